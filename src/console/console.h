@@ -1,0 +1,50 @@
+#pragma once
+// The console operations every screen is drawn with, on the in-memory
+// screen, with the keyboard behind WaitKey and PromptLine.
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace velk {
+
+class Console {
+ public:
+  // `display` may be null (tests): then nothing is shown anywhere.
+  Console(KeySource& keys, Display* display) : keys_(keys), display_(display) {}
+
+  void ClearScreen();
+  void SetColor(int color);                 // 0-31; above 15 sets blink; else error 5
+  void MoveCursor(int row, int column);     // 1-25, 1-80; else error 5
+  void PrintText(std::string_view text);    // by the fit rule
+  void PrintNumber(double value, int digits);
+  void NewLine();
+  void WaitKey();                           // sets currentKey, upper-cased
+  std::string PromptLine(std::string_view prompt);
+  void PrintMenuLine(std::string_view letter, std::string_view label);
+
+  // Shows the screen as it stands (used before the program ends).
+  void Present();
+
+  Screen screen;
+  std::string currentKey;   // the last key read, upper-cased (1 or 2 bytes)
+  std::string menuLetter;   // the letter drawn by the last PrintMenuLine
+
+ private:
+  void PutChar(unsigned char ch);   // writes one cell and advances
+  void ScrollUp();
+  void EraseBack();                 // PromptLine: blank the previous cell
+  std::string ReadKeyShown();       // show the screen, then read one key
+
+  KeySource& keys_;
+  Display* display_;
+};
+
+// The first item of a typed line, as PromptLine returns it.
+std::string FirstItem(std::string_view line);
+
+// Upper-cases a key: a-z and the CP437 letters with an upper-case form.
+std::string UpperKey(std::string_view key);
+
+}  // namespace velk

@@ -1,0 +1,29 @@
+// Placeholder until the console is built; replaced by the real sources.
+#include <stdexcept>
+
+#include "console/console.h"
+#include "console/curses_terminal.h"
+
+namespace velk {
+namespace {
+[[noreturn]] void NotYet() { throw std::logic_error("console not built yet"); }
+}  // namespace
+std::string Screen::RowText(int) const { NotYet(); }
+void Console::ClearScreen() { NotYet(); }
+void Console::SetColor(int) { NotYet(); }
+void Console::MoveCursor(int, int) { NotYet(); }
+void Console::PrintText(std::string_view) { NotYet(); }
+void Console::PrintNumber(double, int) { NotYet(); }
+void Console::NewLine() { NotYet(); }
+void Console::WaitKey() { NotYet(); }
+std::string Console::PromptLine(std::string_view) { NotYet(); }
+void Console::PrintMenuLine(std::string_view, std::string_view) { NotYet(); }
+void Console::Present() { NotYet(); }
+std::string FirstItem(std::string_view) { NotYet(); }
+std::string UpperKey(std::string_view) { NotYet(); }
+CursesTerminal::CursesTerminal() { NotYet(); }
+CursesTerminal::~CursesTerminal() = default;
+std::string CursesTerminal::ReadKey() { NotYet(); }
+void CursesTerminal::Show(const Screen&) { NotYet(); }
+void CursesTerminal::Restore() {}
+}  // namespace velk

@@ -1,0 +1,34 @@
+#pragma once
+// The two edges of the console: where keys come from and where the screen
+// goes. The curses backend implements both; tests use a scripted keyboard
+// and no display.
+#include <string>
+
+namespace velk {
+
+struct Screen;
+
+// A DOS key: one byte, or two bytes (0 and the PC scan code) for an
+// extended key. Never empty.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  virtual std::string ReadKey() = 0;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Brings the terminal up to date with the screen (only what changed).
+  virtual void Show(const Screen& screen) = 0;
+};
+
+// Scan codes the system compares with.
+namespace scan {
+constexpr char Up = 0x48, Down = 0x50, Left = 0x4B, Right = 0x4D;
+}
+inline std::string ExtendedKey(unsigned char scanCode) {
+  return std::string(1, '\0') + static_cast<char>(scanCode);
+}
+
+}  // namespace velk

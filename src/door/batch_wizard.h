@@ -1,0 +1,10 @@
+#pragma once
+#include "shell/program.h"
+
+namespace velk {
+
+constexpr const char* BatchFileName = "velk2.bat";
+
+void RunBatchFileWizard(Program& p);
+
+}  // namespace velk

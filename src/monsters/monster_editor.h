@@ -1,0 +1,9 @@
+#pragma once
+#include "shell/program.h"
+
+namespace velk {
+
+void RunMonsterEditor(Program& p);
+void DrawMonsterEditor(Program& p);
+
+}  // namespace velk

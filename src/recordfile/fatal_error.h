@@ -1,0 +1,36 @@
+#pragma once
+// The one error report of the system: a number in the classic BASIC
+// numbering, plus where it happened. Thrown from wherever the failure is met
+// and reported once, by main.
+#include <string>
+
+namespace velk {
+
+enum ErrorNumber : int {
+  IllegalFunctionCall = 5,
+  SubscriptOutOfRange = 9,
+  DeviceIoError = 57,
+  FileNotFound = 53,
+  DiskFull = 61,
+  InputPastEnd = 62,
+  WriteProtected = 70,
+  PathFileAccessError = 75,
+  PathNotFound = 76,
+};
+
+struct FatalError {
+  int number = 0;
+  std::string operation;  // for example "open for reading", "rename"
+  std::string fileName;   // may be empty when no file is involved
+};
+
+// The error number for an errno value met during `operation` on a file.
+// ENOENT on the file itself is 53, ENOENT/ENOTDIR on a directory part is 76.
+int ErrorNumberFromErrno(int err, bool directoryMissing);
+
+// A short English text for an error number, used on standard error.
+const char* ErrorNumberText(int number);
+
+[[noreturn]] void ThrowFatal(int number, std::string operation, std::string fileName = {});
+
+}  // namespace velk

@@ -1,0 +1,44 @@
+#pragma once
+// Sequential reading of a record file, number field by number field, string
+// field or whole line. Byte 0x1A counts as the end of the file. Streams
+// through a fixed buffer, so files of any size read in constant memory.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velk {
+
+class RecordReader {
+ public:
+  // Opens `name` in `dir` (found without regard to case); a missing file is
+  // error 53.
+  RecordReader(const std::filesystem::path& dir, std::string_view name);
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  double ReadNumberField();
+  std::string ReadStringField();
+  std::string ReadLineField();
+  bool AtEndOfFile();
+  void Close();
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  int Peek();   // next byte, or -1 at the end; 0x1A is returned as is
+  int Next();   // consumes and returns the next byte, -1 at the end
+  bool Fill();
+  [[noreturn]] void PastEnd() const;
+
+  std::filesystem::path path_;
+  std::string name_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t len_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace velk

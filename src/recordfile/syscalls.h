@@ -1,0 +1,31 @@
+#pragma once
+// Every system call that touches a data file goes through here, so tests can
+// fail the Nth call of a kind (or every call from N on) with a chosen errno.
+#include <sys/types.h>
+
+namespace velk::sys {
+
+enum class Call { Open, Read, Write, Fsync, Close, Rename, Unlink, Count };
+
+int Open(const char* path, int flags, mode_t mode = 0);
+ssize_t Read(int fd, void* buf, size_t n);
+ssize_t Write(int fd, const void* buf, size_t n);
+int Fsync(int fd);
+int Close(int fd);
+int Rename(const char* from, const char* to);
+int Unlink(const char* path);
+
+// Test seam: from the `nth` call (1-based) of `call` on, fail with `err`;
+// once only when `once` is true. Counting starts at the time of arming.
+struct FaultPlan {
+  Call call = Call::Count;
+  long nth = 0;
+  int err = 0;
+  bool once = true;
+};
+void ArmFault(const FaultPlan& plan);
+void DisarmFaults();
+// How many calls of `call` were made since the last ArmFault/DisarmFaults.
+long CallsMade(Call call);
+
+}  // namespace velk::sys

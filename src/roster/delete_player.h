@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+#include "shell/program.h"
+
+namespace velk {
+
+void DeletePlayer(Program& p);
+// Rewrites messages.dat without the messages addressed to `alias`.
+void PurgePlayerMessages(Program& p, const std::string& alias);
+
+}  // namespace velk

@@ -1,0 +1,10 @@
+#pragma once
+#include "shell/program.h"
+
+namespace velk {
+
+void ShowMaintenanceWarning(Program& p);
+void DrawPlayerEditor(Program& p);
+void RunPlayerEditor(Program& p);
+
+}  // namespace velk

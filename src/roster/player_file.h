@@ -1,0 +1,10 @@
+#pragma once
+#include "shell/program.h"
+
+namespace velk {
+
+void CreateEmptyPlayerFile(Program& p);
+void LoadRoster(Program& p);
+void SaveRoster(Program& p);
+
+}  // namespace velk

@@ -1,0 +1,69 @@
+#include "settings/general_config.h"
+
+#include "recordfile/number_text.h"
+#include "recordfile/record_writer.h"
+
+namespace velk {
+
+void DrawGeneralConfig(Program& p) {
+  Console& c = p.console;
+  c.ClearScreen();
+  c.SetColor(13);
+  c.NewLine();
+  c.PrintText("                 Velkmoor General Configuration");
+  c.NewLine();
+  c.NewLine();
+  c.NewLine();
+  c.PrintMenuLine("F", "Forest fights per day (5-45): ");
+  c.SetColor(15);
+  c.PrintNumber(p.settings.forestFightsPerDay, SingleDigits);
+  c.NewLine();
+  c.PrintMenuLine("P", "Player fights per day (0-10): ");
+  if (p.settings.playerFightsPerDay == -1) {
+    c.PrintText("Random (1-6)");
+  } else {
+    c.PrintNumber(p.settings.playerFightsPerDay, SingleDigits);
+  }
+  c.NewLine();
+  c.PrintMenuLine("D", "Default values");
+  c.NewLine();
+  c.PrintMenuLine("Q", "Quit");
+  c.NewLine();
+  c.NewLine();
+}
+
+void RunGeneralConfig(Program& p) {
+  Console& c = p.console;
+  Settings& s = p.settings;
+  c.currentKey.clear();
+  while (c.currentKey != "Q") {
+    DrawGeneralConfig(p);
+    c.WaitKey();
+    if (c.currentKey == "P") {
+      p.flags.changesPending = 1;
+      s.playerFightsPerDay = s.playerFightsPerDay + 1;
+    } else if (c.currentKey == "F") {
+      p.flags.changesPending = 1;
+      s.forestFightsPerDay = s.forestFightsPerDay + 1;
+    } else if (c.currentKey == "D") {
+      p.flags.changesPending = 1;
+      s.forestFightsPerDay = 15;
+      s.playerFightsPerDay = -1;
+    }
+    if (s.playerFightsPerDay == 11) s.playerFightsPerDay = -1;
+    if (s.forestFightsPerDay == 46) s.forestFightsPerDay = 5;
+  }
+  p.flags.fightsDirty = 1;
+  c.currentKey.clear();
+}
+
+void WriteFightsFile(Program& p) {
+  RecordWriter out(p.gameDir, "fights.dat");
+  out.WriteNumber(p.settings.forestFightsPerDay, SingleDigits);
+  out.WriteZoneGap();
+  out.WriteNumber(p.settings.playerFightsPerDay, SingleDigits);
+  out.EndRecordLine();
+  out.Commit();
+}
+
+}  // namespace velk

@@ -1,0 +1,10 @@
+#pragma once
+#include "shell/program.h"
+
+namespace velk {
+
+void RunGeneralConfig(Program& p);
+void DrawGeneralConfig(Program& p);
+void WriteFightsFile(Program& p);
+
+}  // namespace velk

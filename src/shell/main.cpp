@@ -1,0 +1,82 @@
+// velkedit: the sysop's editor for the game's data files, run in the game
+// directory. main owns the terminal and the ways the program ends.
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/curses_terminal.h"
+#include "recordfile/fatal_error.h"
+#include "shell/clock.h"
+#include "shell/command_line.h"
+#include "shell/exits.h"
+#include "shell/startup.h"
+
+namespace {
+
+using namespace velk;
+
+// The fatal error report on the screen, as the game's tools show it; the same
+// line goes to standard error once the terminal is back, with its place.
+void ReportOnScreen(Console& console, const FatalError& e) {
+  console.SetColor(7);
+  console.NewLine();
+  console.PrintText("Error " + std::to_string(e.number));
+  console.Present();
+}
+
+void ReportOnStderr(const FatalError& e) {
+  std::fprintf(stderr, "velkedit: Error %d (%s)", e.number, ErrorNumberText(e.number));
+  if (!e.operation.empty()) std::fprintf(stderr, " in %s", e.operation.c_str());
+  if (!e.fileName.empty()) std::fprintf(stderr, ": %s", e.fileName.c_str());
+  std::fputc('\n', stderr);
+}
+
+// Replaces this process with the game; returns only when that failed.
+FatalError StartGame(const StartGameRequest& request) {
+  if (chdir(request.directory.c_str()) != 0) {
+    return FatalError{ErrorNumberFromErrno(errno, true), "start the game", request.directory.string()};
+  }
+  std::string name = request.executable.filename().string();
+  std::string path = "./" + name;
+  char* argv[] = {name.data(), nullptr};
+  execv(path.c_str(), argv);
+  int err = errno;
+  return FatalError{err == ENOENT ? FileNotFound : PathFileAccessError, "start the game",
+                    request.executable.string()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (int status = HandleCommandLine(argc, argv); status >= 0) return status;
+
+  std::setlocale(LC_ALL, "");
+  auto terminal = std::make_unique<CursesTerminal>();
+  Console console(*terminal, terminal.get());
+  Platform platform{TodayFromClock};
+  try {
+    RunEditor(console, std::filesystem::current_path(), platform);
+  } catch (const QuitRequest&) {
+    terminal->Restore();
+    return 0;
+  } catch (const StartGameRequest& request) {
+    terminal->Restore();
+    FatalError e = StartGame(request);
+    ReportOnStderr(e);
+    return 1;
+  } catch (const FatalError& e) {
+    ReportOnScreen(console, e);
+    terminal->Restore();
+    ReportOnStderr(e);
+    return 1;
+  } catch (const TerminalHangUp& hangUp) {
+    terminal->Restore();
+    return 128 + (hangUp.signal ? hangUp.signal : 1);
+  }
+}

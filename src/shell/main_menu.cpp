@@ -1,0 +1,82 @@
+#include "shell/main_menu.h"
+
+#include "door/batch_wizard.h"
+#include "monsters/monster_editor.h"
+#include "recordfile/file_system.h"
+#include "recordfile/number_text.h"
+#include "reset/complete_reset.h"
+#include "roster/player_editor.h"
+#include "settings/general_config.h"
+#include "settings/locked_baud.h"
+#include "shell/save.h"
+
+namespace velk {
+
+void MainLoop(Program& p) {
+  for (;;) {
+    DrawMainMenu(p);
+    DispatchMainMenu(p);
+  }
+}
+
+void DrawMainMenu(Program& p) {
+  Console& c = p.console;
+  c.ClearScreen();
+  c.SetColor(13);
+  c.NewLine();
+  c.PrintText("              Velkmoor Editors and Configuration");
+  c.NewLine();
+  for (int i = 0; i < 4; ++i) c.NewLine();
+  c.PrintMenuLine("P", "Player Editor");
+  c.NewLine();
+  c.PrintMenuLine("C", "Configure Game Settings");
+  c.NewLine();
+  c.PrintMenuLine("L", "Locked Baud: ");
+  if (p.settings.lockedBaud == 0) {
+    c.PrintText("None");
+  } else {
+    c.PrintNumber(p.settings.lockedBaud, SingleDigits);
+  }
+  c.NewLine();
+  c.PrintMenuLine("F", "Fossil Enabled: ");
+  c.PrintText(p.settings.fossilEnabled == 0 ? "No" : "Yes");
+  c.NewLine();
+  c.PrintMenuLine("M", "Monster Name Editor");
+  c.NewLine();
+  c.PrintMenuLine("R", "Completely Reset VELK");
+  c.NewLine();
+  c.PrintMenuLine("U", "Use Batch File Wizard");
+  c.NewLine();
+  c.PrintMenuLine("Q", "Quit");
+}
+
+void DispatchMainMenu(Program& p) {
+  Console& c = p.console;
+  c.WaitKey();
+  const std::string& key = c.currentKey;
+  if (key == "Q") {
+    ConfirmQuit(p);
+  } else if (key == "L") {
+    p.flags.changesPending = 1;
+    AskLockedBaud(p);
+  } else if (key == "F") {
+    p.flags.changesPending = 1;
+    ToggleFossil(p);
+  } else if (key == "M") {
+    RunMonsterEditor(p);
+  } else if (key == "R") {
+    RunCompleteReset(p);
+  } else if (key == "P") {
+    if (FileExists(p.gameDir, "player.dat")) {
+      p.roster.currentPlayer = 1;
+      ShowMaintenanceWarning(p);
+      RunPlayerEditor(p);
+    }
+  } else if (key == "U") {
+    RunBatchFileWizard(p);
+  } else if (key == "C") {
+    RunGeneralConfig(p);
+  }
+}
+
+}  // namespace velk

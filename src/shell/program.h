@@ -1,0 +1,53 @@
+#pragma once
+// All program-wide state of one run. Start-up builds a fresh Program; the
+// complete reset throws it away and builds another, so nothing of an old run
+// survives. Every screen routine receives it by reference.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "console/console.h"
+#include "monsters/monster_table.h"
+#include "roster/player_roster.h"
+
+namespace velk {
+
+struct Settings {
+  float forestFightsPerDay = 0;
+  float playerFightsPerDay = 0;   // -1 means random (1-6)
+  float lockedBaud = 0;           // 0 means none
+  float fossilEnabled = 0;        // 0 off, anything else on
+  std::string maintenanceDate;    // first field of time.dat, "MM-DD-YYYY"
+  std::array<std::string, 4> compPlayNames;  // indexes 1-3
+};
+
+// Set to 1 when an editor is entered, never cleared during a run.
+struct Flags {
+  int changesPending = 0;   // the quit dialogue asks "Save changes?"
+  int playersDirty = 0;     // SaveAll writes player.dat
+  int monstersDirty = 0;    // SaveAll writes monster.dat; also: table loaded
+  int fightsDirty = 0;      // SaveAll writes fights.dat
+};
+
+// What lies outside the program besides the console and the files.
+struct Platform {
+  std::function<std::string()> today;   // today's date as "MM-DD-YYYY"
+};
+
+struct Program {
+  Program(Console& c, std::filesystem::path dir, Platform plat)
+      : console(c), gameDir(std::move(dir)), platform(std::move(plat)) {}
+
+  Console& console;
+  std::filesystem::path gameDir;   // the current directory of the run
+  Platform platform;
+
+  Settings settings;
+  Flags flags;
+  PlayerRoster roster;
+  MonsterTable monsters;
+  int currentMonster = 0;
+  int currentMonsterLevel = 0;
+};
+
+}  // namespace velk

@@ -1,0 +1,22 @@
+#pragma once
+#include <filesystem>
+
+#include "shell/program.h"
+
+namespace velk {
+
+// Steps 1 to 6 of start-up: defaults, then the settings files that exist;
+// creates an empty player file when there is none.
+void LoadSettings(Program& p);
+
+// Start-up (LoadSettings, LoadRoster) and the main loop, for one Program.
+// Returns never; ends by throwing QuitRequest, RestartRequest,
+// StartGameRequest or FatalError.
+[[noreturn]] void RunProgram(Program& p);
+
+// Runs the editor in `dir` until it ends; restarts on RestartRequest with a
+// fresh Program each time. Lets QuitRequest, StartGameRequest and FatalError
+// through to the caller.
+[[noreturn]] void RunEditor(Console& console, const std::filesystem::path& dir, const Platform& platform);
+
+}  // namespace velk

@@ -1,0 +1,80 @@
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace velk::test {
+
+void ScriptedKeys::Type(std::string_view typed) {
+  for (char ch : typed) keys_.emplace_back(1, ch);
+}
+
+void ScriptedKeys::Add(std::string key) { keys_.push_back(std::move(key)); }
+
+std::string ScriptedKeys::ReadKey() {
+  if (next_ >= keys_.size()) {
+    ADD_FAILURE() << "the key script ran out";
+    throw ScriptExhausted{};
+  }
+  return keys_[next_++];
+}
+
+std::string UpKey() { return ExtendedKey(scan::Up); }
+std::string DownKey() { return ExtendedKey(scan::Down); }
+std::string LeftKey() { return ExtendedKey(scan::Left); }
+std::string RightKey() { return ExtendedKey(scan::Right); }
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  path_ = fs::temp_directory_path() /
+          ("velk-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteBytes(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::string CrLf(std::initializer_list<std::string_view> lines) {
+  std::string all;
+  for (auto line : lines) {
+    all += line;
+    all += "\r\n";
+  }
+  return all;
+}
+
+Harness::Harness() = default;
+
+std::string Harness::RowTrimmed(int r) const {
+  std::string text = Row(r);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int Harness::ColorAt(int r, int c) const {
+  const Cell& cell = console.screen.At(r, c);
+  return (cell.attr & 0x0F) + ((cell.attr & 0x80) ? 16 : 0);
+}
+
+}  // namespace velk::test
