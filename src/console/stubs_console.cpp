@@ -2,7 +2,6 @@
 #include <stdexcept>
 
 #include "console/console.h"
-#include "console/curses_terminal.h"
 
 namespace velk {
 namespace {
@@ -21,9 +20,4 @@ void Console::PrintMenuLine(std::string_view, std::string_view) { NotYet(); }
 void Console::Present() { NotYet(); }
 std::string FirstItem(std::string_view) { NotYet(); }
 std::string UpperKey(std::string_view) { NotYet(); }
-CursesTerminal::CursesTerminal() { NotYet(); }
-CursesTerminal::~CursesTerminal() = default;
-std::string CursesTerminal::ReadKey() { NotYet(); }
-void CursesTerminal::Show(const Screen&) { NotYet(); }
-void CursesTerminal::Restore() {}
 }  // namespace velk
