@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "shell/exits.h"
+#include "shell/main_menu.h"
+#include "shell/save.h"
+#include "shell/startup.h"
+#include "support/test_support.h"
+
+namespace velk::test {
+namespace {
+
+const std::string DefaultFights = " 15 " + std::string(10, ' ') + "-1 \r\n";
+
+void RunUntilQuit(Harness& h, std::string_view keys) {
+  h.keys.Type(keys);
+  EXPECT_THROW(RunProgram(h.program), QuitRequest);
+}
+
+TEST(Quit, WithoutChangesEndsAtOnceAndTouchesNothing) {
+  Harness h;
+  WriteBytes(h.File("player.dat"), " 0 \r\n");
+  WriteBytes(h.File("locked.dat"), CrLf({"19200"}));
+  auto before = fs::last_write_time(h.File("locked.dat"));
+  RunUntilQuit(h, "q");
+  EXPECT_EQ(ReadBytes(h.File("locked.dat")), "19200\r\n");
+  EXPECT_EQ(fs::last_write_time(h.File("locked.dat")), before);
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  EXPECT_EQ(h.RowTrimmed(2), "");   // the screen was cleared
+}
+
+TEST(Quit, QuestionIgnoresOtherKeysAndCancelReturnsToTheMenu) {
+  Harness h;
+  h.keys.Type("f");   // FOSSIL on: something may have changed
+  h.keys.Type("q");
+  h.keys.Add(UpKey());
+  h.keys.Type("xc");   // cancel
+  h.keys.Type("qn");   // asked again
+  EXPECT_THROW(RunProgram(h.program), QuitRequest);
+  EXPECT_FALSE(fs::exists(h.File("locked.dat")));
+  EXPECT_FALSE(fs::exists(h.File("fights.dat")));
+}
+
+TEST(Quit, QuestionRowsAndColoursThenCancel) {
+  Harness h;
+  h.program.flags.changesPending = 1;
+  DrawMainMenu(h.program);
+  h.keys.Type("c");
+  ConfirmQuit(h.program);
+  EXPECT_EQ(h.RowTrimmed(15), "Save changes? (Yes, No, Cancel)");
+  EXPECT_EQ(h.ColorAt(15, 1), 13);
+  EXPECT_EQ(h.ColorAt(15, 15), 7);
+  EXPECT_EQ(h.console.screen.row, 16);
+  EXPECT_EQ(h.console.currentKey, "");
+}
+
+TEST(Quit, SavingOnlyTheLockedBaudWritesLockedFileAlone) {
+  Harness h;
+  WriteBytes(h.File("player.dat"), " 0 \r\n");
+  RunUntilQuit(h, "l19200\rfqy");
+  EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 19200 \r\n 1 \r\n");
+  EXPECT_FALSE(fs::exists(h.File("fights.dat")));
+  EXPECT_FALSE(fs::exists(h.File("monster.dat")));
+}
+
+TEST(Quit, ConfigScreenAloneSetsNoQuestion) {
+  Harness h;
+  RunUntilQuit(h, "cq" "q");
+  EXPECT_FALSE(fs::exists(h.File("fights.dat")));
+}
+
+TEST(Quit, ConfigChangeSavedWritesFightsFile) {
+  Harness h;
+  RunUntilQuit(h, "cdq" "qy");
+  EXPECT_EQ(ReadBytes(h.File("fights.dat")), DefaultFights);
+  EXPECT_FALSE(fs::exists(h.File("locked.dat")));
+}
+
+TEST(Quit, AnswerNoWritesNothing) {
+  Harness h;
+  RunUntilQuit(h, "cfq" "l300\r" "qn");
+  EXPECT_FALSE(fs::exists(h.File("fights.dat")));
+  EXPECT_FALSE(fs::exists(h.File("locked.dat")));
+}
+
+TEST(SaveAll, WritesInItsOrderAsTheFlagsAsk) {
+  Harness h;
+  Program& p = h.program;
+  p.settings.forestFightsPerDay = 45;
+  p.settings.playerFightsPerDay = 10;
+  p.flags.fightsDirty = 1;
+  p.flags.playersDirty = 1;
+  p.roster.Reset(0);
+  SaveAll(p);
+  EXPECT_EQ(ReadBytes(h.File("fights.dat")), " 45 " + std::string(10, ' ') + " 10 \r\n");
+  EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
+  EXPECT_FALSE(fs::exists(h.File("locked.dat")));
+}
+
+}  // namespace
+}  // namespace velk::test
