@@ -27,6 +27,8 @@ void LoadSettings(Program& p) {
     s.lockedBaud = static_cast<float>(in.ReadNumberField());
     if (!in.AtEndOfFile()) s.fossilEnabled = static_cast<float>(in.ReadNumberField());
   }
+  RememberFile(p, "fights.dat");
+  RememberFile(p, "locked.dat");
   if (FileExists(p.gameDir, "compplay.dat")) {
     RecordReader in(p.gameDir, "compplay.dat");
     for (int i = 1; i <= 3; ++i) s.compPlayNames[i] = in.ReadLineField();
