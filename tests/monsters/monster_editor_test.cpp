@@ -225,7 +225,7 @@ TEST(MonsterEditorRename, TypedLineForms) {
     rig.Type("q");
     rig.Run();
     EXPECT_EQ(rig.Name(1, 2), stored);
-    EXPECT_EQ(Trimmed(rig.log.shown.back(), 11), Trimmed(rig.log.shown.back(), 11).substr(0, 5) + stored)
+    EXPECT_EQ(rig.log.shown.back().RowText(11).substr(0, 5 + stored.size()), "   - " + stored)
         << "the new name is listed";
     EXPECT_EQ(rig.Name(1, 1), "L1 Monster 1");
     EXPECT_EQ(rig.Name(1, 3), "L1 Monster 3");
@@ -282,8 +282,10 @@ TEST(MonsterEditorRename, EveryMonsterOfACountAboveTwenty) {
   rig.Type("eTwenty-one\rq");
   rig.Run();
   EXPECT_EQ(rig.log.shown[2].row, 23);   // monster 23 on the last list row
-  const Screen& s = rig.log.shown[6];    // prompt for monster 21
-  EXPECT_EQ(s.row, 21);
+  // The prompt for monster 21: the window ends on it, monsters 8 to 21.
+  const Screen& s = rig.log.shown[18];
+  EXPECT_EQ(s.row, 23);
+  EXPECT_EQ(s.column, 6);
   EXPECT_EQ(Trimmed(s, 10), Listed(1, 8));
   std::string expected = NormalMonsterFile({23, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   for (auto [from, to] : {std::pair{"L1 Monster 23", "Twenty-three"}, std::pair{"L1 Monster 21", "Twenty-one"}}) {

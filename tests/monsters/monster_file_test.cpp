@@ -47,7 +47,10 @@ TEST(MonsterFile, OddNumberFormsAndCountsComeBackInNormalForm) {
   out += CrLf({" 0 ", " 3.5 "}) + MonsterLines("a", 1) + MonsterLines("b", 2) + MonsterLines("c", 3);
   in += CrLf({"-2", ""});
   out += CrLf({"-2 ", " 0 "});
-  for (int level = 6; level <= 9; ++level) {
+  // Level 6: values beyond single precision and other forms.
+  in += CrLf({"1", "Huge", "1E+39", "", "-1D+39", ".1", "", "-.5", "&H10"});
+  out += CrLf({" 1 ", "Huge", " 3.402823E+38 ", "", "-3.402823E+38 ", " .1 ", "", "-.5 ", " 16 "});
+  for (int level = 7; level <= 9; ++level) {
     in += CrLf({"0"});
     out += CrLf({" 0 "});
   }
@@ -157,7 +160,9 @@ TEST(MonsterFile, ReadOnceAndKeptAcrossOpenings) {
   h.keys.Type("eSecond\rq");
   RunMonsterEditor(h.program);
   EXPECT_EQ(h.keys.Remaining(), 0u);
-  SaveAll(h.program);
+  // Written directly: SaveAll would first ask whether to overwrite the file
+  // that vanished.
+  SaveMonsterFile(h.program);
 
   std::string expected = file;
   for (auto [from, to] : {std::pair{"L1 Monster 1", "First"}, std::pair{"L1 Monster 2", "Second"}}) {
