@@ -27,6 +27,7 @@ void LoadRoster(Program& p) {
       r.playerStats[player][field] = RoundToInt32(in.ReadNumberField());
     }
   }
+  RememberFile(p, "player.dat");
 }
 
 void SaveRoster(Program& p) {

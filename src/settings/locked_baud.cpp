@@ -20,12 +20,15 @@ void ToggleFossil(Program& p) {
   if (fossil == 2) fossil = 0;
 }
 
-void WriteLockedFile(Program& p) {
+bool LockedFileDue(const Program& p) {
   float baud = p.settings.lockedBaud;
-  bool write = baud > 0 || (baud == 0 && FileExists(p.gameDir, "locked.dat"));
-  if (!write) return;
+  return baud > 0 || (baud == 0 && FileExists(p.gameDir, "locked.dat"));
+}
+
+void WriteLockedFile(Program& p) {
+  if (!LockedFileDue(p)) return;
   RecordWriter out(p.gameDir, "locked.dat");
-  out.WriteNumberLine(baud, SingleDigits);
+  out.WriteNumberLine(p.settings.lockedBaud, SingleDigits);
   out.WriteNumberLine(p.settings.fossilEnabled, SingleDigits);
   out.Commit();
 }

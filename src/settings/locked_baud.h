@@ -5,6 +5,9 @@ namespace velk {
 
 void AskLockedBaud(Program& p);
 void ToggleFossil(Program& p);
+// locked.dat is written when a rate is set, or when the rate is 0 and the
+// file exists; otherwise it is left alone.
+bool LockedFileDue(const Program& p);
 void WriteLockedFile(Program& p);
 
 }  // namespace velk

@@ -1,8 +1,10 @@
 // velkedit: the sysop's editor for the game's data files, run in the game
 // directory. main owns the terminal and the ways the program ends.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,7 +39,8 @@ void ReportOnStderr(const FatalError& e) {
   std::fputc('\n', stderr);
 }
 
-// Replaces this process with the game; returns only when that failed.
+// Replaces this process with the game; returns only when that failed. No
+// shell is involved, so nothing in a file name or a file can change what runs.
 FatalError StartGame(const StartGameRequest& request) {
   if (chdir(request.directory.c_str()) != 0) {
     return FatalError{ErrorNumberFromErrno(errno, true), "start the game", request.directory.string()};
@@ -45,10 +48,20 @@ FatalError StartGame(const StartGameRequest& request) {
   std::string name = request.executable.filename().string();
   std::string path = "./" + name;
   char* argv[] = {name.data(), nullptr};
+  std::fflush(nullptr);
+  // Handlers vanish on exec by themselves, but ignored signals and the signal
+  // mask would be handed on to the game.
+  for (int sig = 1; sig < NSIG; ++sig) std::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   execv(path.c_str(), argv);
   int err = errno;
-  return FatalError{err == ENOENT ? FileNotFound : PathFileAccessError, "start the game",
-                    request.executable.string()};
+  // ENOENT for a file that is there means its interpreter is missing: the
+  // game exists but cannot be started.
+  struct stat st {};
+  bool missing = err == ENOENT && lstat(path.c_str(), &st) != 0;
+  return FatalError{missing ? FileNotFound : PathFileAccessError, "start the game", request.executable.string()};
 }
 
 }  // namespace

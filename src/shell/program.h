@@ -4,10 +4,12 @@
 // survives. Every screen routine receives it by reference.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "console/console.h"
 #include "monsters/monster_table.h"
+#include "recordfile/file_stamp.h"
 #include "roster/player_roster.h"
 
 namespace velk {
@@ -48,6 +50,13 @@ struct Program {
   MonsterTable monsters;
   int currentMonster = 0;
   int currentMonsterLevel = 0;
+
+  // How each data file that a save may overwrite looked when it was read
+  // (or last written) in this run; keyed by the lower-case file name.
+  std::map<std::string, FileStamp> knownFiles;
 };
+
+// Notes how `name` looks now, after reading or writing it.
+inline void RememberFile(Program& p, const std::string& name) { p.knownFiles[name] = StampOf(p.gameDir, name); }
 
 }  // namespace velk

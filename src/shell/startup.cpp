@@ -27,6 +27,8 @@ void LoadSettings(Program& p) {
     s.lockedBaud = static_cast<float>(in.ReadNumberField());
     if (!in.AtEndOfFile()) s.fossilEnabled = static_cast<float>(in.ReadNumberField());
   }
+  RememberFile(p, "fights.dat");
+  RememberFile(p, "locked.dat");
   if (FileExists(p.gameDir, "compplay.dat")) {
     RecordReader in(p.gameDir, "compplay.dat");
     for (int i = 1; i <= 3; ++i) s.compPlayNames[i] = in.ReadLineField();
@@ -44,6 +46,10 @@ void RunEditor(Console& console, const std::filesystem::path& dir, const Platfor
     // A fresh Program for every start, so a restart keeps nothing of the old
     // run but the console it draws on.
     Program program(console, dir, platform);
+    // The console starts over too: blank cells in colour 7, cursor home, no
+    // pending wrap, no last key (the display still shows the old screen
+    // until the menu is drawn over it).
+    console.screen = Screen{};
     console.currentKey.clear();
     console.menuLetter.clear();
     try {

@@ -1,0 +1,27 @@
+// Purges the messages of one alias from messages.dat in the given directory
+// and prints the wall time and the peak resident memory of the process.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "roster/delete_player.h"
+#include "support/test_support.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: purge_driver DIR ALIAS\n");
+    return 2;
+  }
+  velk::test::ScriptedKeys keys;
+  velk::Console console(keys, nullptr);
+  velk::Program program(console, argv[1], velk::Platform{});
+  auto start = std::chrono::steady_clock::now();
+  velk::PurgePlayerMessages(program, argv[2]);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("purge_seconds %.3f\npeak_rss_kib %ld\n", seconds, usage.ru_maxrss);
+  return 0;
+}

@@ -1,0 +1,90 @@
+#include "door/batch_wizard.h"
+
+#include "door/dos_path.h"
+#include "door/play_as.h"
+#include "recordfile/file_system.h"
+#include "recordfile/record_writer.h"
+
+namespace velk {
+
+namespace {
+
+void Say(Console& c, std::string_view text) {
+  c.PrintText(text);
+  c.NewLine();
+}
+
+// Asks until the answer is not empty; Enter alone asks again.
+std::string AskUntilAnswered(Console& c, bool emptyLineFirst, std::string_view question, std::string_view hint) {
+  for (;;) {
+    if (emptyLineFirst) c.NewLine();
+    c.SetColor(3);
+    Say(c, question);
+    c.SetColor(7);
+    Say(c, hint);
+    c.SetColor(10);
+    std::string answer = c.PromptLine("-> ");
+    if (!answer.empty()) return answer;
+  }
+}
+
+std::string WithBackslash(std::string path) {
+  if (path.back() != '\\') path += '\\';
+  return path;
+}
+
+}  // namespace
+
+void RunBatchFileWizard(Program& p) {
+  Console& c = p.console;
+  c.ClearScreen();
+  c.SetColor(13);
+  Say(c, "This will create a batch file for your BBS to run VELK with.");
+  Say(c, "Continue? (Y/n)");
+  c.WaitKey();
+  if (c.currentKey == "N") return;
+
+  std::string answer = AskUntilAnswered(c, true, "What is the path to your BBS software?", "i.e. C:\\BBS\\");
+  // bbsPath is what the batch file says; bbsDir is where it is on this disk.
+  std::string bbsPath;
+  std::filesystem::path bbsDir;
+  if (IsDosForm(answer)) {
+    bbsPath = WithBackslash(answer);
+    bbsDir = HostPathOfDos(bbsPath, p.gameDir);
+  } else {
+    bbsDir = std::filesystem::path(answer).is_absolute() ? std::filesystem::path(answer) : p.gameDir / answer;
+    bbsPath = WithBackslash(DosFormOf(bbsDir));
+  }
+
+  if (FileExists(bbsDir, BatchFileName)) {
+    c.SetColor(12);
+    Say(c, "VELK2.BAT already exists!  Do you want to overwrite it? (y/N) ");
+    c.WaitKey();
+    if (c.currentKey != "Y") return;
+  }
+
+  const std::string gameDir = DosFormOf(p.gameDir);
+  std::string dropFile = AskUntilAnswered(c, false, "What is the name of your dropfile?",
+                                          "i.e. dorinfo1.def (or door.sys, no others supported yet)");
+  std::string gameDropFile = WithBackslash(gameDir) + dropFile;
+
+  RecordWriter out(bbsDir, BatchFileName);
+  out.WriteTextLine("@echo off");
+  out.WriteTextLine("copy " + bbsPath + dropFile + " " + gameDropFile);
+  out.WriteTextLine("cd " + gameDir);
+  out.WriteTextLine(GameExecutableName);
+  out.WriteTextLine("cd " + bbsPath);
+  out.Commit();
+
+  c.SetColor(3);
+  c.NewLine();
+  Say(c, "A batch file called VELK2.BAT has been created and placed in:");
+  c.SetColor(11);
+  Say(c, bbsPath);
+  c.SetColor(3);
+  Say(c, "You will need to configure your BBS software to call VELK2.BAT.");
+  Say(c, "Press any key to continue...");
+  c.WaitKey();
+}
+
+}  // namespace velk

@@ -1,0 +1,57 @@
+#include "reset/complete_reset.h"
+
+#include <array>
+
+#include "recordfile/file_system.h"
+#include "roster/player_file.h"
+#include "shell/exits.h"
+
+namespace velk {
+
+namespace {
+
+// The game's running state; walked from the top on every reset.
+constexpr std::array<const char*, 17> ResetFileList = {
+    "daily.dis",  "ydaily.dis",   "wexchat.dis", "player.dat",   "dragon.dat", "time.dat",
+    "fights.dat", "flowers.dat",  "messages.dat", "fort.dat",    "dirt.dis",   "dragtime.dat",
+    "titem.dat",  "fortknow.dat", "fcarry.dat",  "bimtalk.dis", "garden.dat",
+};
+
+}  // namespace
+
+void RunCompleteReset(Program& p) {
+  Console& c = p.console;
+  c.NewLine();
+  c.SetColor(28);
+  c.PrintText("WARNING: This will erase all players and reset the game.");
+  c.NewLine();
+  c.SetColor(14);
+  c.PrintText("Continue? (y/N)");
+  c.NewLine();
+  c.WaitKey();
+  if (c.currentKey == "Y") {
+    c.ClearScreen();
+    c.SetColor(13);
+    c.PrintText("Resetting VELK");
+    for (const char* name : ResetFileList) {
+      // Directories and other non-regular entries do not count as the file
+      // and stay. Every spelling of the name goes (PLAYER.DAT beside
+      // player.dat would otherwise be loaded as the new roster). A file that
+      // cannot be deleted stops the reset right here.
+      while (FileExists(p.gameDir, name)) DeleteFile(p.gameDir, name);
+      c.PrintText(".");
+    }
+    if (!FileExists(p.gameDir, "player.dat")) CreateEmptyPlayerFile(p);
+    c.SetColor(14);
+    c.PrintText("Reset finished!");
+    c.NewLine();
+    c.SetColor(7);
+    c.PrintText("Press any key to continue...");
+    c.NewLine();
+    c.WaitKey();
+  }
+  // Declined or done, the program starts over on what is on disk now.
+  throw RestartRequest{};
+}
+
+}  // namespace velk

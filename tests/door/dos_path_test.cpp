@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "door/dos_path.h"
+#include "support/test_support.h"
+
+namespace velk::test {
+namespace {
+
+TEST(DosPath, DosFormOfHostDirectories) {
+  const std::pair<fs::path, std::string> cases[] = {
+      {"/", "C:\\"},
+      {"/doors/velk", "C:\\doors\\velk"},
+      {"/doors/velk/", "C:\\doors\\velk"},
+      {"bbs/in", "C:\\game\\bbs\\in"},   // relative: from the base
+      {"/Mixed Case/x y", "C:\\Mixed Case\\x y"},
+  };
+  for (const auto& [host, dos] : cases) {
+    SCOPED_TRACE(host.string());
+    EXPECT_EQ(DosFormOf(host, "/game"), dos);
+  }
+}
+
+TEST(DosPath, RecognisesDriveLetterAndColon) {
+  for (const char* yes : {"C:", "c:\\bbs", "Z:x", "d:/"}) EXPECT_TRUE(IsDosForm(yes)) << yes;
+  for (const char* no : {"", "C", ":\\bbs", "1:\\x", "/C:", "bbs", "CC:\\"}) EXPECT_FALSE(IsDosForm(no)) << no;
+}
+
+TEST(DosPath, DosTextFoundOnDiskWithoutRegardToCase) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "Bbs" / "Sub");
+  std::string dosDir = DosFormOf(dir.path());
+  EXPECT_EQ(HostPathOfDos(dosDir + "\\bBS\\SUB\\", "/"), dir.path() / "Bbs" / "Sub");
+  EXPECT_EQ(HostPathOfDos(dosDir + "\\bbs\\\\sub", "/"), dir.path() / "Bbs" / "Sub");
+  // The drive letter plays no part; drive-relative text starts at the base.
+  EXPECT_EQ(HostPathOfDos("d:bbs\\sub\\", dir.path()), dir.path() / "Bbs" / "Sub");
+  EXPECT_EQ(HostPathOfDos("C:\\", dir.path()), fs::path("/"));
+  EXPECT_EQ(HostPathOfDos("C:", dir.path()), dir.path());
+  // A name that is not there stays as written, so writing there fails.
+  EXPECT_EQ(HostPathOfDos(dosDir + "\\Nowhere\\", "/"), dir.path() / "Nowhere");
+}
+
+}  // namespace
+}  // namespace velk::test
