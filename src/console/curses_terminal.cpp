@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <deque>
 #include <exception>
 #include <map>
@@ -89,6 +90,30 @@ void RestoreLiveTerminal() {
 
 bool IsEsc(const KeyEvent& e) { return !e.isKeyCode && e.value == 0x1B; }
 
+bool IsBlank(const Cell& cell) { return (cell.ch == 0x00 || cell.ch == ' ') && (cell.attr & 0x70) == 0; }
+
+// A blank on black looks the same in every foreground, so its colour is
+// chosen to cost nothing: between words it takes the colour of the text
+// before it (no colour change), before any text the colour of a cleared
+// screen. After the last text of a row it keeps that text's colour where
+// the terminal clears a line in the colour already set (`clearInColor`),
+// else it too takes the cleared screen's colour.
+std::array<Cell, ScreenColumns> WithBlanksAsNeighbours(const std::array<Cell, ScreenColumns>& row,
+                                                       bool clearInColor) {
+  std::array<Cell, ScreenColumns> out = row;
+  int end = ScreenColumns;
+  while (end > 0 && IsBlank(row[end - 1])) --end;
+  uint8_t previous = 7;
+  for (int c = 0; c < ScreenColumns; ++c) {
+    if (!IsBlank(row[c])) {
+      previous = row[c].attr & 0x7F;
+    } else {
+      out[c] = Cell{' ', (c < end || clearInColor) ? previous : uint8_t{7}};
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 struct CursesTerminal::State {
@@ -97,6 +122,7 @@ struct CursesTerminal::State {
   bool unicode = false;
   bool hasColors = false;
   bool colors16 = false;
+  bool clearInColor = false;   // clearing to the end of a line keeps the colour set
 
   Screen last;              // the screen Show was last given
   bool haveLast = false;
@@ -114,6 +140,8 @@ struct CursesTerminal::State {
 
   bool TooSmall() const { return LINES < ScreenRows || COLS < ScreenColumns; }
 
+  // Pair 0 (curses' own light grey on black) is left alone: curses goes
+  // back to it after every update, and changing to it costs a full reset.
   short PairFor(int foreground) const {
     return static_cast<short>((colors16 ? foreground : (foreground & 7)) + 1);
   }
@@ -130,7 +158,8 @@ struct CursesTerminal::State {
       short color = static_cast<short>(CursesOrder[fg & 7] + ((fg & 8) ? 8 : 0));
       init_pair(static_cast<short>(fg + 1), color, COLOR_BLACK);
     }
-    bkgdset(' ' | COLOR_PAIR(PairFor(7)));
+    // Bold is not part of what a line clear keeps, so only 16 colours count.
+    clearInColor = colors16 && tigetflag("bce") > 0;
   }
 
   // Binds the xterm-style sequences of the key table that the terminal's
@@ -149,9 +178,6 @@ struct CursesTerminal::State {
   }
 
   void DrawCell(int r, int c, Cell cell) {
-    // A blank looks the same in any foreground: draw it as the background,
-    // so curses has nothing to send for it.
-    if ((cell.ch == 0x00 || cell.ch == ' ') && (cell.attr & 0x70) == 0) cell.attr = 7;
     const int fg = cell.attr & 0x0F;
     attr_t attrs = A_NORMAL;
     short pair = 0;
@@ -177,10 +203,9 @@ struct CursesTerminal::State {
       shownValid = false;
     }
     for (int r = 0; r < ScreenRows; ++r) {
-      for (int c = 0; c < ScreenColumns; ++c) {
-        const Cell& cell = last.cells[r][c];
-        if (!shownValid || !(shown.cells[r][c] == cell)) DrawCell(r, c, cell);
-      }
+      if (shownValid && shown.cells[r] == last.cells[r]) continue;
+      auto row = WithBlanksAsNeighbours(last.cells[r], clearInColor);
+      for (int c = 0; c < ScreenColumns; ++c) DrawCell(r, c, row[c]);
     }
     shown = last;
     shownValid = true;
