@@ -8,11 +8,16 @@ set -euo pipefail
 binary=$(realpath "$1")
 source_dir=$(realpath "$2")
 dir=$(mktemp -d)
-socket="velk-terminal-$$"
+# One private tmux server per run of the editor.
+run=0
+socket="velk-terminal-$$-$run"
 tmux_() { tmux -L "$socket" -f "$dir/tmux.conf" "$@"; }
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+stop_server() {
+  tmux_ kill-server 2>/dev/null || true
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"   # kill-server leaves it behind
+}
+cleanup() {
+  stop_server
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -57,7 +62,9 @@ wait_for() {
   fail "never shown: $1"
 }
 start() {
-  tmux_ kill-server 2>/dev/null || true
+  stop_server
+  run=$((run + 1))
+  socket="velk-terminal-$$-$run"
   tmux_ new-session -d -x 80 -y 25 "bash --norc --noprofile $dir/run.sh"
   wait_for "Velkmoor Editors and Configuration"
 }
