@@ -35,6 +35,7 @@ class RecordWriter {
   void Put(std::string_view bytes);
   void Flush();
   void Abandon() noexcept;
+  [[noreturn]] void Fail(const char* operation);
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
@@ -42,6 +43,7 @@ class RecordWriter {
   std::string buffer_;
   int fd_ = -1;
   size_t column_ = 0;
+  bool lastWasCr_ = false;  // a CR LF may be split across two writes
   bool committed_ = false;
 };
 

@@ -17,11 +17,14 @@ int Unlink(const char* path);
 
 // Test seam: from the `nth` call (1-based) of `call` on, fail with `err`;
 // once only when `once` is true. Counting starts at the time of arming.
+// A non-zero `signal` is raised at that call first, so a test can kill a
+// child process at any point of a save (SIGKILL) and inspect the files.
 struct FaultPlan {
   Call call = Call::Count;
   long nth = 0;
   int err = 0;
   bool once = true;
+  int signal = 0;
 };
 void ArmFault(const FaultPlan& plan);
 void DisarmFaults();

@@ -107,13 +107,15 @@ TEST(ConsoleScroll, FullBottomRowDefersTheScrollUntilTheNextCharacter) {
   EXPECT_EQ(h.RowTrimmed(1), Repeat('A', 10));   // nothing scrolled yet
   EXPECT_EQ(h.Row(25), Repeat('Y', 10) + Repeat(' ', 60) + "0123456789");
 
-  c.PrintText("!");   // the next character scrolls first
+  // The next text scrolls once and starts at column 1: while the wrap is
+  // pending it fits there, so the fit rule adds no second new line.
+  c.PrintText("!?");
   EXPECT_FALSE(c.screen.pendingWrap);
   EXPECT_EQ(h.RowTrimmed(1), Repeat('B', 10));
   EXPECT_EQ(h.Row(24), Repeat('Y', 10) + Repeat(' ', 60) + "0123456789");
-  EXPECT_EQ(h.RowTrimmed(25), "!");
+  EXPECT_EQ(h.RowTrimmed(25), "!?");
   EXPECT_EQ(c.screen.row, 25);
-  EXPECT_EQ(c.screen.column, 2);
+  EXPECT_EQ(c.screen.column, 3);
 }
 
 TEST(ConsoleScroll, MoreCharactersOfTheSameTextScrollAtOnce) {

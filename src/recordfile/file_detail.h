@@ -1,0 +1,24 @@
+#pragma once
+// Helpers shared by the reader, the writer and the file system edge.
+#include <filesystem>
+#include <string>
+
+namespace velk::detail {
+
+// True when the directory that should hold `file` does not exist (or a part
+// of its path is not a directory).
+bool DirectoryMissing(const std::filesystem::path& file);
+
+// Throws the FatalError for errno `err` met during `operation` on `file`:
+// ENOENT becomes 76 when the file's directory is missing, 53 otherwise.
+[[noreturn]] void ThrowErrno(int err, std::string operation, const std::filesystem::path& file);
+
+// The file a chain of symbolic links ends at (the path itself when it is no
+// link); a dangling link gives the path it points to.
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
+
+// Flushes the directory entry changes of `dir` to disk. A file system that
+// cannot sync directories is accepted; a reported I/O failure is thrown.
+void SyncDirectory(const std::filesystem::path& dir, const std::filesystem::path& forFile);
+
+}  // namespace velk::detail

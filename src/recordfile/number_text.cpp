@@ -1,0 +1,207 @@
+#include "recordfile/number_text.h"
+
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace velk {
+
+namespace {
+
+// The decimal digits of |value| without leading zeros and k, the number of
+// digits before the decimal point: value = 0.digits * 10^k.
+struct Decimal {
+  std::string digits;
+  int k = 0;
+};
+
+// The shortest decimal that reads back as the same number. Values printed
+// with single precision are taken as the float they are stored in, so 0.1f
+// gives "1" with k 0 rather than the digits of its binary expansion.
+Decimal ShortestDecimal(double magnitude, int precision) {
+  char text[64];
+  std::to_chars_result result;
+  if (precision <= SingleDigits && magnitude <= FLT_MAX) {
+    result = std::to_chars(text, text + sizeof text, static_cast<float>(magnitude),
+                           std::chars_format::scientific);
+  } else {
+    result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+  }
+  std::string_view form(text, static_cast<size_t>(result.ptr - text));  // d[.ddd]e±xx
+  size_t e = form.find('e');
+  Decimal out;
+  for (char ch : form.substr(0, e))
+    if (ch != '.') out.digits.push_back(ch);
+  out.k = std::atoi(std::string(form.substr(e + 1)).c_str()) + 1;
+  return out;
+}
+
+// Keeps `precision` significant digits, a following digit of 5 or more
+// rounding up, then drops trailing zeros.
+void RoundDigits(Decimal& d, int precision) {
+  if (static_cast<int>(d.digits.size()) > precision) {
+    bool up = d.digits[static_cast<size_t>(precision)] >= '5';
+    d.digits.resize(static_cast<size_t>(precision));
+    if (up) {
+      int i = precision - 1;
+      for (; i >= 0 && d.digits[static_cast<size_t>(i)] == '9'; --i) d.digits[static_cast<size_t>(i)] = '0';
+      if (i >= 0) {
+        ++d.digits[static_cast<size_t>(i)];
+      } else {
+        d.digits.insert(d.digits.begin(), '1');
+        d.digits.pop_back();
+        ++d.k;
+      }
+    }
+  }
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+}
+
+std::string ExponentForm(const std::string& digits, char sign, int exponent) {
+  std::string text(1, digits[0]);
+  if (digits.size() > 1) {
+    text += '.';
+    text.append(digits, 1);
+  }
+  text += 'E';
+  text += sign;
+  text += std::to_string(exponent);
+  return text;
+}
+
+std::string Digits(double magnitude, int precision) {
+  if (magnitude == 0) return "0";
+  Decimal d = ShortestDecimal(magnitude, precision);
+  RoundDigits(d, precision);
+  const int s = static_cast<int>(d.digits.size());
+  const int k = d.k;
+  if (k >= s) {
+    if (k <= precision) return d.digits + std::string(static_cast<size_t>(k - s), '0');
+    return ExponentForm(d.digits, '+', k - 1);
+  }
+  const int f = s - k;
+  if (f > precision) return ExponentForm(d.digits, '-', f - s + 1);
+  if (k > 0) return d.digits.substr(0, static_cast<size_t>(k)) + "." + d.digits.substr(static_cast<size_t>(k));
+  return "." + std::string(static_cast<size_t>(-k), '0') + d.digits;
+}
+
+bool IsDigitOfBase(char ch, int base, int& value) {
+  if (ch >= '0' && ch <= '9') {
+    value = ch - '0';
+  } else if (ch >= 'a' && ch <= 'f') {
+    value = ch - 'a' + 10;
+  } else if (ch >= 'A' && ch <= 'F') {
+    value = ch - 'A' + 10;
+  } else {
+    return false;
+  }
+  return value < base;
+}
+
+// "&H1F", "&O17", "&Q17", "&B101" and "&17" (octal, the classic reading of a
+// bare "&"). The value is the plain, non-negative number the digits spell;
+// no word-size wrap-around is applied.
+double BasedNumber(std::string_view text) {
+  size_t i = 1;
+  int base = 8;
+  if (i < text.size()) {
+    switch (text[i]) {
+      case 'H': case 'h': base = 16; ++i; break;
+      case 'O': case 'o': case 'Q': case 'q': base = 8; ++i; break;
+      case 'B': case 'b': base = 2; ++i; break;
+      default: break;
+    }
+  }
+  double value = 0;
+  int digit = 0;
+  for (; i < text.size() && IsDigitOfBase(text[i], base, digit); ++i) value = value * base + digit;
+  return value;
+}
+
+}  // namespace
+
+std::string NumberText(double value, int digits) {
+  // No value the system stores is infinite or NaN; should one arise, it is
+  // written as the largest finite value of its precision (or 0), so the
+  // file still reads back as numbers.
+  double magnitude = std::fabs(value);
+  if (std::isnan(value)) magnitude = 0;
+  // (Rounded down, so the text itself does not overflow when read back.)
+  if (std::isinf(value)) magnitude = digits <= SingleDigits ? 3.402823e38 : 1.79769313486231e308;
+  std::string text(1, value < 0 ? '-' : ' ');
+  text += Digits(magnitude, digits);
+  text += ' ';
+  return text;
+}
+
+double TextToNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  text.remove_prefix(i);
+  if (!text.empty() && text[0] == '&') return BasedNumber(text);
+
+  bool negative = false;
+  i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::string mantissa;
+  bool point = false;
+  bool anyDigit = false;
+  int intDigits = 0;
+  for (; i < text.size(); ++i) {
+    char ch = text[i];
+    if (ch >= '0' && ch <= '9') {
+      mantissa += ch;
+      anyDigit = true;
+      if (!point) ++intDigits;
+    } else if (ch == '.' && !point) {
+      mantissa += ch;
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return 0;
+
+  long exponent = 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    bool expNegative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (expNegative) exponent = -exponent;
+  }
+
+  std::string form = mantissa + "e" + std::to_string(exponent);
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(form.data(), form.data() + form.size(), value);
+  (void)ptr;
+  if (ec == std::errc::result_out_of_range) {
+    // Too large gives infinity, too small zero; the first significant digit
+    // tells which.
+    long scale = exponent + intDigits;
+    for (char ch : mantissa) {
+      if (ch == '.') continue;
+      --scale;
+      if (ch != '0') break;
+    }
+    value = scale > 0 ? HUGE_VAL : 0.0;
+  }
+  return negative ? -value : value;
+}
+
+int RoundToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  double below = std::floor(value);
+  double rest = value - below;
+  double whole = below;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(below, 2.0) != 0)) whole = below + 1;
+  return static_cast<int>(whole);
+}
+
+}  // namespace velk

@@ -1,0 +1,157 @@
+#include "recordfile/record_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "recordfile/fatal_error.h"
+#include "recordfile/file_detail.h"
+#include "recordfile/file_system.h"
+#include "recordfile/number_text.h"
+#include "recordfile/syscalls.h"
+
+namespace velk {
+
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+constexpr int kCtrlZ = 0x1A;
+constexpr size_t kNumberFieldLimit = 255;
+
+bool IsEnd(int ch) { return ch < 0 || ch == kCtrlZ; }
+}  // namespace
+
+RecordReader::RecordReader(const std::filesystem::path& dir, std::string_view name)
+    : path_(ResolveName(dir, name)), name_(name) {
+  fd_ = sys::Open(path_.c_str(), O_RDONLY);
+  if (fd_ < 0) detail::ThrowErrno(errno, "open for reading", path_);
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A directory is never a data file.
+    Close();
+    ThrowFatal(FileNotFound, "open for reading", path_.string());
+  }
+  buffer_.resize(kBufferSize);
+}
+
+RecordReader::~RecordReader() { Close(); }
+
+void RecordReader::Close() {
+  if (fd_ >= 0) {
+    // Nothing was written, so a failing close loses nothing.
+    sys::Close(fd_);
+    fd_ = -1;
+  }
+  eof_ = true;
+  pos_ = len_ = 0;
+}
+
+bool RecordReader::Fill() {
+  if (eof_ || fd_ < 0) return false;
+  for (;;) {
+    ssize_t n = sys::Read(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      pos_ = 0;
+      len_ = static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    if (errno != EINTR) detail::ThrowErrno(errno, "read", path_);
+  }
+}
+
+int RecordReader::Peek() {
+  if (pos_ >= len_ && !Fill()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+int RecordReader::Next() {
+  int ch = Peek();
+  if (ch >= 0) ++pos_;
+  return ch;
+}
+
+void RecordReader::PastEnd() const { ThrowFatal(InputPastEnd, "read", path_.string()); }
+
+double RecordReader::ReadNumberField() {
+  while (Peek() == ' ') Next();
+  if (IsEnd(Peek())) PastEnd();
+  std::string field;
+  int ch;
+  for (;;) {
+    ch = Peek();
+    if (IsEnd(ch) || ch == ',' || ch == ' ' || ch == '\r') break;
+    Next();
+    // Tabs and lone line feeds inside a field are passed over.
+    if (ch == '\t' || ch == '\n') continue;
+    field.push_back(static_cast<char>(ch));
+    if (field.size() == kNumberFieldLimit) {
+      ch = Peek();
+      break;
+    }
+  }
+  if (!IsEnd(ch)) {
+    while ((ch = Peek()) == ' ' || ch == '\t' || ch == '\n') Next();
+    if (ch == '\r') {
+      Next();
+      if (Peek() == '\n') Next();
+    } else if (ch == ',') {
+      Next();
+    }
+  }
+  return TextToNumber(field);
+}
+
+std::string RecordReader::ReadStringField() {
+  while (Peek() == ' ') Next();
+  if (IsEnd(Peek())) PastEnd();
+  std::string field;
+  int ch;
+  if (Peek() == '"') {
+    Next();
+    while (!IsEnd(ch = Peek()) && ch != '"') field.push_back(static_cast<char>(Next()));
+    if (IsEnd(ch)) return field;
+    Next();  // the closing quote
+    while ((ch = Peek()) == ' ' || ch == '\t' || ch == '\n') Next();
+  } else {
+    while (!IsEnd(ch = Peek()) && ch != ',' && ch != '\r') {
+      Next();
+      if (ch != '\t' && ch != '\n') field.push_back(static_cast<char>(ch));
+    }
+  }
+  if (ch == ',') {
+    Next();
+  } else if (ch == '\r') {
+    Next();
+    if (Peek() == '\n') Next();
+  }
+  return field;
+}
+
+std::string RecordReader::ReadLineField() {
+  if (IsEnd(Peek())) PastEnd();
+  std::string line;
+  // Copies whole runs of the buffer at a time: message files hold long lines.
+  for (;;) {
+    if (pos_ >= len_ && !Fill()) return line;
+    const char* start = buffer_.data() + pos_;
+    size_t avail = len_ - pos_;
+    size_t run = 0;
+    while (run < avail && start[run] != '\r' && start[run] != static_cast<char>(kCtrlZ)) ++run;
+    line.append(start, run);
+    pos_ += run;
+    if (run < avail) break;
+  }
+  if (Peek() == '\r') {
+    Next();
+    if (Peek() == '\n') Next();
+  }
+  return line;
+}
+
+bool RecordReader::AtEndOfFile() { return IsEnd(Peek()); }
+
+}  // namespace velk

@@ -1,0 +1,168 @@
+#include "roster/player_editor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "door/play_as.h"
+#include "recordfile/number_text.h"
+#include "roster/delete_player.h"
+
+namespace velk {
+namespace {
+
+constexpr int ValueColumn = 23;
+constexpr int TextBlankWidth = 23;
+constexpr int NumberBlankWidth = 13;
+constexpr int BrowseRetries = 4;
+constexpr int64_t DeadOwiesMargin = 5000;
+constexpr int32_t PlayerFightsWrap = 6;
+constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
+
+// Computer players and players marked by the game are skipped by the arrows.
+bool HiddenFromBrowsing(const Program& p, int player) {
+  const PlayerRoster& r = p.roster;
+  if ((r.playerStats[player][StatusFlags] & BrowseHidden) != 0) return true;
+  const std::string& alias = r.playerText[player][Alias];
+  for (int i = 1; i <= 3; ++i) {
+    if (alias == p.settings.compPlayNames[i]) return true;
+  }
+  return false;
+}
+
+// With no players there is nowhere to go: the editor stays on the empty
+// row 1, so neither direction can reach row 0 or wrap below it.
+void BrowseForward(Program& p) {
+  PlayerRoster& r = p.roster;
+  if (r.playerCount < 1) return;
+  auto step = [&] {
+    ++r.currentPlayer;
+    if (r.currentPlayer > r.playerCount) r.currentPlayer = 1;
+  };
+  step();
+  for (int i = 0; i < BrowseRetries; ++i) {
+    if (HiddenFromBrowsing(p, r.currentPlayer)) step();
+  }
+}
+
+void BrowseBackward(Program& p) {
+  PlayerRoster& r = p.roster;
+  if (r.playerCount < 1) return;
+  auto step = [&] {
+    --r.currentPlayer;
+    if (r.currentPlayer < 1) r.currentPlayer = r.playerCount;
+  };
+  step();
+  for (int i = 0; i < BrowseRetries; ++i) {
+    if (HiddenFromBrowsing(p, r.currentPlayer)) step();
+  }
+}
+
+// Blanks the old value at its row and reads the answer in its place.
+std::string AskAt(Program& p, int row, int blanks) {
+  Console& c = p.console;
+  c.MoveCursor(row, ValueColumn);
+  c.PrintText(std::string(blanks, ' '));
+  c.NewLine();
+  c.SetColor(15);
+  c.MoveCursor(row, ValueColumn);
+  return c.PromptLine("");
+}
+
+void EditText(Program& p, int field, int row) {
+  std::string answer = AskAt(p, row, TextBlankWidth);
+  if (!answer.empty()) p.roster.playerText[p.roster.currentPlayer][field] = answer;
+}
+
+// Only values above 0 are taken, rounded down; a value beyond the 32-bit
+// range is held at the largest one instead of overflowing.
+void EditNumber(Program& p, int field, int row) {
+  double value = TextToNumber(AskAt(p, row, NumberBlankWidth));
+  if (!(value > 0)) return;
+  double whole = std::floor(value);
+  p.roster.playerStats[p.roster.currentPlayer][field] =
+      whole >= static_cast<double>(Int32Max) ? Int32Max : static_cast<int32_t>(whole);
+}
+
+void ToggleOwies(Program& p) {
+  auto& stats = p.roster.playerStats[p.roster.currentPlayer];
+  if (stats[Owies] > 0) {
+    stats[Owies] = 0;
+  } else {
+    int64_t dead = static_cast<int64_t>(stats[MaxOwies]) + DeadOwiesMargin;
+    stats[Owies] = dead > Int32Max ? Int32Max : static_cast<int32_t>(dead);
+  }
+}
+
+void WrapPlayerFights(Program& p) {
+  int32_t& fights = p.roster.playerStats[p.roster.currentPlayer][PlayerFights];
+  if (fights == PlayerFightsWrap) fights = 0;
+}
+
+}  // namespace
+
+void RunPlayerEditor(Program& p) {
+  Console& c = p.console;
+  PlayerRoster& r = p.roster;
+  // Row N+1 is the empty player shown when there are no players.
+  if (r.currentPlayer < 1 || r.currentPlayer > (r.playerCount > 0 ? r.playerCount : 1)) r.currentPlayer = 1;
+  for (;;) {
+    p.flags.changesPending = 1;
+    p.flags.playersDirty = 1;
+    DrawPlayerEditor(p);
+    c.WaitKey();
+    // The editor's own key; commands may read further keys into currentKey.
+    std::string key = c.currentKey;
+    if (key.size() == 2) key[0] = ' ';
+    auto& stats = r.playerStats[r.currentPlayer];
+
+    if (key == " M") {
+      BrowseForward(p);
+    } else if (key == " K") {
+      BrowseBackward(p);
+    } else if (key == "P") {
+      PlayAsCurrentPlayer(p);
+    } else if (key == "A") {
+      EditText(p, Alias, 6);
+    } else if (key == "B") {
+      EditText(p, WeaponName, 7);
+    } else if (key == "C") {
+      EditText(p, ArmourName, 8);
+    } else if (key == "E") {
+      EditNumber(p, Experience, 9);
+    } else if (key == "F") {
+      EditNumber(p, BankPebbles, 10);
+    } else if (key == "G") {
+      EditNumber(p, MaxOwies, 11);
+    } else if (key == "H") {
+      EditNumber(p, Strength, 12);
+    } else if (key == "I") {
+      EditNumber(p, Defence, 13);
+    } else if (key == "J") {
+      EditNumber(p, ForestFights, 14);
+    } else if (key == "K") {
+      ToggleOwies(p);
+    } else if (key == "M") {
+      // Held at the largest value rather than overflowing.
+      if (stats[PlayerFights] < Int32Max) ++stats[PlayerFights];
+    } else if (key == "N") {
+      stats[StatusFlags] ^= InInn;
+    } else if (key == "O") {
+      stats[StatusFlags] ^= HasThundex;
+    } else if (key == "T") {
+      if (r.IsDead(r.currentPlayer)) stats[StatusFlags] ^= PlayedToday;
+    } else if (key == "!") {
+      WrapPlayerFights(p);
+      DeletePlayer(p);
+      continue;
+    }
+
+    WrapPlayerFights(p);
+    if (key == "Q") {
+      r.currentPlayer = 1;
+      return;
+    }
+  }
+}
+
+}  // namespace velk

@@ -1,0 +1,173 @@
+#include "recordfile/record_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "recordfile/number_text.h"
+#include "recordfile/record_reader.h"
+#include "recordfile/syscalls.h"
+#include "record_test_util.h"
+#include "support/test_support.h"
+
+namespace velk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ErrorOf;
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st;
+  EXPECT_EQ(stat(p.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+class WriterTest : public ::testing::Test {
+ protected:
+  void TearDown() override { sys::DisarmFaults(); }
+  std::string Write(const std::function<void(RecordWriter&)>& body, std::string_view name = "out.dat") {
+    RecordWriter w(dir.path(), name);
+    body(w);
+    w.Commit();
+    return test::ReadBytes(w.Target());
+  }
+  test::TempDir dir;
+};
+
+TEST_F(WriterTest, NumberLinesAreByteExact) {
+  EXPECT_EQ(Write([](RecordWriter& w) {
+              for (double v : {0.0, 15.0, -1.0, 19200.0}) w.WriteNumberLine(v, SingleDigits);
+              w.WriteNumberLine(12345678, SingleDigits);
+              w.WriteNumberLine(12345678, StatDigits);
+              w.WriteNumberLine(-2147483648.0, StatDigits);
+            }),
+            " 0 \r\n 15 \r\n-1 \r\n 19200 \r\n 1.234568E+7 \r\n 12345678 \r\n-2147483648 \r\n");
+}
+
+TEST_F(WriterTest, ZoneGapPadsToTheNextMultipleOf14) {
+  std::string bytes = Write([](RecordWriter& w) {
+    w.WriteNumber(15, SingleDigits);
+    w.WriteZoneGap();
+    w.WriteNumber(-1, SingleDigits);
+    w.EndRecordLine();
+  });
+  EXPECT_EQ(bytes, " 15           -1 \r\n");
+  EXPECT_EQ(bytes.find("\r\n"), 17u);
+  EXPECT_EQ(bytes.find('-'), 14u);  // column 15 counted from 1
+
+  EXPECT_EQ(Write([](RecordWriter& w) {
+              w.WriteZoneGap();               // column 0: a whole zone
+              w.WriteText("x");
+              w.EndRecordLine();
+              w.WriteText(std::string(13, 'a'));
+              w.WriteZoneGap();               // column 13: one blank
+              w.WriteZoneGap();               // column 14: a whole zone again
+              w.WriteText("b\r");
+              w.WriteText("\ncd");            // a CR LF split across two writes
+              w.WriteZoneGap();
+              w.EndRecordLine();
+            }),
+            std::string(14, ' ') + "x\r\n" + std::string(13, 'a') + std::string(15, ' ') + "b\r\ncd" +
+                std::string(12, ' ') + "\r\n");
+}
+
+TEST_F(WriterTest, TextIsWrittenUnchangedAndEmptyTextIsJustTheLineEnd) {
+  EXPECT_EQ(Write([](RecordWriter& w) {
+              w.WriteTextLine("");
+              w.WriteTextLine("a, \"b\"  ");
+            }),
+            "\r\na, \"b\"  \r\n");
+  RecordReader r(dir.path(), "out.dat");
+  EXPECT_EQ(r.ReadLineField(), "");
+  EXPECT_EQ(r.ReadLineField(), "a, \"b\"  ");
+  EXPECT_TRUE(r.AtEndOfFile());
+}
+
+TEST_F(WriterTest, NothingChangesUntilCommitAndAnAbandonedWriterLeavesNoTrace) {
+  test::WriteBytes(dir.path() / "keep.dat", "old\r\n");
+  {
+    RecordWriter w(dir.path(), "keep.dat");
+    w.WriteTextLine(std::string(200000, 'n'));  // more than one buffer's worth
+    EXPECT_EQ(test::ReadBytes(dir.path() / "keep.dat"), "old\r\n");
+  }
+  EXPECT_EQ(test::ReadBytes(dir.path() / "keep.dat"), "old\r\n");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"keep.dat"});
+  {
+    RecordWriter w(dir.path(), "fresh.dat");
+    w.WriteTextLine("x");
+  }
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"keep.dat"});
+}
+
+TEST_F(WriterTest, RewritesAnExistingNameWhateverItsCase) {
+  test::WriteBytes(dir.path() / "PLAYER.DAT", "old\r\n");
+  RecordWriter w(dir.path(), "player.dat");
+  w.WriteTextLine("new");
+  w.Commit();
+  EXPECT_EQ(w.Target(), dir.path() / "PLAYER.DAT");
+  EXPECT_EQ(test::ReadBytes(dir.path() / "PLAYER.DAT"), "new\r\n");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"PLAYER.DAT"});
+}
+
+TEST_F(WriterTest, KeepsPermissionBitsAndGivesNewFilesTheUsualMode) {
+  test::WriteBytes(dir.path() / "a.dat", "old\r\n");
+  chmod((dir.path() / "a.dat").c_str(), 0640);
+  Write([](RecordWriter& w) { w.WriteTextLine("new"); }, "a.dat");
+  EXPECT_EQ(ModeOf(dir.path() / "a.dat"), 0640u);
+
+  mode_t mask = umask(0);
+  umask(mask);
+  Write([](RecordWriter& w) { w.WriteTextLine("new"); }, "b.dat");
+  EXPECT_EQ(ModeOf(dir.path() / "b.dat"), 0666u & ~mask);
+}
+
+TEST_F(WriterTest, SymbolicLinkStaysAndItsFileIsReplaced) {
+  fs::create_directory(dir.path() / "real");
+  test::WriteBytes(dir.path() / "real" / "data.dat", "old\r\n");
+  fs::create_symlink("real/data.dat", dir.path() / "link.dat");
+  Write([](RecordWriter& w) { w.WriteTextLine("new"); }, "LINK.DAT");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / "link.dat")));
+  EXPECT_EQ(test::ReadBytes(dir.path() / "real" / "data.dat"), "new\r\n");
+  EXPECT_EQ(Entries(dir.path() / "real"), std::vector<std::string>{"data.dat"});
+}
+
+TEST_F(WriterTest, RefusesReadOnlyFilesDirectoriesAndMissingDirectories) {
+  // No write bits count as read-only even for root.
+  test::WriteBytes(dir.path() / "ro.dat", "old\r\n");
+  chmod((dir.path() / "ro.dat").c_str(), 0444);
+  EXPECT_EQ(ErrorOf([&] { RecordWriter w(dir.path(), "RO.DAT"); }), PathFileAccessError);
+  EXPECT_EQ(test::ReadBytes(dir.path() / "ro.dat"), "old\r\n");
+
+  fs::create_directory(dir.path() / "sub");
+  EXPECT_EQ(ErrorOf([&] { RecordWriter w(dir.path(), "sub"); }), PathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { RecordWriter w(dir.path(), "nodir/x.dat"); }), PathNotFound);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"ro.dat", "sub"}));
+}
+
+TEST_F(WriterTest, FullDiskIsError61AndKeepsTheOldFile) {
+  test::WriteBytes(dir.path() / "p.dat", "old\r\n");
+  sys::ArmFault({sys::Call::Write, 1, ENOSPC, true});
+  EXPECT_EQ(ErrorOf([&] {
+              RecordWriter w(dir.path(), "p.dat");
+              w.WriteTextLine("new");
+              w.Commit();
+            }),
+            DiskFull);
+  EXPECT_EQ(test::ReadBytes(dir.path() / "p.dat"), "old\r\n");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"p.dat"});
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "editor_fixture.h"
+#include "recordfile/fatal_error.h"
+#include "roster/delete_player.h"
+#include "roster/player_file.h"
+
+namespace velk::test {
+namespace {
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Messages to Bob, to others, mentions, and look-alike lines.
+const std::string Messages = CrLf({
+    "Ann",                 // to Ann: kept
+    "Cid",
+    " 1 ",
+    "Hello, Ann",
+    "Bob",                 // to Bob: dropped whole, text lines untested
+    "Ann",
+    " 4 ",
+    "  leading blanks, \"quotes\", commas",
+    "Bob",
+    "fBob",
+    "Cid",
+    "fBob",                // a mention outside any message
+    "fbob",                // different case: kept
+    "bob",
+    "Bob ",                // extra blank: kept
+    " Bob",
+    "",
+    "x\ty\n z\xB0\x01",    // tab, lone line feed, CP437 bytes
+    "Bob",                 // to Bob, count 0: three lines dropped
+    "Dee",
+    " 0 ",
+    "Bob",                 // negative count: no text lines
+    "Dee",
+    "-3 ",
+    "Eve",                 // to Eve: kept, including its mention line
+    "Bob",                 // ... which is tested like any other line: a message start
+    " 1 ",
+    "gone",
+    "fBob",
+    "tail",
+});
+
+const std::string Purged = CrLf({
+    "Ann",
+    "Cid",
+    " 1 ",
+    "Hello, Ann",
+    "f|x",
+    "fbob",
+    "bob",
+    "Bob ",
+    " Bob",
+    "",
+    "x\ty\n z\xB0\x01",
+    "Eve",
+    "f|x",
+    "tail",
+});
+
+TEST(DeletePlayer, QuestionAndMessagesPurged) {
+  Editor e;
+  e.SetPlayers({"Ann", "Bob", "Cid", "Dee", "Eve"});
+  WriteBytes(e.dir.path() / "messages.dat", Messages);
+  WriteBytes(e.dir.path() / "me010101.dat", "old work file");
+  e.keys.script.Add(RightKey());
+  e.keys.script.Type("!y");
+  e.Run();
+
+  // The question, on the row below the screen, in 12 / 14 / 12.
+  const Screen& asked = e.keys.seen[2];
+  EXPECT_EQ(Trimmed(asked, 22), "Are you sure you want to delete Real 2? (y/N)");
+  EXPECT_EQ(ColorOf(asked, 22, 1), 12);
+  EXPECT_EQ(ColorOf(asked, 22, 33), 14);
+  EXPECT_EQ(ColorOf(asked, 22, 38), 12);
+  EXPECT_EQ(Trimmed(e.keys.seen[3], 5), "  Player's real name: Real 1") << "player 1 is shown after the deletion";
+
+  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Purged);
+  EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
+
+  const PlayerRoster& r = e.program.roster;
+  EXPECT_EQ(r.playerCount, 4);
+  for (int f = 1; f <= PlayerStatFields; ++f) EXPECT_EQ(r.playerStats[2][f], e.Stats(5)[f]) << "field " << f;
+  SaveRoster(e.program);
+  LoadRoster(e.program);
+  std::vector<std::string> order;
+  for (int p = 1; p <= r.playerCount; ++p) order.push_back(r.playerText[p][RealName]);
+  EXPECT_EQ(order, (std::vector<std::string>{"Real 1", "Real 5", "Real 3", "Real 4"}));
+  EXPECT_EQ(r.playerText[2][ArmourName], "Armour 5");
+  EXPECT_EQ(r.playerStats[2][16], 516);
+}
+
+TEST(DeletePlayer, LastPlayerOfSeveral) {
+  Editor e;
+  e.SetPlayers({"Ann", "Bob", "Cid"});
+  WriteBytes(e.dir.path() / "messages.dat", "");
+  auto before = e.program.roster;
+  e.keys.script.Add(LeftKey());
+  e.keys.script.Type("!Y");
+  e.Run();
+  const PlayerRoster& r = e.program.roster;
+  EXPECT_EQ(r.playerCount, 2);
+  EXPECT_EQ(r.playerText[1], before.playerText[1]);
+  EXPECT_EQ(r.playerText[2], before.playerText[2]);
+  EXPECT_EQ(r.playerStats[1], before.playerStats[1]);
+  EXPECT_EQ(r.playerStats[2], before.playerStats[2]);
+  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), "") << "an empty file stays empty";
+}
+
+TEST(DeletePlayer, AnyAnswerButYCancels) {
+  for (std::string answer : {"n", "\r", "q", "!"}) {
+    Editor e;
+    e.SetPlayers({"Ann", "Bob"});
+    WriteBytes(e.dir.path() / "messages.dat", Messages);
+    auto before = e.program.roster;
+    e.keys.script.Type("!" + answer);
+    e.Run();   // also checks that a Q answer did not leave the editor
+    EXPECT_EQ(e.program.roster.playerCount, 2) << answer;
+    EXPECT_EQ(e.program.roster.playerText, before.playerText) << answer;
+    EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Messages) << answer;
+  }
+}
+
+TEST(DeletePlayer, PlayerFightsWrapBeforeTheDeletion) {
+  Editor e;
+  e.SetPlayers({"Ann", "Bob"});
+  WriteBytes(e.dir.path() / "messages.dat", "");
+  e.Stats(1)[PlayerFights] = 6;
+  e.Stats(2)[PlayerFights] = 6;
+  e.keys.script.Add(RightKey());   // player 2's 6 becomes 0 on arrival
+  e.keys.script.Type("!y");
+  e.Run();
+  // Player 1 becomes current by the deletion, after the wrap: its 6 shows
+  // until the next key (Q) turns it into 0.
+  EXPECT_EQ(Trimmed(e.keys.seen.back(), 16), "  M) Player fights    6");
+  EXPECT_EQ(e.Stats(1)[PlayerFights], 0);
+}
+
+TEST(DeletePlayer, OnlyPlayerLeavesAnEmptyRoster) {
+  Editor e;
+  e.SetPlayers({"Ann"});
+  WriteBytes(e.dir.path() / "messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"}));
+  e.keys.script.Type("!y!y");   // the second ! finds no players
+  e.Run();
+  EXPECT_EQ(e.program.roster.playerCount, 0);
+  EXPECT_EQ(Trimmed(e.keys.seen[2], 5), "  Player's real name:") << "the empty player is shown";
+  EXPECT_EQ(Trimmed(e.keys.seen[2], 6), "  A) Player's alias:");
+  EXPECT_EQ(Trimmed(e.keys.seen[3], 22), "Are you sure you want to delete ? (y/N)");
+  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep"}));
+  SaveRoster(e.program);
+  EXPECT_EQ(ReadBytes(e.dir.path() / "player.dat"), " 0 \r\n");
+}
+
+TEST(DeletePlayer, MissingMessageFileIsError53WithNothingWritten) {
+  Editor e;
+  e.SetPlayers({"Ann", "Bob"});
+  e.keys.script.Type("!y");
+  try {
+    RunPlayerEditor(e.program);
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& err) {
+    EXPECT_EQ(err.number, 53);
+  }
+  EXPECT_TRUE(FilesIn(e.dir.path()).empty());
+}
+
+TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
+  for (std::string bytes : {CrLf({"keep", "Bob", "Ann", " 3 ", "one", "two"}), CrLf({"keep", "Bob", "Ann"}),
+                            CrLf({"keep", "Bob"}), std::string("keep\r\nBob\r\nAnn\r\n 1 \r\n\x1Ahidden\r\n")}) {
+    Editor e;
+    e.SetPlayers({"Bob"});
+    WriteBytes(e.dir.path() / "messages.dat", bytes);
+    try {
+      PurgePlayerMessages(e.program, "Bob");
+      ADD_FAILURE() << "no error";
+    } catch (const FatalError& err) {
+      EXPECT_EQ(err.number, 62);
+    }
+    EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), bytes);
+    EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
+  }
+}
+
+TEST(DeletePlayer, MessageFileNameInAnyCase) {
+  Editor e;
+  WriteBytes(e.dir.path() / "MESSAGES.DAT", CrLf({"Bob", "Ann", " 0 ", "fBob"}));
+  PurgePlayerMessages(e.program, "Bob");
+  EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"MESSAGES.DAT"});
+  EXPECT_EQ(ReadBytes(e.dir.path() / "MESSAGES.DAT"), CrLf({"f|x"}));
+}
+
+long CurrentRssKb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAsan = true;
+#else
+constexpr bool UnderAsan = false;
+#endif
+#else
+constexpr bool UnderAsan = false;
+#endif
+
+// The purge streams: a message file far larger than the memory it may use
+// goes through with the process's peak resident size barely moving.
+TEST(DeletePlayer, PurgeMemoryStaysFlatOnALargeFile) {
+  if (UnderAsan) GTEST_SKIP() << "the sanitizer's quarantine keeps freed blocks resident";
+  Editor e;
+  const std::string kept = CrLf({"Ann", "Cid", " 2 ", std::string(70, 'k'), "fBob, and a longer line of text here"});
+  const std::string dropped = CrLf({"Bob", "Ann", " 3 ", std::string(90, 'd'), "Ann", std::string(40, 'e')});
+  const size_t target = 64u << 20;
+  size_t written = 0, expected = 0;
+  {
+    std::ofstream out(e.dir.path() / "messages.dat", std::ios::binary);
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block += kept + dropped;
+    while (written < target) {
+      out << block;
+      written += block.size();
+      expected += 1000 * kept.size();
+    }
+  }
+  const long before = CurrentRssKb();
+  auto start = std::chrono::steady_clock::now();
+  PurgePlayerMessages(e.program, "Bob");
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long growthKb = PeakRssKb() - before;
+  EXPECT_EQ(fs::file_size(e.dir.path() / "messages.dat"), expected);
+  EXPECT_LT(growthKb, 8 * 1024) << "peak grew by " << growthKb << " KB on a " << (written >> 20) << " MB file";
+  std::cout << "[ purge    ] " << (written >> 20) << " MB in " << seconds << " s, peak RSS growth " << growthKb
+            << " KB\n";
+}
+
+}  // namespace
+}  // namespace velk::test

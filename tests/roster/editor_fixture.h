@@ -1,0 +1,78 @@
+#pragma once
+// A Program whose keyboard also keeps a copy of the screen as it stood each
+// time a key was read, so a test can look at screens that a later redraw
+// replaces (the row being edited, the question of a command).
+#include <string>
+#include <vector>
+
+#include "roster/player_editor.h"
+#include "support/test_support.h"
+
+namespace velk::test {
+
+class SpyKeys : public KeySource {
+ public:
+  std::string ReadKey() override {
+    seen.push_back(*screen);
+    return script.ReadKey();
+  }
+  ScriptedKeys script;
+  const Screen* screen = nullptr;
+  std::vector<Screen> seen;   // the screen before each key
+};
+
+inline std::string Trimmed(const Screen& s, int row) {
+  std::string text = s.RowText(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+inline int ColorOf(const Screen& s, int row, int column) {
+  const Cell& cell = s.At(row, column);
+  return (cell.attr & 0x0F) + ((cell.attr & 0x80) ? 16 : 0);
+}
+
+struct Editor {
+  Editor() {
+    keys.screen = &console.screen;
+    program.settings.maintenanceDate = "12-22-2026";
+  }
+
+  // Players 1..n with the given aliases; every field gets a value of its own
+  // so that moved rows can be recognised.
+  void SetPlayers(const std::vector<std::string>& aliases) {
+    PlayerRoster& r = program.roster;
+    r.Reset(static_cast<int>(aliases.size()));
+    for (int p = 1; p <= r.playerCount; ++p) {
+      r.playerText[p][RealName] = "Real " + std::to_string(p);
+      r.playerText[p][Alias] = aliases[p - 1];
+      r.playerText[p][WeaponName] = "Weapon " + std::to_string(p);
+      r.playerText[p][ArmourName] = "Armour " + std::to_string(p);
+      for (int f = 1; f <= PlayerStatFields; ++f) r.playerStats[p][f] = p * 100 + f;
+      r.playerStats[p][MaxOwies] = 100;
+      r.playerStats[p][Owies] = 10;
+      r.playerStats[p][StatusFlags] = 0;
+      r.playerStats[p][PlayerFights] = 2;
+    }
+    r.currentPlayer = 1;
+  }
+
+  auto& Stats(int p) { return program.roster.playerStats[p]; }
+  auto& Text(int p) { return program.roster.playerText[p]; }
+
+  // Runs the editor on the keys typed so far plus a final Q.
+  void Run() {
+    keys.script.Type("q");
+    RunPlayerEditor(program);
+    EXPECT_EQ(keys.script.Remaining(), 0u) << "keys left over: the editor ended early";
+  }
+
+  std::string Row(int r) const { return Trimmed(console.screen, r); }
+
+  SpyKeys keys;
+  Console console{keys, nullptr};
+  TempDir dir;
+  Program program{console, dir.path(), Platform{[] { return std::string("12-22-2026"); }}};
+};
+
+}  // namespace velk::test
