@@ -21,7 +21,8 @@
 #define VELK_ASAN 1
 #endif
 #ifdef VELK_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (its header is not installed everywhere).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace velk::test {
