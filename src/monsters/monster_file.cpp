@@ -1,8 +1,5 @@
 #include "monsters/monster_file.h"
 
-#include <cfloat>
-#include <cmath>
-
 #include "recordfile/fatal_error.h"
 #include "recordfile/number_text.h"
 #include "recordfile/record_reader.h"
@@ -11,18 +8,6 @@
 namespace velk {
 
 namespace {
-
-// The game keeps every monster value in single precision. A value beyond the
-// single range becomes an infinity rather than an undefined conversion.
-float ToSingle(double value) {
-  // Nearest single value: from FLT_MAX plus half a step on, an infinity.
-  constexpr double Overflow = 0x1.ffffffp127;
-  if (value >= Overflow) return INFINITY;
-  if (value <= -Overflow) return -INFINITY;
-  if (value > FLT_MAX) return FLT_MAX;
-  if (value < -FLT_MAX) return -FLT_MAX;
-  return static_cast<float>(value);
-}
 
 // Monster m is listed while m is not above the count (a float, as read).
 bool Listed(long m, float count) { return static_cast<double>(m) <= count; }
