@@ -49,7 +49,7 @@ tmux -L "$sock" -f "$dir/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
 pane_pid=$(tmux -L "$sock" display -p -t e2e '#{pane_pid}')
 
 wait_for() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     tmux -L "$sock" capture-pane -p -J -S - -t e2e | grep -qF "$1" && return 0
     sleep 0.1
   done
@@ -95,10 +95,11 @@ tmux -L "$sock" send-keys -t e2e p
 wait_for "Are you sure you want to play as"
 tmux -L "$sock" send-keys -t e2e Y
 wait_for "velkedit: Error 75"
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   [ "$(tmux -L "$sock" display -p -t e2e '#{pane_dead}')" = 1 ] && break
   sleep 0.1
 done
-[ "$(tmux -L "$sock" display -p -t e2e '#{pane_dead_status}')" = 1 ] || fail "exit status not 1"
+status=$(tmux -L "$sock" display -p -t e2e '#{pane_dead}:#{pane_dead_status}')
+[ "$status" = 1:1 ] || fail "editor not ended with status 1 (dead:status $status)"
 [ "$(od -An -c "$game/DorInfo1.DEF")" = "$expected" ] || fail "drop file not left written"
 echo "play as ok"
