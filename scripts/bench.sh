@@ -14,7 +14,8 @@ build-bench/bench/velk_bench --benchmark_min_time=0.2
 echo "== message purge (100 MB)"
 bash bench/purge.sh build-bench/bench/purge_driver
 
-if [ -f bench/terminal_bytes.sh ]; then
-  echo "== bytes to the terminal per key"
-  bash bench/terminal_bytes.sh build-bench/velkedit
-fi
+echo "== bytes to the terminal per key"
+python3 bench/pty_bytes.py build-bench/velkedit examples/demo-game xterm-256color tmux-256color
+
+echo "== start-up"
+python3 bench/startup.py build-bench/velkedit
