@@ -304,7 +304,12 @@ CursesTerminal::CursesTerminal() : state_(std::make_unique<State>()) {
   sigemptyset(&stop.sa_mask);
   for (int sig : StopSignals) sigaddset(&stop.sa_mask, sig);
   stop.sa_flags = 0;   // no restart: the wait in ReadKey must wake up
-  for (size_t i = 0; i < std::size(StopSignals); ++i) sigaction(StopSignals[i], &stop, &s.savedStop[i]);
+  for (size_t i = 0; i < std::size(StopSignals); ++i) {
+    sigaction(StopSignals[i], nullptr, &s.savedStop[i]);
+    // An ignored signal stays ignored (nohup): a hang-up then shows as the
+    // end of the input instead.
+    if (s.savedStop[i].sa_handler != SIG_IGN) sigaction(StopSignals[i], &stop, nullptr);
+  }
   sigset_t blocked = stop.sa_mask;
   sigaddset(&blocked, SIGWINCH);
   sigprocmask(SIG_BLOCK, &blocked, &s.savedMask);

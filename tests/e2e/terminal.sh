@@ -42,10 +42,13 @@ cp "$dir/game/player.dat" "$dir/player.dat.before"
 # The pane's shell prints a line, runs the editor (with the environment
 # given to start), then shows how it left the terminal.
 cat >"$dir/run.sh" <<EOF
+if [ "\${1:-}" = ignore-hup ]; then shift; trap '' HUP; fi
 printf 'shell before the editor\n'
 cd "$dir/game"
 env "\$@" "$binary"
-echo "velkedit exit \$?"
+status=\$?
+echo "\$status" >"$dir/status"
+echo "velkedit exit \$status"
 stty -a | tr ' ' '\n' | grep -x -e '-\?icanon' -e '-\?echo' | tr '\n' ' '
 echo
 exec sleep 600
@@ -150,6 +153,29 @@ editor_pid=$(pgrep -P "$pane_pid" | head -n1)
 kill -HUP "$editor_pid"
 expect_restored 129
 cmp -s "$dir/game/player.dat" "$dir/player.dat.before" || fail "player.dat changed on hang-up"
+# With SIGHUP ignored, the terminal going away shows as the end of the
+# input: the editor ends (status 129) at once instead of spinning.
+rm -f "$dir/status"
+start ignore-hup
+tmux_ send-keys l
+wait_for "Enter locked baud rate:"
+editor_pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" | head -n1)
+[ -n "$editor_pid" ] || fail "editor process not found"
+ignored=$(awk '/^SigIgn:/ {print $2}' "/proc/$editor_pid/status")
+(( (16#$ignored & 1) == 1 )) || fail "the editor took over an ignored SIGHUP"
+stop_server
+for _ in $(seq 50); do
+  kill -0 "$editor_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$editor_pid" 2>/dev/null; then
+  kill -KILL "$editor_pid"
+  fail "the editor kept running after its terminal went away"
+fi
+for _ in $(seq 20); do [ -s "$dir/status" ] && break; sleep 0.1; done
+[ "$(cat "$dir/status" 2>/dev/null)" = 129 ] || fail "exit status after losing the terminal: $(cat "$dir/status" 2>/dev/null)"
+cmp -s "$dir/game/player.dat" "$dir/player.dat.before" || fail "player.dat changed when the terminal went away"
+
 # Without a UTF-8 locale: ASCII as it is, the line and the arrow from the
 # terminal's line-drawing set (tmux shows it between SO and SI), "?" for the
 # face.
