@@ -204,4 +204,14 @@ int RoundToInt32(double value) {
   return static_cast<int>(whole);
 }
 
+float ToSingle(double value) {
+  // From FLT_MAX plus half a step on, the nearest single value is an infinity.
+  constexpr double Overflow = 0x1.ffffffp127;
+  if (value >= Overflow) return INFINITY;
+  if (value <= -Overflow) return -INFINITY;
+  if (value > FLT_MAX) return FLT_MAX;
+  if (value < -FLT_MAX) return -FLT_MAX;
+  return static_cast<float>(value);
+}
+
 }  // namespace velk

@@ -20,6 +20,11 @@ std::string NumberText(double value, int digits);
 // numbers. Stops at the first byte that does not fit; no digits give 0.
 double TextToNumber(std::string_view text);
 
+// The nearest single-precision value, in which the game keeps its settings
+// and monster values; beyond the single range an infinity (a defined
+// conversion, unlike a plain cast).
+float ToSingle(double value);
+
 // Rounds to the nearest whole number, halves to the even neighbour, and
 // clamps into the signed 32-bit range.
 int RoundToInt32(double value);

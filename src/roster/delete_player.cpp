@@ -66,6 +66,11 @@ void PurgePlayerMessages(Program& p, const std::string& alias) {
   }
   in.Close();
   out.Commit();
+  // The new file takes the message file's permissions: the game may run as
+  // another user who shares it through its group or other bits.
+  std::error_code error;
+  fs::file_status old = fs::status(ResolveName(p.gameDir, MessageFile), error);
+  if (!error) fs::permissions(ResolveName(p.gameDir, MessageWorkFile), old.permissions(), error);
   RenameOver(p.gameDir, MessageWorkFile, MessageFile);
 }
 

@@ -11,7 +11,7 @@ void AskLockedBaud(Program& p) {
   c.NewLine();
   c.SetColor(13);
   std::string answer = c.PromptLine("Enter locked baud rate: ");
-  p.settings.lockedBaud = static_cast<float>(TextToNumber(answer));
+  p.settings.lockedBaud = ToSingle(TextToNumber(answer));
 }
 
 void ToggleFossil(Program& p) {

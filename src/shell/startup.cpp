@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "recordfile/file_system.h"
+#include "recordfile/number_text.h"
 #include "recordfile/record_reader.h"
 #include "roster/player_file.h"
 #include "shell/exits.h"
@@ -14,8 +15,8 @@ void LoadSettings(Program& p) {
   s.playerFightsPerDay = -1;
   if (FileExists(p.gameDir, "fights.dat")) {
     RecordReader in(p.gameDir, "fights.dat");
-    s.forestFightsPerDay = static_cast<float>(in.ReadNumberField());
-    s.playerFightsPerDay = static_cast<float>(in.ReadNumberField());
+    s.forestFightsPerDay = ToSingle(in.ReadNumberField());
+    s.playerFightsPerDay = ToSingle(in.ReadNumberField());
   }
   if (FileExists(p.gameDir, "time.dat")) {
     RecordReader in(p.gameDir, "time.dat");
@@ -24,8 +25,8 @@ void LoadSettings(Program& p) {
   if (!FileExists(p.gameDir, "player.dat")) CreateEmptyPlayerFile(p);
   if (FileExists(p.gameDir, "locked.dat")) {
     RecordReader in(p.gameDir, "locked.dat");
-    s.lockedBaud = static_cast<float>(in.ReadNumberField());
-    if (!in.AtEndOfFile()) s.fossilEnabled = static_cast<float>(in.ReadNumberField());
+    s.lockedBaud = ToSingle(in.ReadNumberField());
+    if (!in.AtEndOfFile()) s.fossilEnabled = ToSingle(in.ReadNumberField());
   }
   RememberFile(p, "fights.dat");
   RememberFile(p, "locked.dat");

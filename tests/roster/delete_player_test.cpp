@@ -2,11 +2,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 
 #include "editor_fixture.h"
 #include "recordfile/fatal_error.h"
+#include "recordfile/syscalls.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
 
@@ -85,7 +88,8 @@ TEST(DeletePlayer, QuestionAndMessagesPurged) {
   EXPECT_EQ(Trimmed(asked, 22), "Are you sure you want to delete Real 2? (y/N)");
   EXPECT_EQ(ColorOf(asked, 22, 1), 12);
   EXPECT_EQ(ColorOf(asked, 22, 33), 14);
-  EXPECT_EQ(ColorOf(asked, 22, 38), 12);
+  EXPECT_EQ(ColorOf(asked, 22, 38), 14);
+  EXPECT_EQ(ColorOf(asked, 22, 39), 12);
   EXPECT_EQ(Trimmed(e.keys.seen[3], 5), "  Player's real name: Real 1") << "player 1 is shown after the deletion";
 
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Purged);
@@ -158,7 +162,7 @@ TEST(DeletePlayer, OnlyPlayerLeavesAnEmptyRoster) {
   EXPECT_EQ(e.program.roster.playerCount, 0);
   EXPECT_EQ(Trimmed(e.keys.seen[2], 5), "  Player's real name:") << "the empty player is shown";
   EXPECT_EQ(Trimmed(e.keys.seen[2], 6), "  A) Player's alias:");
-  EXPECT_EQ(Trimmed(e.keys.seen[3], 22), "Are you sure you want to delete ? (y/N)");
+  EXPECT_EQ(Trimmed(e.keys.seen[3], 23), "Are you sure you want to delete ? (y/N)") << "below the 22 rows of a dead player";
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep"}));
   SaveRoster(e.program);
   EXPECT_EQ(ReadBytes(e.dir.path() / "player.dat"), " 0 \r\n");
@@ -200,6 +204,50 @@ TEST(DeletePlayer, MessageFileNameInAnyCase) {
   PurgePlayerMessages(e.program, "Bob");
   EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"MESSAGES.DAT"});
   EXPECT_EQ(ReadBytes(e.dir.path() / "MESSAGES.DAT"), CrLf({"f|x"}));
+}
+
+TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
+  const struct {
+    sys::Call call;
+    long nth;
+    int err, number;
+    bool workFileLeft;
+  } cases[] = {
+      {sys::Call::Write, 1, ENOSPC, 61, false},
+      {sys::Call::Fsync, 1, EIO, 0, false},
+      {sys::Call::Rename, 1, EIO, 0, false},   // the work file's own commit
+      {sys::Call::Rename, 2, EIO, 0, true},    // the work file over messages.dat
+  };
+  const std::string bytes = CrLf({"Bob", "Ann", " 1 ", "hi", "keep"});
+  for (const auto& c : cases) {
+    Editor e;
+    WriteBytes(e.dir.path() / "messages.dat", bytes);
+    sys::ArmFault({c.call, c.nth, c.err, true});
+    try {
+      PurgePlayerMessages(e.program, "Bob");
+      ADD_FAILURE() << "no error";
+    } catch (const FatalError& err) {
+      if (c.number != 0) {
+        EXPECT_EQ(err.number, c.number);
+      }
+    }
+    sys::DisarmFaults();
+    EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), bytes);
+    std::vector<std::string> files{"messages.dat"};
+    if (c.workFileLeft) files.insert(files.begin(), "me010101.dat");
+    EXPECT_EQ(FilesIn(e.dir.path()), files) << "no temporary file is left behind";
+  }
+}
+
+TEST(DeletePlayer, MessageFileKeepsItsPermissions) {
+  Editor e;
+  fs::path file = e.dir.path() / "messages.dat";
+  WriteBytes(file, CrLf({"keep"}));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::group_write);
+  PurgePlayerMessages(e.program, "Bob");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
 }
 
 long CurrentRssKb() {

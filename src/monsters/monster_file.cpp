@@ -1,0 +1,68 @@
+#include "monsters/monster_file.h"
+
+#include "recordfile/fatal_error.h"
+#include "recordfile/number_text.h"
+#include "recordfile/record_reader.h"
+#include "recordfile/record_writer.h"
+
+namespace velk {
+
+namespace {
+
+// Monster m is listed while m is not above the count (a float, as read).
+bool Listed(long m, float count) { return static_cast<double>(m) <= count; }
+
+}  // namespace
+
+void LoadMonsterFile(Program& p) {
+  RecordReader in(p.gameDir, "monster.dat");
+  for (int level = 1; level <= MonsterLevelCount; ++level) {
+    MonsterLevel& l = p.monsters.levels[level];
+    l.count = ToSingle(in.ReadNumberField());
+    // A count above the usual 20 grows the level one slot at a time, so a
+    // huge count in a short file ends in "input past end" before it can
+    // exhaust memory. A fractional count lists its whole monsters only.
+    for (long m = 1; Listed(m, l.count); ++m) {
+      if (static_cast<size_t>(m) >= l.monsters.size()) l.monsters.emplace_back();
+      Monster& monster = l.monsters[static_cast<size_t>(m)];
+      monster.text[1] = in.ReadLineField();
+      monster.number[1] = ToSingle(in.ReadNumberField());
+      monster.text[2] = in.ReadLineField();
+      monster.number[2] = ToSingle(in.ReadNumberField());
+      monster.number[3] = ToSingle(in.ReadNumberField());
+      monster.text[3] = in.ReadLineField();
+      monster.number[4] = ToSingle(in.ReadNumberField());
+      monster.number[5] = ToSingle(in.ReadNumberField());
+    }
+  }
+  // Whatever follows level 10 is not ours and is dropped on the next save.
+  in.Close();
+  RememberFile(p, "monster.dat");
+}
+
+void SaveMonsterFile(Program& p) {
+  RecordWriter out(p.gameDir, "monster.dat");
+  for (int level = 1; level <= MonsterLevelCount; ++level) {
+    const MonsterLevel& l = p.monsters.levels[level];
+    out.WriteNumberLine(l.count, SingleDigits);
+    for (long m = 1; Listed(m, l.count); ++m) {
+      // Loading sized every level for its count; a count without its
+      // monsters would write a file the game cannot read back.
+      if (static_cast<size_t>(m) >= l.monsters.size()) {
+        ThrowFatal(SubscriptOutOfRange, "write the monster file", "monster.dat");
+      }
+      const Monster& monster = l.monsters[static_cast<size_t>(m)];
+      out.WriteTextLine(monster.text[1]);
+      out.WriteNumberLine(monster.number[1], SingleDigits);
+      out.WriteTextLine(monster.text[2]);
+      out.WriteNumberLine(monster.number[2], SingleDigits);
+      out.WriteNumberLine(monster.number[3], SingleDigits);
+      out.WriteTextLine(monster.text[3]);
+      out.WriteNumberLine(monster.number[4], SingleDigits);
+      out.WriteNumberLine(monster.number[5], SingleDigits);
+    }
+  }
+  out.Commit();
+}
+
+}  // namespace velk

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+#include "monsters/monster_editor.h"
+#include "monsters/monster_file.h"
+#include "monsters/monster_fixture.h"
+#include "recordfile/fatal_error.h"
+#include "shell/exits.h"
+#include "shell/save.h"
+#include "shell/startup.h"
+#include "support/test_support.h"
+
+namespace velk::test {
+namespace {
+
+// Opens the editor, leaves it at once and saves as the quit dialogue does.
+void OpenLeaveAndSave(Harness& h) {
+  h.keys.Type("q");
+  RunMonsterEditor(h.program);
+  SaveAll(h.program);
+}
+
+int FatalNumber(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const FatalError& e) {
+    return e.number;
+  }
+  ADD_FAILURE() << "no fatal error";
+  return 0;
+}
+
+TEST(MonsterFile, OddNumberFormsAndCountsComeBackInNormalForm) {
+  Harness h;
+  // Level 1: two monsters, numbers in every form the file may hold.
+  std::string in = CrLf({"2",
+                         "Goblin", "25", "club", "007", "+3", "grunts", "16777217", "-5",
+                         "Orc", "1.50", "axe", "0.05", "  42  ", "", "1E3", "12345678"});
+  std::string out = CrLf({" 2 ",
+                          "Goblin", " 25 ", "club", " 7 ", " 3 ", "grunts", " 1.677722E+7 ", "-5 ",
+                          "Orc", " 1.5 ", "axe", " .05 ", " 42 ", "", " 1000 ", " 1.234568E+7 "});
+  // Level 2: none; level 3: a fraction lists three; level 4: a negative
+  // count lists none; an empty count line reads as 0.
+  in += CrLf({"0", "3.5"}) + MonsterLines("a", 1) + MonsterLines("b", 2) + MonsterLines("c", 3);
+  out += CrLf({" 0 ", " 3.5 "}) + MonsterLines("a", 1) + MonsterLines("b", 2) + MonsterLines("c", 3);
+  in += CrLf({"-2", ""});
+  out += CrLf({"-2 ", " 0 "});
+  // Level 6: values beyond single precision and other forms.
+  in += CrLf({"1", "Huge", "1E+39", "", "-1D+39", ".1", "", "-.5", "&H10"});
+  out += CrLf({" 1 ", "Huge", " 3.402823E+38 ", "", "-3.402823E+38 ", " .1 ", "", "-.5 ", " 16 "});
+  for (int level = 7; level <= 9; ++level) {
+    in += CrLf({"0"});
+    out += CrLf({" 0 "});
+  }
+  in += CrLf({" 1 "}) + MonsterLines("Dragon", 9) + CrLf({"left over", " 7 "});
+  out += CrLf({" 1 "}) + MonsterLines("Dragon", 9);
+  WriteBytes(h.File("monster.dat"), in);
+
+  OpenLeaveAndSave(h);
+  EXPECT_EQ(ReadBytes(h.File("monster.dat")), out);
+  EXPECT_EQ(h.program.monsters.levels[3].count, 3.5f);
+  EXPECT_EQ(h.program.monsters.levels[1].monsters[1].number[5], -5.0f);
+  EXPECT_EQ(h.program.monsters.levels[1].monsters[1].number[4], 16777216.0f);
+}
+
+TEST(MonsterFile, NormalFileIsRewrittenToTheSameBytes) {
+  Harness h;
+  const std::string file = NormalMonsterFile({5, 12, 0, 20, 1, 7, 3, 14, 9, 2});
+  WriteBytes(h.File("monster.dat"), file);
+  OpenLeaveAndSave(h);
+  EXPECT_EQ(ReadBytes(h.File("monster.dat")), file);
+}
+
+TEST(MonsterFile, TextsComeBackByteForByte) {
+  Harness h;
+  const std::string odd[] = {
+      "Big, \"Bad\" Wolf", "  leading and trailing  ", "\"", ",", "tab\there",
+      std::string("nul\0byte", 8), "bell\a and lone\nline feed", "\xB0\xB1\xB2 \xFF", "",
+  };
+  std::string file = " 3 \r\n";
+  file += odd[0] + "\r\n 1 \r\n" + odd[1] + "\r\n 2 \r\n 3 \r\n" + odd[2] + "\r\n 4 \r\n 5 \r\n";
+  file += odd[3] + "\r\n 1 \r\n" + odd[4] + "\r\n 2 \r\n 3 \r\n" + odd[5] + "\r\n 4 \r\n 5 \r\n";
+  file += odd[6] + "\r\n 1 \r\n" + odd[7] + "\r\n 2 \r\n 3 \r\n" + odd[8] + "\r\n 4 \r\n 5 \r\n";
+  for (int level = 2; level <= 10; ++level) file += " 0 \r\n";
+  WriteBytes(h.File("monster.dat"), file);
+  OpenLeaveAndSave(h);
+  EXPECT_EQ(ReadBytes(h.File("monster.dat")), file);
+  const MonsterLevel& level = h.program.monsters.levels[1];
+  EXPECT_EQ(level.monsters[1].text[1], odd[0]);
+  EXPECT_EQ(level.monsters[2].text[3], odd[5]);
+  EXPECT_EQ(level.monsters[3].text[1], odd[6]);
+}
+
+TEST(MonsterFile, CountAboveTwentyKeepsEveryMonster) {
+  Harness h;
+  const std::string file = NormalMonsterFile({23, 0, 0, 0, 0, 0, 0, 0, 0, 25});
+  WriteBytes(h.File("monster.dat"), file);
+  OpenLeaveAndSave(h);
+  EXPECT_EQ(ReadBytes(h.File("monster.dat")), file);
+  EXPECT_EQ(h.program.monsters.levels[10].monsters.size(), 26u);
+  EXPECT_EQ(h.program.monsters.levels[10].monsters[25].text[1], "L10 Monster 25");
+}
+
+TEST(MonsterFile, MissingFileAtFirstOpeningIsError53AndSavesNothing) {
+  Harness h;
+  WriteBytes(h.File("player.dat"), " 0 \r\n");
+  WriteBytes(h.File("locked.dat"), " 0 \r\n 0 \r\n");
+  // F switches FOSSIL on, a change that a save would write to locked.dat.
+  h.keys.Type("fm");
+  EXPECT_EQ(FatalNumber([&] { RunProgram(h.program); }), FileNotFound);
+  EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 0 \r\n 0 \r\n");
+  EXPECT_FALSE(fs::exists(h.File("monster.dat")));
+}
+
+TEST(MonsterFile, ShortFileIsError62AndIsLeftAlone) {
+  const std::string shortFiles[] = {
+      "",                                                       // empty
+      " 0 \r\n 0 \r\n 0 \r\n",                                  // three levels only
+      NormalMonsterFile({2, 0, 0, 0, 0, 0, 0, 0, 0, 1}).substr(0, 30),  // inside a monster
+      std::string(" 1 \r\nName\r\n 5 \r\n\x1A") + NormalMonsterFile({}),  // Ctrl-Z ends it
+  };
+  for (const std::string& file : shortFiles) {
+    SCOPED_TRACE(file);
+    Harness h;
+    WriteBytes(h.File("player.dat"), " 0 \r\n");
+    WriteBytes(h.File("locked.dat"), " 0 \r\n 0 \r\n");
+    WriteBytes(h.File("monster.dat"), file);
+    h.keys.Type("fm");
+    EXPECT_EQ(FatalNumber([&] { RunProgram(h.program); }), InputPastEnd);
+    EXPECT_EQ(ReadBytes(h.File("monster.dat")), file);
+    EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 0 \r\n 0 \r\n");
+  }
+}
+
+TEST(MonsterFile, NotReadAtStartUpNorWrittenWhenTheEditorWasNeverOpened) {
+  Harness h;
+  WriteBytes(h.File("player.dat"), " 0 \r\n");
+  // Not a valid monster file: reading it would stop the program.
+  WriteBytes(h.File("monster.dat"), "7\r\n");
+  auto before = fs::last_write_time(h.File("monster.dat"));
+  h.keys.Type("l19200\rqy");   // a change, then quit and save
+  EXPECT_THROW(RunProgram(h.program), QuitRequest);
+  EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 19200 \r\n 0 \r\n");
+  EXPECT_EQ(ReadBytes(h.File("monster.dat")), "7\r\n");
+  EXPECT_EQ(fs::last_write_time(h.File("monster.dat")), before);
+  EXPECT_EQ(h.program.flags.monstersDirty, 0);
+}
+
+TEST(MonsterFile, ReadOnceAndKeptAcrossOpenings) {
+  Harness h;
+  const std::string file = NormalMonsterFile({3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  WriteBytes(h.File("monster.dat"), file);
+  h.keys.Type("eFirst\rq");
+  RunMonsterEditor(h.program);
+  // The second opening must not need the file any more.
+  fs::remove(h.File("monster.dat"));
+  h.keys.Add(DownKey());
+  h.keys.Type("eSecond\rq");
+  RunMonsterEditor(h.program);
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  // Written directly: SaveAll would first ask whether to overwrite the file
+  // that vanished.
+  SaveMonsterFile(h.program);
+
+  std::string expected = file;
+  for (auto [from, to] : {std::pair{"L1 Monster 1", "First"}, std::pair{"L1 Monster 2", "Second"}}) {
+    const std::string line = std::string("\r\n") + from + "\r\n";
+    expected.replace(expected.find(line), line.size(), std::string("\r\n") + to + "\r\n");
+  }
+  EXPECT_EQ(ReadBytes(h.File("monster.dat")), expected);
+}
+
+}  // namespace
+}  // namespace velk::test
