@@ -106,9 +106,12 @@ std::array<Cell, ScreenColumns> WithBlanksAsNeighbours(const std::array<Cell, Sc
   uint8_t previous = 7;
   for (int c = 0; c < ScreenColumns; ++c) {
     if (!IsBlank(row[c])) {
-      previous = row[c].attr & 0x7F;
+      previous = row[c].attr;
+    } else if (c < end) {
+      out[c] = Cell{' ', previous};
     } else {
-      out[c] = Cell{' ', (c < end || clearInColor) ? previous : uint8_t{7}};
+      // Blink would keep curses from clearing the rest of the line.
+      out[c] = Cell{' ', clearInColor ? static_cast<uint8_t>(previous & 0x7F) : uint8_t{7}};
     }
   }
   return out;
