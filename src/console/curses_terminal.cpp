@@ -106,9 +106,12 @@ std::array<Cell, ScreenColumns> WithBlanksAsNeighbours(const std::array<Cell, Sc
   uint8_t previous = 7;
   for (int c = 0; c < ScreenColumns; ++c) {
     if (!IsBlank(row[c])) {
-      previous = row[c].attr & 0x7F;
+      previous = row[c].attr;
+    } else if (c < end) {
+      out[c] = Cell{' ', previous};
     } else {
-      out[c] = Cell{' ', (c < end || clearInColor) ? previous : uint8_t{7}};
+      // Blink would keep curses from clearing the rest of the line.
+      out[c] = Cell{' ', clearInColor ? static_cast<uint8_t>(previous & 0x7F) : uint8_t{7}};
     }
   }
   return out;
@@ -304,7 +307,12 @@ CursesTerminal::CursesTerminal() : state_(std::make_unique<State>()) {
   sigemptyset(&stop.sa_mask);
   for (int sig : StopSignals) sigaddset(&stop.sa_mask, sig);
   stop.sa_flags = 0;   // no restart: the wait in ReadKey must wake up
-  for (size_t i = 0; i < std::size(StopSignals); ++i) sigaction(StopSignals[i], &stop, &s.savedStop[i]);
+  for (size_t i = 0; i < std::size(StopSignals); ++i) {
+    sigaction(StopSignals[i], nullptr, &s.savedStop[i]);
+    // An ignored signal stays ignored (nohup): a hang-up then shows as the
+    // end of the input instead.
+    if (s.savedStop[i].sa_handler != SIG_IGN) sigaction(StopSignals[i], &stop, nullptr);
+  }
   sigset_t blocked = stop.sa_mask;
   sigaddset(&blocked, SIGWINCH);
   sigprocmask(SIG_BLOCK, &blocked, &s.savedMask);

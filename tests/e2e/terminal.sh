@@ -33,19 +33,22 @@ set -g default-terminal tmux-256color
 set -g status off
 EOF
 cp -r "$source_dir/examples/demo-game" "$dir/game"
-# The second player's alias holds the bytes 0x01 (a smiling face) and 0x1B
-# (ESC, drawn as a left arrow).
-sed -i $'s/^Thornwick\r$/Th\x01rn\x1bwick\r/' "$dir/game/player.dat"
-grep -qa $'Th\x01rn\x1bwick' "$dir/game/player.dat" || fail "could not prepare player.dat"
+# The second player's alias holds the bytes 0x01 (a smiling face), 0x1B
+# (ESC, drawn as a left arrow) and 0xC4 (a horizontal line).
+sed -i $'s/^Thornwick\r$/Th\x01rn\x1bwick\xc4\r/' "$dir/game/player.dat"
+grep -qa $'Th\x01rn\x1bwick\xc4' "$dir/game/player.dat" || fail "could not prepare player.dat"
 cp "$dir/game/player.dat" "$dir/player.dat.before"
 
-# The pane's shell prints a line, runs the editor, then shows how it left
-# the terminal.
+# The pane's shell prints a line, runs the editor (with the environment
+# given to start), then shows how it left the terminal.
 cat >"$dir/run.sh" <<EOF
+if [ "\${1:-}" = ignore-hup ]; then shift; trap '' HUP; fi
 printf 'shell before the editor\n'
 cd "$dir/game"
-"$binary"
-echo "velkedit exit \$?"
+env "\$@" "$binary"
+status=\$?
+echo "\$status" >"$dir/status"
+echo "velkedit exit \$status"
 stty -a | tr ' ' '\n' | grep -x -e '-\?icanon' -e '-\?echo' | tr '\n' ' '
 echo
 exec sleep 600
@@ -65,7 +68,7 @@ start() {
   stop_server
   run=$((run + 1))
   socket="velk-terminal-$$-$run"
-  tmux_ new-session -d -x 80 -y 25 "bash --norc --noprofile $dir/run.sh"
+  tmux_ new-session -d -x 80 -y 25 "bash --norc --noprofile $dir/run.sh $*"
   wait_for "Velkmoor Editors and Configuration"
 }
 expect_row() {
@@ -94,7 +97,8 @@ tmux_ capture-pane -p -e -S 1 -E 1 | grep -q $'\e\\[95mVelkmoor' || fail "title 
 tmux_ capture-pane -p -e -S 6 -E 6 | grep -q $'\e\\[96mP\e\\[37m) \e\\[36mPlayer' || fail "menu line colours"
 
 # A lower-case l opens the locked baud prompt; a smiling face typed in UTF-8
-# is echoed as itself (CP437 byte 1), Left takes it back, Enter ends it.
+# is echoed as itself (CP437 byte 1), Left takes it back, Esc clears the
+# line, Enter ends it.
 tmux_ send-keys l
 wait_for "Enter locked baud rate:"
 tmux_ send-keys -l "☺"
@@ -102,6 +106,12 @@ wait_for "Enter locked baud rate: ☺"
 tmux_ send-keys Left
 sleep 0.3
 screen_ | grep -qF "rate: ☺" && fail "Left did not erase"
+# A lone Esc (no sequence follows) clears the line.
+tmux_ send-keys -l "99"
+wait_for "Enter locked baud rate: 99"
+tmux_ send-keys Escape
+sleep 0.3
+screen_ | grep -qF "rate: 99" && fail "Esc did not clear the line"
 tmux_ send-keys -l "2400"
 tmux_ send-keys Enter
 wait_for "  L) Locked Baud:  2400"
@@ -112,17 +122,17 @@ tmux_ send-keys p
 wait_for "Player maintenance has not been run today"
 tmux_ send-keys x
 wait_for "Velkmoor Player Editor"
-screen_ | grep -qF "A) Player's alias:  Th☺rn←wick" || fail "alias glyphs not shown"
+screen_ | grep -qF "A) Player's alias:  Th☺rn←wick─" || fail "alias glyphs not shown"
 tmux_ send-keys M-F6
 wait_for "Player's real name: Odo Brannigan"
 tmux_ send-keys M-F4
-wait_for "A) Player's alias:  Th☺rn←wick"
+wait_for "A) Player's alias:  Th☺rn←wick─"
 
 # Too small a window gets a notice naming 80x25; growing it redraws.
 tmux_ resize-window -x 70 -y 20
 wait_for "80x25"
 tmux_ resize-window -x 80 -y 25
-wait_for "A) Player's alias:  Th☺rn←wick"
+wait_for "A) Player's alias:  Th☺rn←wick─"
 
 # Quit without saving: the shell's screen and modes come back.
 tmux_ send-keys q
@@ -143,4 +153,43 @@ editor_pid=$(pgrep -P "$pane_pid" | head -n1)
 kill -HUP "$editor_pid"
 expect_restored 129
 cmp -s "$dir/game/player.dat" "$dir/player.dat.before" || fail "player.dat changed on hang-up"
+# With SIGHUP ignored, the terminal going away shows as the end of the
+# input: the editor ends (status 129) at once instead of spinning.
+rm -f "$dir/status"
+start ignore-hup
+tmux_ send-keys l
+wait_for "Enter locked baud rate:"
+editor_pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" | head -n1)
+[ -n "$editor_pid" ] || fail "editor process not found"
+ignored=$(awk '/^SigIgn:/ {print $2}' "/proc/$editor_pid/status")
+(( (16#$ignored & 1) == 1 )) || fail "the editor took over an ignored SIGHUP"
+stop_server
+for _ in $(seq 50); do
+  kill -0 "$editor_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$editor_pid" 2>/dev/null; then
+  kill -KILL "$editor_pid"
+  fail "the editor kept running after its terminal went away"
+fi
+for _ in $(seq 20); do [ -s "$dir/status" ] && break; sleep 0.1; done
+[ "$(cat "$dir/status" 2>/dev/null)" = 129 ] || fail "exit status after losing the terminal: $(cat "$dir/status" 2>/dev/null)"
+cmp -s "$dir/game/player.dat" "$dir/player.dat.before" || fail "player.dat changed when the terminal went away"
+
+# Without a UTF-8 locale: ASCII as it is, the line and the arrow from the
+# terminal's line-drawing set (tmux shows it between SO and SI), "?" for the
+# face.
+start LC_ALL=C
+tmux_ send-keys p
+wait_for "Player maintenance has not been run today"
+tmux_ send-keys x
+wait_for "Velkmoor Player Editor"
+tmux_ capture-pane -p -e -S 5 -E 5 | grep -qF $'Th?rn\x0e,\x0fwick\x0eq' ||
+  fail "alias without UTF-8: $(tmux_ capture-pane -p -e -S 5 -E 5 | cat -v)"
+tmux_ send-keys q
+wait_for "  Q) Quit"
+tmux_ send-keys q
+wait_for "Save changes?"
+tmux_ send-keys n
+expect_restored 0
 echo "terminal ok"
