@@ -84,9 +84,9 @@ stop_server
 # written and left.
 printf '#!/nonexistent/interpreter\n' >"$game/velk.exe"
 printf 'from the BBS\r\n' >"$game/DorInfo1.DEF"
+# tmux does not always record a pane's exit status, so a wrapper shell keeps it.
 tmux -L "$sock" -f "$dir/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
-  "cd '$game' && exec '$binary'"
-tmux -L "$sock" set-option -t e2e remain-on-exit on
+  "cd '$game' && '$binary'; echo \$? >'$dir/status'; sleep 30"
 wait_for "Player Editor"
 [ "$(tmux -L "$sock" display -p -t e2e "#{pane_width}x#{pane_height}")" = 80x25 ] || fail "pane is not 80x25"
 tmux -L "$sock" send-keys -t e2e p
@@ -96,10 +96,9 @@ wait_for "Are you sure you want to play as"
 tmux -L "$sock" send-keys -t e2e Y
 wait_for "velkedit: Error 75"
 for _ in $(seq 1 300); do
-  [ "$(tmux -L "$sock" display -p -t e2e '#{pane_dead}')" = 1 ] && break
+  [ -s "$dir/status" ] && break
   sleep 0.1
 done
-status=$(tmux -L "$sock" display -p -t e2e '#{pane_dead}:#{pane_dead_status}')
-[ "$status" = 1:1 ] || fail "editor not ended with status 1 (dead:status $status)"
+[ "$(cat "$dir/status" 2>/dev/null)" = 1 ] || fail "editor not ended with status 1 (status $(cat "$dir/status" 2>/dev/null))"
 [ "$(od -An -c "$game/DorInfo1.DEF")" = "$expected" ] || fail "drop file not left written"
 echo "play as ok"
