@@ -105,6 +105,17 @@ TEST(PromptLine, OtherExtendedKeysInsertByteZero) {
   EXPECT_EQ(h.Row(1).substr(0, 5), expected);
 }
 
+// Ctrl-Z ends every data file a typed answer may go to, so it is not taken;
+// every other control byte is an ordinary character.
+TEST(PromptLine, CtrlZIsNotTakenOtherControlBytesAre) {
+  Harness h;
+  Console& c = h.console;
+  c.ClearScreen();
+  h.keys.Type("a\x1a\x01\x1a\t\x7f\r");
+  EXPECT_EQ(c.PromptLine(""), "a\x01\t\x7f");
+  EXPECT_EQ(h.Row(1).substr(0, 5), "a\x01\t\x7f ");
+}
+
 TEST(PromptLine, EscErasesEverythingTyped) {
   Harness h;
   Console& c = h.console;

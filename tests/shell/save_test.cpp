@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "roster/player_file.h"
 #include "shell/exits.h"
 #include "shell/main_menu.h"
 #include "shell/save.h"
@@ -94,6 +95,23 @@ TEST(SaveAll, WritesInItsOrderAsTheFlagsAsk) {
   EXPECT_EQ(ReadBytes(h.File("fights.dat")), " 45 " + std::string(10, ' ') + " 10 \r\n");
   EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
   EXPECT_FALSE(fs::exists(h.File("locked.dat")));
+}
+
+// A text typed with a Ctrl-Z in it is saved without it: in the file the
+// byte would end the data, and the roster would no longer load.
+TEST(Quit, SavedRosterLoadsAgainAfterCtrlZWasTyped) {
+  Harness h;
+  WriteBytes(h.File("player.dat"), CrLf({" 2 ", "Ann", "Ann", "Stick", "Rags", " 1 ", " 2 ", " 3 ", " 4 ",
+                                           " 5 ", " 6 ", " 7 ", " 8 ", " 9 ", " 10 ", " 11 ", " 12 ", " 13 ",
+                                           " 14 ", " 15 ", " 16 ", " 17 ", "Bob", "Bob", "Club", "Hide",
+                                           " 1 ", " 2 ", " 3 ", " 4 ", " 5 ", " 6 ", " 7 ", " 8 ", " 9 ",
+                                           " 10 ", " 11 ", " 12 ", " 13 ", " 14 ", " 15 ", " 16 ", " 17 "}));
+  WriteBytes(h.File("time.dat"), CrLf({"12-22-2026"}));
+  RunUntilQuit(h, "pa\x1aZo\x1a\rqqy");
+  LoadRoster(h.program);
+  ASSERT_EQ(h.program.roster.playerCount, 2);
+  EXPECT_EQ(h.program.roster.playerText[1][2], "Zo");
+  EXPECT_EQ(h.program.roster.playerText[2][1], "Bob");
 }
 
 }  // namespace
