@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -291,7 +292,17 @@ struct CursesTerminal::State {
         throw TerminalHangUp{0};
       }
       if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) throw TerminalHangUp{0};
-      if (input.revents & POLLIN) ++readableButEmpty;
+      // Readable with no byte waiting is the end of the input. Bytes that
+      // make no character (a stray 0x80, a cut-off UTF-8 sequence) are
+      // waiting bytes all the same: curses drops them, the program goes on.
+      if (input.revents & POLLIN) {
+        int waiting = 0;
+        if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
+          readableButEmpty = 0;
+        } else {
+          ++readableButEmpty;
+        }
+      }
     }
   }
 };
