@@ -397,9 +397,10 @@ class PtyProgram:
                 self.on_unit(u)
             self.screen.feed(u)
 
-    def pump(self, seconds):
-        """Reads output for up to `seconds`; returns False once the program
-        has closed the terminal."""
+    def pump(self, seconds, first_only=False):
+        """Reads output for up to `seconds` (with `first_only`, only until
+        something arrived); returns False once the program has closed the
+        terminal."""
         end = time.monotonic() + seconds
         while not self.closed:
             left = end - time.monotonic()
@@ -420,6 +421,8 @@ class PtyProgram:
                 return False
             self.output.extend(data)
             self._take()
+            if first_only:
+                return True
         return False
 
     def wait_until(self, predicate, what, timeout=5.0):
@@ -427,7 +430,7 @@ class PtyProgram:
         while True:
             if predicate(self.screen):
                 return
-            if time.monotonic() > end or not self.pump(0.05) and not predicate(self.screen):
+            if time.monotonic() > end or not self.pump(0.05, first_only=True) and not predicate(self.screen):
                 raise AssertionError("never shown: %s\n%s" % (what, self.screen.dump()))
 
     def wait_for_text(self, text, timeout=5.0):
