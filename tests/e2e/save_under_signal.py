@@ -96,13 +96,18 @@ def files_of(game):
 
 
 def save_window(calls):
-    """(name, n) of each call from the wait for the Y key up to the first
+    """(name, n) of each call after the wait for the Y key up to the first
     write to the terminal after it (the terminal given back): n counts the
-    calls of that name since strace attached."""
-    counts, points = {}, []
+    calls of that name since strace attached. The wait itself is left out:
+    it may have begun before strace attached, and strace injects nothing
+    into a call it did not see begin."""
+    counts, points, started = {}, [], False
     for line in calls:
         name = line.split("(", 1)[0]
         counts[name] = counts.get(name, 0) + 1
+        if not started:
+            started = name == "ppoll"
+            continue
         if name in ("write", "writev") and re.match(r"\w+\(1,", line):
             break
         points.append((name, counts[name]))
