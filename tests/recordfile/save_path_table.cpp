@@ -113,7 +113,9 @@ void RunReset(Attempt& a) {
 }  // namespace
 
 void WriteGameFiles(const fs::path& dir) {
-  fs::remove_all(dir);
+  // The directory itself stays: it may be the source of a bind mount.
+  fs::create_directories(dir);
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
   fs::create_directories(dir / "bbs");
   WriteBytes(dir / "player.dat", FullPlayerFile());
   static const std::string monsters = NormalMonsterFile({20, 1, 5, 0, 20, 3, 2, 20, 7, 1});

@@ -21,7 +21,8 @@
 #define VELK_ASAN 1
 #endif
 #ifdef VELK_ASAN
-#include <sanitizer/allocator_interface.h>
+// Declared here: GCC 12 does not ship <sanitizer/allocator_interface.h>.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace velk::test {
@@ -75,6 +76,8 @@ TEST(CompleteReset, DeletesTheListedFilesWhateverTheirCaseAndKeepsTheRest) {
   const char* kept[] = {"locked.dat", "compplay.dat", "monster.dat", "dorinfo1.def", "velk2.bat", ".time.dat", "daily.dis.bak"};
   for (const char* name : kept) WriteBytes(h.File(name), "kept");
   fs::create_directory(h.File("TITEM.DAT"));
+  // garden.dat is no regular file here, only a name that counts as absent.
+  fs::remove(h.File("garden.dat"));
   ASSERT_EQ(mkfifo(h.File("garden.dat").c_str(), 0644), 0);
 
   h.keys.Type("yx");
