@@ -66,6 +66,9 @@ void PurgePlayerMessages(Program& p, const std::string& alias) {
     if (line == mention) line = DeletedAliasMark;
     out.WriteTextLine(line);
   }
+  // The game stops reading at a Ctrl-Z too; whatever lies behind one is not
+  // ours to drop, so it is kept byte for byte.
+  in.CopyRest([&](std::string_view bytes) { out.WriteText(bytes); });
   in.Close();
   try {
     out.Commit();

@@ -2,6 +2,7 @@
 // afterwards each file holds its old or its new contents byte for byte, and
 // nothing else changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,9 +10,13 @@
 #include <csignal>
 #include <iostream>
 
+#include "monsters/monster_file.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/syscalls.h"
+#include "roster/player_file.h"
 #include "save_path_table.h"
+#include "shell/save.h"
+#include "shell/startup.h"
 
 namespace velk::test {
 namespace {
@@ -63,6 +68,35 @@ class SavePathFaults : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
 };
+
+// The fixture itself: normal files loaded and saved unchanged come back
+// byte for byte, so "old" and "new" above differ only by the edits.
+TEST_F(SavePathFaults, UnchangedNormalFilesSaveToTheSameBytes) {
+  static const char* const saved[] = {"player.dat", "monster.dat", "fights.dat", "locked.dat"};
+  auto inodes = [&] {
+    std::vector<ino_t> numbers;
+    for (const char* name : saved) {
+      struct stat st {};
+      EXPECT_EQ(stat((dir / name).c_str(), &st), 0) << name;
+      numbers.push_back(st.st_ino);
+    }
+    return numbers;
+  };
+  WriteGameFiles(dir);
+  const Snapshot before = TakeSnapshot(dir);
+  const std::vector<ino_t> oldInodes = inodes();
+  Attempt a(dir);
+  LoadSettings(a.program);
+  LoadRoster(a.program);
+  LoadMonsterFile(a.program);
+  Flags& f = a.program.flags;
+  f.changesPending = f.playersDirty = f.monstersDirty = f.fightsDirty = 1;
+  SaveAll(a.program);
+  EXPECT_TRUE(TakeSnapshot(dir) == before);
+  // Each was rewritten (a new file took its name), not left alone.
+  const std::vector<ino_t> newInodes = inodes();
+  for (size_t i = 0; i < newInodes.size(); ++i) EXPECT_NE(newInodes[i], oldInodes[i]) << saved[i];
+}
 
 TEST_F(SavePathFaults, EveryFailedCallLeavesOldOrNewFilesAndTheDocumentedError) {
   long tried = 0, held = 0;
