@@ -154,4 +154,12 @@ std::string RecordReader::ReadLineField() {
 
 bool RecordReader::AtEndOfFile() { return IsEnd(Peek()); }
 
+void RecordReader::CopyRest(const std::function<void(std::string_view)>& sink) {
+  for (;;) {
+    if (pos_ >= len_ && !Fill()) return;
+    sink(std::string_view(buffer_.data() + pos_, len_ - pos_));
+    pos_ = len_;
+  }
+}
+
 }  // namespace velk

@@ -1,8 +1,10 @@
 #include "roster/delete_player.h"
 
+#include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
+#include "recordfile/syscalls.h"
 
 namespace velk {
 namespace {
@@ -64,14 +66,24 @@ void PurgePlayerMessages(Program& p, const std::string& alias) {
     if (line == mention) line = DeletedAliasMark;
     out.WriteTextLine(line);
   }
+  // The game stops reading at a Ctrl-Z too; whatever lies behind one is not
+  // ours to drop, so it is kept byte for byte.
+  in.CopyRest([&](std::string_view bytes) { out.WriteText(bytes); });
   in.Close();
-  out.Commit();
-  // The new file takes the message file's permissions: the game may run as
-  // another user who shares it through its group or other bits.
-  std::error_code error;
-  fs::file_status old = fs::status(ResolveName(p.gameDir, MessageFile), error);
-  if (!error) fs::permissions(ResolveName(p.gameDir, MessageWorkFile), old.permissions(), error);
-  RenameOver(p.gameDir, MessageWorkFile, MessageFile);
+  try {
+    out.Commit();
+    // The new file takes the message file's permissions: the game may run as
+    // another user who shares it through its group or other bits.
+    std::error_code error;
+    fs::file_status old = fs::status(ResolveName(p.gameDir, MessageFile), error);
+    if (!error) fs::permissions(ResolveName(p.gameDir, MessageWorkFile), old.permissions(), error);
+    RenameOver(p.gameDir, MessageWorkFile, MessageFile);
+  } catch (const FatalError&) {
+    // Whichever message file is in place stays, the old or the new one; the
+    // work file is not left beside it.
+    sys::Unlink(ResolveName(p.gameDir, MessageWorkFile).c_str());
+    throw;
+  }
 }
 
 }  // namespace velk
