@@ -22,6 +22,8 @@ class RecordReader {
   double ReadNumberField();
   std::string ReadStringField();
   std::string ReadLineField();
+  // The same, into `line`, reusing its storage (for long streams of lines).
+  void ReadLineField(std::string& line);
   bool AtEndOfFile();
   // Hands every byte from the read position to the real end of the file to
   // `sink`, piece by piece, 0x1A included: a rewrite that stops reading at an

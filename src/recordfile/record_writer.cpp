@@ -100,10 +100,18 @@ void RecordWriter::EndRecordLine() { Put("\r\n"); }
 
 void RecordWriter::Put(std::string_view bytes) {
   if (committed_ || temp_.empty()) ThrowFatal(DeviceIoError, "write", target_.string());
-  for (char ch : bytes) {
-    ++column_;
-    if (ch == '\n' && lastWasCr_) column_ = 0;
-    lastWasCr_ = ch == '\r';
+  // The column counts the bytes since the last CR LF, which may have been
+  // split between two writes.
+  if (!bytes.empty()) {
+    size_t crlf = bytes.rfind("\r\n");
+    if (crlf != std::string_view::npos) {
+      column_ = bytes.size() - crlf - 2;
+    } else if (lastWasCr_ && bytes.front() == '\n') {
+      column_ = bytes.size() - 1;
+    } else {
+      column_ += bytes.size();
+    }
+    lastWasCr_ = bytes.back() == '\r';
   }
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) Flush();

@@ -55,16 +55,16 @@ void PurgePlayerMessages(Program& p, const std::string& alias) {
   RecordReader in(p.gameDir, MessageFile);
   RecordWriter out(p.gameDir, MessageWorkFile);
   const std::string mention = "f" + alias;
+  std::string line;
   while (!in.AtEndOfFile()) {
-    std::string line = in.ReadLineField();
+    in.ReadLineField(line);
     if (line == alias) {
-      in.ReadLineField();
+      in.ReadLineField(line);
       double count = in.ReadNumberField();
-      for (double i = 1; i <= count; ++i) in.ReadLineField();
+      for (double i = 1; i <= count; ++i) in.ReadLineField(line);
       continue;
     }
-    if (line == mention) line = DeletedAliasMark;
-    out.WriteTextLine(line);
+    out.WriteTextLine(line == mention ? std::string_view(DeletedAliasMark) : std::string_view(line));
   }
   // The game stops reading at a Ctrl-Z too; whatever lies behind one is not
   // ours to drop, so it is kept byte for byte.
