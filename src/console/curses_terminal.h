@@ -1,6 +1,7 @@
 #pragma once
 // The terminal backend on ncursesw: draws the in-memory screen with CP437
 // glyphs and the 16 colours, and decodes terminal input into DOS keys.
+#include <memory>
 #include <string>
 
 #include "console/terminal.h"
@@ -24,6 +25,10 @@ class CursesTerminal : public KeySource, public Display {
   void Show(const Screen& screen) override;
   // Gives the terminal back as it was; safe to call more than once.
   void Restore();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace velk

@@ -21,7 +21,8 @@
 #define VELK_ASAN 1
 #endif
 #ifdef VELK_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (its header is not installed everywhere).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace velk::test {
@@ -66,6 +67,7 @@ TEST(CompleteReset, DeletesTheListedFilesWhateverTheirCaseAndKeepsTheRest) {
   Harness h;
   for (const char* name : Listed) {
     std::string stored = name;
+    if (stored == "garden.dat") continue;   // a fifo below
     if (stored[0] < 'g') {   // about half of them in upper case
       for (char& ch : stored) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
@@ -74,7 +76,7 @@ TEST(CompleteReset, DeletesTheListedFilesWhateverTheirCaseAndKeepsTheRest) {
   WriteBytes(h.File("Player.Dat"), "another spelling of the roster");
   const char* kept[] = {"locked.dat", "compplay.dat", "monster.dat", "dorinfo1.def", "velk2.bat", ".time.dat", "daily.dis.bak"};
   for (const char* name : kept) WriteBytes(h.File(name), "kept");
-  fs::create_directory(h.File("TITEM.DAT"));
+  fs::create_directory(h.File("TITEM.DAT"));   // beside the file titem.dat
   ASSERT_EQ(mkfifo(h.File("garden.dat").c_str(), 0644), 0);
 
   h.keys.Type("yx");

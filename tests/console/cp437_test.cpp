@@ -1,0 +1,104 @@
+// The CP437 glyph table: what every byte is drawn as, on Unicode terminals
+// and on terminals without Unicode, and the way back for typed characters.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <clocale>
+#include <cwctype>
+#include <set>
+#include <string>
+#include <wchar.h>
+
+#include "console/cp437.h"
+
+namespace velk {
+namespace {
+
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+
+TEST(Cp437, EveryByteIsOnePrintableSingleWidthGlyph) {
+  const char* previous = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = previous ? previous : "C";
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr) << "needs the C.UTF-8 locale";
+  for (int b = 0; b < 256; ++b) {
+    char32_t cp = Cp437ToUnicode(static_cast<uint8_t>(b));
+    EXPECT_FALSE(IsControl(cp)) << "byte " << b;
+    EXPECT_TRUE(std::iswprint(static_cast<wint_t>(cp))) << "byte " << b;
+    EXPECT_EQ(wcwidth(static_cast<wchar_t>(cp)), 1) << "byte " << b;
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+TEST(Cp437, KnownGlyphs) {
+  EXPECT_EQ(Cp437ToUnicode(0x00), U' ');
+  EXPECT_EQ(Cp437ToUnicode(0x01), U'\u263A');   // smiling face
+  EXPECT_EQ(Cp437ToUnicode(0x07), U'\u2022');
+  EXPECT_EQ(Cp437ToUnicode(0x0A), U'\u25D9');
+  EXPECT_EQ(Cp437ToUnicode(0x0D), U'\u266A');
+  EXPECT_EQ(Cp437ToUnicode(0x1B), U'\u2190');   // ESC shows as a left arrow
+  EXPECT_EQ(Cp437ToUnicode(0x41), U'A');
+  EXPECT_EQ(Cp437ToUnicode(0x7F), U'\u2302');
+  EXPECT_EQ(Cp437ToUnicode(0x82), U'\u00E9');
+  EXPECT_EQ(Cp437ToUnicode(0xC4), U'\u2500');
+  EXPECT_EQ(Cp437ToUnicode(0xDB), U'\u2588');
+  EXPECT_EQ(Cp437ToUnicode(0xFF), U'\u00A0');   // a blank
+}
+
+// The upper half must agree with the system's own CP437 converter.
+TEST(Cp437, UpperHalfMatchesIconv) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no CP437";
+  for (int b = 0x80; b < 0x100; ++b) {
+    char in = static_cast<char>(b);
+    unsigned char out[8] = {};
+    char* inPtr = &in;
+    char* outPtr = reinterpret_cast<char*>(out);
+    size_t inLeft = 1, outLeft = sizeof out;
+    ASSERT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1)) << "byte " << b;
+    char32_t expected = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
+    EXPECT_EQ(Cp437ToUnicode(static_cast<uint8_t>(b)), expected) << "byte " << b;
+  }
+  iconv_close(cd);
+}
+
+TEST(Cp437, TypedCharactersMapBackToTheirByte) {
+  std::set<char32_t> seen;
+  for (int b = 1; b < 256; ++b) {
+    char32_t cp = Cp437ToUnicode(static_cast<uint8_t>(b));
+    EXPECT_TRUE(seen.insert(cp).second) << "byte " << b << " shares its glyph";
+    auto back = Cp437FromUnicode(cp);
+    ASSERT_TRUE(back.has_value()) << "byte " << b;
+    EXPECT_EQ(*back, b);
+  }
+  EXPECT_EQ(Cp437FromUnicode(U' '), 0x20);
+  for (char32_t none : {U'\0', U'\t', U'\x1b', U'\x7f', U'\u0085', U'\u4e2d', U'\u20ac', char32_t{0x1F600}}) {
+    EXPECT_FALSE(Cp437FromUnicode(none).has_value()) << static_cast<uint32_t>(none);
+  }
+}
+
+TEST(Cp437Narrow, AsciiAlternateSetOrQuestionMark) {
+  struct Case { uint8_t byte; NarrowGlyph glyph; };
+  const Case cases[] = {
+      {'A', {'A', false}},  {' ', {' ', false}},  {'~', {'~', false}},
+      {0x00, {' ', false}}, {0xFF, {' ', false}},
+      {0xC4, {'q', true}},  {0xCD, {'q', true}},  {0xB3, {'x', true}},
+      {0xDA, {'l', true}},  {0xBF, {'k', true}},  {0xC0, {'m', true}},
+      {0xD9, {'j', true}},  {0xC5, {'n', true}},  {0xDB, {'0', true}},
+      {0xB1, {'a', true}},  {0x1B, {',', true}},  {0x18, {'-', true}},
+      {0x01, {'?', false}}, {0x82, {'?', false}}, {0x7F, {'?', false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437ToNarrow(c.byte), c.glyph) << "byte " << int(c.byte);
+
+  // Nothing but printable ASCII, and only letters the VT100 set defines.
+  const std::string vt100 = "`afgjklmnopqrstuvwxyz{|}~+,-.0hi";
+  for (int b = 0; b < 256; ++b) {
+    NarrowGlyph g = Cp437ToNarrow(static_cast<uint8_t>(b));
+    EXPECT_TRUE(g.ch >= 0x20 && g.ch < 0x7F) << "byte " << b;
+    if (g.alternate) {
+      EXPECT_NE(vt100.find(g.ch), std::string::npos) << "byte " << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Playing as a player in a real terminal: main menu P, player editor P, y.
+# The editor saves, rewrites the drop file and replaces itself with the
+# game; a stand-in velk.exe records where it runs, what it got and the state
+# of the terminal it was handed.
+set -euo pipefail
+binary=$(realpath "$1")
+dir=$(mktemp -d)
+sock=velk-e2e-play-$$
+stop_server() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"   # kill-server leaves it behind
+}
+trap 'stop_server; rm -rf "$dir"' EXIT
+# No status line, so the pane is the whole 80x25 window.
+printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$dir/tmux.conf"
+fail() {
+  echo "FAIL: $*"
+  tmux -L "$sock" capture-pane -p -S - -t e2e 2>/dev/null || true
+  exit 1
+}
+crlf() { printf '%s\r\n' "$@"; }
+
+game="$dir/Game Dir"
+mkdir -p "$game"
+# One player whose real name holds a tab and an escape byte.
+name=$'Ann\tE\x1b'
+{
+  crlf " 1 " "$name" "Annie" "Stick" "Rags"
+  for i in $(seq 1 17); do crlf " $i "; done
+} >"$game/player.dat"
+crlf "$(date +%m-%d-%Y)" >"$game/time.dat"   # no maintenance warning
+printf 'from the BBS\r\n' >"$game/DorInfo1.DEF"
+cat >"$game/velk.exe" <<'SH'
+#!/bin/sh
+pwd >ran-in.txt
+echo $$ >pid.txt
+stty -a >stty.txt 2>&1
+for f in *; do
+  case $f in DorInfo1.DEF) cp "$f" got-drop.bin ;; esac
+done
+echo "STAND-IN DONE"
+read -r _
+SH
+chmod +x "$game/velk.exe"
+
+tmux -L "$sock" -f "$dir/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
+  "cd '$game' && exec '$binary'"
+pane_pid=$(tmux -L "$sock" display -p -t e2e '#{pane_pid}')
+
+wait_for() {
+  for _ in $(seq 1 300); do
+    tmux -L "$sock" capture-pane -p -J -S - -t e2e | grep -qF "$1" && return 0
+    sleep 0.1
+  done
+  fail "screen never showed: $1"
+}
+
+wait_for "Player Editor"
+[ "$(tmux -L "$sock" display -p -t e2e "#{pane_width}x#{pane_height}")" = 80x25 ] || fail "pane is not 80x25"
+tmux -L "$sock" send-keys -t e2e p
+wait_for "Play VELK as this person"
+tmux -L "$sock" send-keys -t e2e P
+wait_for "Are you sure you want to play as"
+tmux -L "$sock" send-keys -t e2e y
+wait_for "STAND-IN DONE"
+
+[ "$(cat "$game/ran-in.txt")" = "$game" ] || fail "game ran in $(cat "$game/ran-in.txt")"
+[ "$(cat "$game/pid.txt")" = "$pane_pid" ] || fail "the game did not replace the editor's process"
+expected=$(crlf X "" "" COM0 "0 BAUD,N,8,1" " 1 " "$name" "" X " 1 " " 5 " " 30 " | od -An -c)
+[ "$(od -An -c "$game/got-drop.bin")" = "$expected" ] || fail "drop file: $(od -c "$game/got-drop.bin")"
+[ "$(wc -c <"$game/got-drop.bin")" -eq $((${#name} + 55)) ] || fail "drop file size"
+[ ! -e "$game/dorinfo1.def" ] || fail "a second drop file was made"
+for flag in icanon echo; do
+  grep -Eq "(^| )-$flag( |$)" "$game/stty.txt" && fail "terminal not restored: -$flag"
+  grep -Eq "(^| )$flag( |$)" "$game/stty.txt" || fail "stty shows no $flag: $(cat "$game/stty.txt")"
+done
+# The save came first: the editor rewrote the player file it had read.
+grep -qF "$name" "$game/player.dat" || fail "player file lost the player"
+stop_server
+
+# A game that exists but cannot be started (its interpreter is missing):
+# error 75 on standard error with the terminal given back, the drop file
+# written and left.
+printf '#!/nonexistent/interpreter\n' >"$game/velk.exe"
+printf 'from the BBS\r\n' >"$game/DorInfo1.DEF"
+tmux -L "$sock" -f "$dir/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
+  "cd '$game' && exec '$binary'"
+tmux -L "$sock" set-option -t e2e remain-on-exit on
+wait_for "Player Editor"
+[ "$(tmux -L "$sock" display -p -t e2e "#{pane_width}x#{pane_height}")" = 80x25 ] || fail "pane is not 80x25"
+tmux -L "$sock" send-keys -t e2e p
+wait_for "Play VELK as this person"
+tmux -L "$sock" send-keys -t e2e p
+wait_for "Are you sure you want to play as"
+tmux -L "$sock" send-keys -t e2e Y
+wait_for "velkedit: Error 75"
+for _ in $(seq 1 300); do
+  [ "$(tmux -L "$sock" display -p -t e2e '#{pane_dead}')" = 1 ] && break
+  sleep 0.1
+done
+status=$(tmux -L "$sock" display -p -t e2e '#{pane_dead}:#{pane_dead_status}')
+[ "$status" = 1:1 ] || fail "editor not ended with status 1 (dead:status $status)"
+[ "$(od -An -c "$game/DorInfo1.DEF")" = "$expected" ] || fail "drop file not left written"
+echo "play as ok"

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The real terminal: velkedit in tmux at 80x25 (TERM tmux-256color) draws the
+# main menu with its colours, decodes lower-case letters, UTF-8 input, arrows
+# and Alt+F keys, shows CP437 bytes of a player's alias as glyphs (never as
+# controls), asks for 80x25 when the window is smaller, and gives the
+# terminal back as it was when it ends - by quitting or by a hang-up.
+set -euo pipefail
+binary=$(realpath "$1")
+source_dir=$(realpath "$2")
+dir=$(mktemp -d)
+# One private tmux server per run of the editor.
+run=0
+socket="velk-terminal-$$-$run"
+tmux_() { tmux -L "$socket" -f "$dir/tmux.conf" "$@"; }
+stop_server() {
+  tmux_ kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"   # kill-server leaves it behind
+}
+cleanup() {
+  stop_server
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen:"
+  tmux_ capture-pane -p 2>/dev/null || true
+  exit 1
+}
+
+cat >"$dir/tmux.conf" <<'EOF'
+set -g default-terminal tmux-256color
+set -g status off
+EOF
+cp -r "$source_dir/examples/demo-game" "$dir/game"
+# The second player's alias holds the bytes 0x01 (a smiling face) and 0x1B
+# (ESC, drawn as a left arrow).
+sed -i $'s/^Thornwick\r$/Th\x01rn\x1bwick\r/' "$dir/game/player.dat"
+grep -qa $'Th\x01rn\x1bwick' "$dir/game/player.dat" || fail "could not prepare player.dat"
+cp "$dir/game/player.dat" "$dir/player.dat.before"
+
+# The pane's shell prints a line, runs the editor, then shows how it left
+# the terminal.
+cat >"$dir/run.sh" <<EOF
+printf 'shell before the editor\n'
+cd "$dir/game"
+"$binary"
+echo "velkedit exit \$?"
+stty -a | tr ' ' '\n' | grep -x -e '-\?icanon' -e '-\?echo' | tr '\n' ' '
+echo
+exec sleep 600
+EOF
+
+screen_() { tmux_ capture-pane -p; }
+row() { screen_ | sed -n "${1}p"; }
+# Waits until the screen holds a text (up to about 10 s).
+wait_for() {
+  for _ in $(seq 100); do
+    if screen_ | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "never shown: $1"
+}
+start() {
+  stop_server
+  run=$((run + 1))
+  socket="velk-terminal-$$-$run"
+  tmux_ new-session -d -x 80 -y 25 "bash --norc --noprofile $dir/run.sh"
+  wait_for "Velkmoor Editors and Configuration"
+}
+expect_row() {
+  local got
+  got=$(row "$1")
+  [ "$got" = "$2" ] || fail "row $1 is '$got', expected '$2'"
+}
+expect_restored() {
+  wait_for "velkedit exit $1"
+  screen_ | grep -qx "shell before the editor" || fail "the shell's screen did not come back"
+  screen_ | grep -qx "icanon echo" || fail "terminal modes not restored: $(screen_ | grep -e icanon)"
+  [ "$(tmux_ display -p '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
+  [ "$(tmux_ display -p '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
+}
+
+start
+[ "$(tmux_ display -p '#{alternate_on}')" = 1 ] || fail "the editor does not use the alternate screen"
+expect_row 2 "              Velkmoor Editors and Configuration"
+expect_row 7 "  P) Player Editor"
+expect_row 8 "  C) Configure Game Settings"
+expect_row 9 "  L) Locked Baud:  19200"
+expect_row 10 "  F) Fossil Enabled: No"
+expect_row 14 "  Q) Quit"
+# The title in light magenta, the letters in light cyan, the labels in cyan.
+tmux_ capture-pane -p -e -S 1 -E 1 | grep -q $'\e\\[95mVelkmoor' || fail "title not light magenta"
+tmux_ capture-pane -p -e -S 6 -E 6 | grep -q $'\e\\[96mP\e\\[37m) \e\\[36mPlayer' || fail "menu line colours"
+
+# A lower-case l opens the locked baud prompt; a smiling face typed in UTF-8
+# is echoed as itself (CP437 byte 1), Left takes it back, Enter ends it.
+tmux_ send-keys l
+wait_for "Enter locked baud rate:"
+tmux_ send-keys -l "☺"
+wait_for "Enter locked baud rate: ☺"
+tmux_ send-keys Left
+sleep 0.3
+screen_ | grep -qF "rate: ☺" && fail "Left did not erase"
+tmux_ send-keys -l "2400"
+tmux_ send-keys Enter
+wait_for "  L) Locked Baud:  2400"
+
+# The player editor: the alias shows its control bytes as glyphs; Alt+F6
+# and Alt+F4 read as Right and Left and browse.
+tmux_ send-keys p
+wait_for "Player maintenance has not been run today"
+tmux_ send-keys x
+wait_for "Velkmoor Player Editor"
+screen_ | grep -qF "A) Player's alias:  Th☺rn←wick" || fail "alias glyphs not shown"
+tmux_ send-keys M-F6
+wait_for "Player's real name: Odo Brannigan"
+tmux_ send-keys M-F4
+wait_for "A) Player's alias:  Th☺rn←wick"
+
+# Too small a window gets a notice naming 80x25; growing it redraws.
+tmux_ resize-window -x 70 -y 20
+wait_for "80x25"
+tmux_ resize-window -x 80 -y 25
+wait_for "A) Player's alias:  Th☺rn←wick"
+
+# Quit without saving: the shell's screen and modes come back.
+tmux_ send-keys q
+wait_for "  Q) Quit"
+tmux_ send-keys q
+wait_for "Save changes?"
+tmux_ send-keys n
+expect_restored 0
+cmp -s "$dir/game/player.dat" "$dir/player.dat.before" || fail "player.dat changed without saving"
+
+# A hang-up ends the editor without saving and still restores the terminal.
+start
+tmux_ send-keys l
+wait_for "Enter locked baud rate:"
+pane_pid=$(tmux_ display -p '#{pane_pid}')
+editor_pid=$(pgrep -P "$pane_pid" | head -n1)
+[ -n "$editor_pid" ] || fail "editor process not found"
+kill -HUP "$editor_pid"
+expect_restored 129
+cmp -s "$dir/game/player.dat" "$dir/player.dat.before" || fail "player.dat changed on hang-up"
+echo "terminal ok"
