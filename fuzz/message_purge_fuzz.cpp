@@ -38,6 +38,8 @@ std::optional<std::string> ExpectedPurge(std::string_view bytes, const std::stri
     if (line == "f" + alias) line = "f|x";
     out += line + "\r\n";
   }
+  // What lies behind a Ctrl-Z is kept byte for byte.
+  out += in.Rest();
   return out;
 }
 
