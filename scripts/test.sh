@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program twice (plain with warnings as errors, and under
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both.
+# AddressSanitizer + UndefinedBehaviorSanitizer), runs every test in both and
+# each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
