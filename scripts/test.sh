@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program twice (plain with warnings as errors, and under
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both.
+# AddressSanitizer + UndefinedBehaviorSanitizer), runs every test in both and
+# each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -9,6 +10,9 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
+
+# Each fuzz target for a bounded time (clang, with ASan and UBSan).
+bash scripts/fuzz.sh "${VELK_FUZZ_SECONDS:-30}"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELK_WERROR=ON -DVELK_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"

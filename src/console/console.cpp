@@ -213,4 +213,12 @@ std::string UpperKey(std::string_view key) {
   return upper;
 }
 
+void Console::BeginScreen(std::string_view title) {
+  ClearScreen();
+  SetColor(13);
+  NewLine();
+  PrintText(title);
+  NewLine();
+}
+
 }  // namespace velk

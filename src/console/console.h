@@ -23,6 +23,10 @@ class Console {
   void WaitKey();                           // sets currentKey, upper-cased
   std::string PromptLine(std::string_view prompt);
   void PrintMenuLine(std::string_view letter, std::string_view label);
+  // The start every titled screen shares: cleared, row 1 empty, the title
+  // (its leading blanks part of it) on row 2 in light magenta; the cursor
+  // ends at the start of row 3.
+  void BeginScreen(std::string_view title);
 
   // Shows the screen as it stands (used before the program ends).
   void Present();

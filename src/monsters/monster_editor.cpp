@@ -57,11 +57,7 @@ void DrawMonsterEditor(Program& p) {
   Console& c = p.console;
   const MonsterLevel& level = CurrentLevel(p);
   const int listed = ListedMonsters(level);
-  c.ClearScreen();
-  c.NewLine();
-  c.SetColor(13);
-  c.PrintText("                   Velkmoor Monster Editor");
-  c.NewLine();
+  c.BeginScreen("                   Velkmoor Monster Editor");
   c.NewLine();
   c.NewLine();
   c.PrintMenuLine("E", "Edit monster #");

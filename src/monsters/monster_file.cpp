@@ -1,5 +1,7 @@
 #include "monsters/monster_file.h"
 
+#include <cmath>
+
 #include "recordfile/fatal_error.h"
 #include "recordfile/number_text.h"
 #include "recordfile/record_reader.h"
@@ -11,6 +13,18 @@ namespace {
 
 // Monster m is listed while m is not above the count (a float, as read).
 bool Listed(long m, float count) { return static_cast<double>(m) <= count; }
+
+// How many monsters a count lists: its whole part, none below 1.
+double ListedBy(float count) { return count >= 1 ? std::floor(static_cast<double>(count)) : 0; }
+
+// The count as the file will hold it. Seven digits round a count just below
+// a whole number (2.9999998) up to it (3), which would list a monster the
+// file does not hold and shift every later field; such a count is written
+// as the whole number of monsters it lists.
+float CountToWrite(float count) {
+  const float readBack = ToSingle(TextToNumber(NumberText(count, SingleDigits)));
+  return ListedBy(readBack) == ListedBy(count) ? count : static_cast<float>(ListedBy(count));
+}
 
 }  // namespace
 
@@ -44,7 +58,7 @@ void SaveMonsterFile(Program& p) {
   RecordWriter out(p.gameDir, "monster.dat");
   for (int level = 1; level <= MonsterLevelCount; ++level) {
     const MonsterLevel& l = p.monsters.levels[level];
-    out.WriteNumberLine(l.count, SingleDigits);
+    out.WriteNumberLine(CountToWrite(l.count), SingleDigits);
     for (long m = 1; Listed(m, l.count); ++m) {
       // Loading sized every level for its count; a count without its
       // monsters would write a file the game cannot read back.

@@ -39,10 +39,10 @@ Decimal ShortestDecimal(double magnitude, int precision) {
 }
 
 // Keeps `precision` significant digits, a following digit of 5 or more
-// rounding up, then drops trailing zeros.
-void RoundDigits(Decimal& d, int precision) {
+// rounding up (unless `mayRoundUp` is false), then drops trailing zeros.
+void RoundDigits(Decimal& d, int precision, bool mayRoundUp = true) {
   if (static_cast<int>(d.digits.size()) > precision) {
-    bool up = d.digits[static_cast<size_t>(precision)] >= '5';
+    bool up = mayRoundUp && d.digits[static_cast<size_t>(precision)] >= '5';
     d.digits.resize(static_cast<size_t>(precision));
     if (up) {
       int i = precision - 1;
@@ -59,6 +59,13 @@ void RoundDigits(Decimal& d, int precision) {
   while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
 }
 
+// True when 0.digits * 10^k is larger than the largest double.
+bool BeyondDouble(const Decimal& d) {
+  const std::string text = "." + d.digits + "e" + std::to_string(d.k);
+  double value = 0;
+  return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range;
+}
+
 std::string ExponentForm(const std::string& digits, char sign, int exponent) {
   std::string text(1, digits[0]);
   if (digits.size() > 1) {
@@ -73,8 +80,15 @@ std::string ExponentForm(const std::string& digits, char sign, int exponent) {
 
 std::string Digits(double magnitude, int precision) {
   if (magnitude == 0) return "0";
-  Decimal d = ShortestDecimal(magnitude, precision);
+  const Decimal shortest = ShortestDecimal(magnitude, precision);
+  Decimal d = shortest;
   RoundDigits(d, precision);
+  if (d.k > DBL_MAX_10_EXP && BeyondDouble(d)) {
+    // Rounded up past the largest double, the text would read back as an
+    // infinity; cut the digits instead.
+    d = shortest;
+    RoundDigits(d, precision, false);
+  }
   const int s = static_cast<int>(d.digits.size());
   const int k = d.k;
   if (k >= s) {
@@ -130,8 +144,11 @@ std::string NumberText(double value, int digits) {
   if (std::isnan(value)) magnitude = 0;
   // (Rounded down, so the text itself does not overflow when read back.)
   if (std::isinf(value)) magnitude = digits <= SingleDigits ? 3.402823e38 : 1.79769313486231e308;
-  std::string text(1, value < 0 ? '-' : ' ');
-  text += Digits(magnitude, digits);
+  const std::string shown = Digits(magnitude, digits);
+  // A negative value too small for the precision shows as 0, and 0 has no
+  // minus sign.
+  std::string text(1, value < 0 && shown != "0" ? '-' : ' ');
+  text += shown;
   text += ' ';
   return text;
 }

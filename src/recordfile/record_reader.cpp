@@ -132,15 +132,22 @@ std::string RecordReader::ReadStringField() {
 }
 
 std::string RecordReader::ReadLineField() {
-  if (IsEnd(Peek())) PastEnd();
   std::string line;
+  ReadLineField(line);
+  return line;
+}
+
+void RecordReader::ReadLineField(std::string& line) {
+  if (IsEnd(Peek())) PastEnd();
+  line.clear();
   // Copies whole runs of the buffer at a time: message files hold long lines.
   for (;;) {
-    if (pos_ >= len_ && !Fill()) return line;
+    if (pos_ >= len_ && !Fill()) return;
     const char* start = buffer_.data() + pos_;
     size_t avail = len_ - pos_;
-    size_t run = 0;
-    while (run < avail && start[run] != '\r' && start[run] != static_cast<char>(kCtrlZ)) ++run;
+    const void* cr = std::memchr(start, '\r', avail);
+    size_t run = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : avail;
+    if (const void* end = std::memchr(start, kCtrlZ, run)) run = static_cast<size_t>(static_cast<const char*>(end) - start);
     line.append(start, run);
     pos_ += run;
     if (run < avail) break;
@@ -149,9 +156,16 @@ std::string RecordReader::ReadLineField() {
     Next();
     if (Peek() == '\n') Next();
   }
-  return line;
 }
 
 bool RecordReader::AtEndOfFile() { return IsEnd(Peek()); }
+
+void RecordReader::CopyRest(const std::function<void(std::string_view)>& sink) {
+  for (;;) {
+    if (pos_ >= len_ && !Fill()) return;
+    sink(std::string_view(buffer_.data() + pos_, len_ - pos_));
+    pos_ = len_;
+  }
+}
 
 }  // namespace velk

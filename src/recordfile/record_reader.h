@@ -3,6 +3,7 @@
 // field or whole line. Byte 0x1A counts as the end of the file. Streams
 // through a fixed buffer, so files of any size read in constant memory.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,13 @@ class RecordReader {
   double ReadNumberField();
   std::string ReadStringField();
   std::string ReadLineField();
+  // The same, into `line`, reusing its storage (for long streams of lines).
+  void ReadLineField(std::string& line);
   bool AtEndOfFile();
+  // Hands every byte from the read position to the real end of the file to
+  // `sink`, piece by piece, 0x1A included: a rewrite that stops reading at an
+  // end-of-file mark still keeps what follows it.
+  void CopyRest(const std::function<void(std::string_view)>& sink);
   void Close();
 
   const std::filesystem::path& Path() const { return path_; }

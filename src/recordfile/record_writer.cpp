@@ -1,9 +1,13 @@
 #include "recordfile/record_writer.h"
 
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_detail.h"
@@ -16,6 +20,35 @@ namespace velk {
 namespace {
 constexpr size_t kFlushSize = 64 * 1024;
 constexpr size_t kZone = 14;
+
+// A save that was killed part-way (a dropped connection, a power cut) leaves
+// its temporary file behind; it never took the target's place. The next save
+// of the same file removes those whose process is gone. One of a process
+// that still runs (another copy of the editor saving the same file) stays.
+void RemoveStaleTemporaries(const fs::path& dir, const std::string& prefix) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* entry = readdir(d)) {
+    std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    // The rest is the writer's process id, maybe followed by "." and a number.
+    std::string_view rest = name.substr(prefix.size());
+    size_t digits = rest.find_first_not_of("0123456789");
+    std::string_view pidText = rest.substr(0, digits);
+    if (pidText.empty() || pidText.size() > 9) continue;
+    if (digits != std::string_view::npos) {
+      std::string_view tail = rest.substr(digits);
+      if (tail.size() < 2 || tail[0] != '.' || tail.find_first_not_of("0123456789", 1) != std::string_view::npos) continue;
+    }
+    pid_t pid = static_cast<pid_t>(std::stol(std::string(pidText)));
+    if (pid <= 0 || pid == getpid()) continue;
+    if (kill(pid, 0) != 0 && errno == ESRCH) stale.emplace_back(name);
+  }
+  closedir(d);
+  // Best effort: a leftover that cannot be removed does no harm.
+  for (const std::string& name : stale) sys::Unlink((dir / name).c_str());
+}
 
 mode_t DefaultFileMode() {
   mode_t mask = umask(0);
@@ -39,7 +72,9 @@ RecordWriter::RecordWriter(const std::filesystem::path& dir, std::string_view na
 
   // The new contents go to a hidden file beside the target, so the rename
   // that puts them in place never crosses a file system.
-  const std::string base = "." + target_.filename().string() + ".velktmp." + std::to_string(getpid());
+  const std::string prefix = "." + target_.filename().string() + ".velktmp.";
+  RemoveStaleTemporaries(target_.parent_path(), prefix);
+  const std::string base = prefix + std::to_string(getpid());
   for (int attempt = 0;; ++attempt) {
     fs::path candidate = target_.parent_path() / (attempt == 0 ? base : base + "." + std::to_string(attempt));
     fd_ = sys::Open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -65,10 +100,18 @@ void RecordWriter::EndRecordLine() { Put("\r\n"); }
 
 void RecordWriter::Put(std::string_view bytes) {
   if (committed_ || temp_.empty()) ThrowFatal(DeviceIoError, "write", target_.string());
-  for (char ch : bytes) {
-    ++column_;
-    if (ch == '\n' && lastWasCr_) column_ = 0;
-    lastWasCr_ = ch == '\r';
+  // The column counts the bytes since the last CR LF, which may have been
+  // split between two writes.
+  if (!bytes.empty()) {
+    size_t crlf = bytes.rfind("\r\n");
+    if (crlf != std::string_view::npos) {
+      column_ = bytes.size() - crlf - 2;
+    } else if (lastWasCr_ && bytes.front() == '\n') {
+      column_ = bytes.size() - 1;
+    } else {
+      column_ += bytes.size();
+    }
+    lastWasCr_ = bytes.back() == '\r';
   }
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) Flush();

@@ -1,8 +1,10 @@
 #include "roster/delete_player.h"
 
+#include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
+#include "recordfile/syscalls.h"
 
 namespace velk {
 namespace {
@@ -53,25 +55,35 @@ void PurgePlayerMessages(Program& p, const std::string& alias) {
   RecordReader in(p.gameDir, MessageFile);
   RecordWriter out(p.gameDir, MessageWorkFile);
   const std::string mention = "f" + alias;
+  std::string line;
   while (!in.AtEndOfFile()) {
-    std::string line = in.ReadLineField();
+    in.ReadLineField(line);
     if (line == alias) {
-      in.ReadLineField();
+      in.ReadLineField(line);
       double count = in.ReadNumberField();
-      for (double i = 1; i <= count; ++i) in.ReadLineField();
+      for (double i = 1; i <= count; ++i) in.ReadLineField(line);
       continue;
     }
-    if (line == mention) line = DeletedAliasMark;
-    out.WriteTextLine(line);
+    out.WriteTextLine(line == mention ? std::string_view(DeletedAliasMark) : std::string_view(line));
   }
+  // The game stops reading at a Ctrl-Z too; whatever lies behind one is not
+  // ours to drop, so it is kept byte for byte.
+  in.CopyRest([&](std::string_view bytes) { out.WriteText(bytes); });
   in.Close();
-  out.Commit();
-  // The new file takes the message file's permissions: the game may run as
-  // another user who shares it through its group or other bits.
-  std::error_code error;
-  fs::file_status old = fs::status(ResolveName(p.gameDir, MessageFile), error);
-  if (!error) fs::permissions(ResolveName(p.gameDir, MessageWorkFile), old.permissions(), error);
-  RenameOver(p.gameDir, MessageWorkFile, MessageFile);
+  try {
+    out.Commit();
+    // The new file takes the message file's permissions: the game may run as
+    // another user who shares it through its group or other bits.
+    std::error_code error;
+    fs::file_status old = fs::status(ResolveName(p.gameDir, MessageFile), error);
+    if (!error) fs::permissions(ResolveName(p.gameDir, MessageWorkFile), old.permissions(), error);
+    RenameOver(p.gameDir, MessageWorkFile, MessageFile);
+  } catch (const FatalError&) {
+    // Whichever message file is in place stays, the old or the new one; the
+    // work file is not left beside it.
+    sys::Unlink(ResolveName(p.gameDir, MessageWorkFile).c_str());
+    throw;
+  }
 }
 
 }  // namespace velk

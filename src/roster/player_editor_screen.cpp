@@ -18,11 +18,7 @@ void DrawPlayerEditor(Program& p) {
   const auto& stats = r.playerStats[player];
   const bool dead = r.IsDead(player);
 
-  c.ClearScreen();
-  c.NewLine();
-  c.SetColor(13);
-  c.PrintText("                   Velkmoor Player Editor");
-  c.NewLine();
+  c.BeginScreen("                   Velkmoor Player Editor");
   c.NewLine();
   c.NewLine();
   c.SetColor(3);

@@ -7,11 +7,7 @@ namespace velk {
 
 void DrawGeneralConfig(Program& p) {
   Console& c = p.console;
-  c.ClearScreen();
-  c.SetColor(13);
-  c.NewLine();
-  c.PrintText("                 Velkmoor General Configuration");
-  c.NewLine();
+  c.BeginScreen("                 Velkmoor General Configuration");
   c.NewLine();
   c.NewLine();
   c.PrintMenuLine("F", "Forest fights per day (5-45): ");

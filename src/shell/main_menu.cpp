@@ -21,11 +21,7 @@ void MainLoop(Program& p) {
 
 void DrawMainMenu(Program& p) {
   Console& c = p.console;
-  c.ClearScreen();
-  c.SetColor(13);
-  c.NewLine();
-  c.PrintText("              Velkmoor Editors and Configuration");
-  c.NewLine();
+  c.BeginScreen("              Velkmoor Editors and Configuration");
   for (int i = 0; i < 4; ++i) c.NewLine();
   c.PrintMenuLine("P", "Player Editor");
   c.NewLine();

@@ -65,6 +65,34 @@ TEST(MonsterFile, OddNumberFormsAndCountsComeBackInNormalForm) {
   EXPECT_EQ(h.program.monsters.levels[1].monsters[1].number[4], 16777216.0f);
 }
 
+// Found while fuzzing the monster file: a count just below a whole number
+// was written rounded up to it, so the saved file listed one monster more
+// than it held and could not be read back.
+TEST(MonsterFile, CountJustBelowAWholeNumberIsWrittenAsTheMonstersItLists) {
+  const struct {
+    const char* count;
+    int listed;
+    const char* written;
+  } cases[] = {{"2.9999998", 2, " 2 "}, {"1.9999999", 1, " 1 "}, {"20.999999", 20, " 20 "},
+               {"2.99999", 2, " 2.99999 "}, {"3.0000002", 3, " 3 "}};
+  for (const auto& c : cases) {
+    Harness h;
+    std::string in = CrLf({c.count});
+    for (int m = 1; m <= c.listed; ++m) in += MonsterLines(FixtureName(1, m), m);
+    in += NormalMonsterFile({0, 1, 0, 0, 0, 0, 0, 0, 0, 2}).substr(5);
+    WriteBytes(h.File("monster.dat"), in);
+    OpenLeaveAndSave(h);
+    const std::string saved = ReadBytes(h.File("monster.dat"));
+    EXPECT_EQ(saved.substr(0, saved.find('\r')), c.written) << c.count;
+    EXPECT_EQ(saved.substr(saved.find('\n') + 1), in.substr(in.find('\n') + 1)) << c.count;
+
+    Harness again;
+    WriteBytes(again.File("monster.dat"), saved);
+    OpenLeaveAndSave(again);
+    EXPECT_EQ(ReadBytes(again.File("monster.dat")), saved) << c.count;
+  }
+}
+
 TEST(MonsterFile, NormalFileIsRewrittenToTheSameBytes) {
   Harness h;
   const std::string file = NormalMonsterFile({5, 12, 0, 20, 1, 7, 3, 14, 9, 2});

@@ -70,6 +70,29 @@ TEST(NumberText, NonFiniteValuesStillReadBackAsNumbers) {
   EXPECT_TRUE(std::isfinite(TextToNumber(NumberText(HUGE_VAL, 15))));
 }
 
+// Found by the number text fuzz target: a negative value below the single
+// range became "-0 ", which reads back as a zero written " 0 ".
+TEST(NumberText, NegativeValuesShownAsZeroHaveNoMinusSign) {
+  EXPECT_EQ(NumberText(-1.5656548862935474e-148, 7), " 0 ");
+  EXPECT_EQ(NumberText(-1e-46, 7), " 0 ");
+  EXPECT_EQ(NumberText(-0.0, 7), " 0 ");
+  EXPECT_EQ(NumberText(-1e-45, 7), "-1E-45 ");   // the smallest single
+  EXPECT_EQ(NumberText(-1e-300, 15), "-1E-300 ");
+}
+
+// Found by the number text fuzz target: rounding the largest doubles to 15
+// digits went past the double range, and the text read back as infinity.
+TEST(NumberText, LargestDoublesRoundDownToStayInRange) {
+  const double largest = std::numeric_limits<double>::max();
+  EXPECT_EQ(NumberText(largest, 15), " 1.79769313486231E+308 ");
+  EXPECT_EQ(NumberText(-largest, 15), "-1.79769313486231E+308 ");
+  EXPECT_EQ(NumberText(1.797693134862315e308, 15), " 1.79769313486231E+308 ");
+  EXPECT_EQ(NumberText(largest, 7), " 1.797693E+308 ");
+  EXPECT_EQ(NumberText(1.5e308, 15), " 1.5E+308 ");
+  for (double v : {largest, 1.797693134862315e308, 1.7976931348623e308})
+    EXPECT_TRUE(std::isfinite(TextToNumber(NumberText(v, 15)))) << v;
+}
+
 struct ParseCase {
   const char* text;
   double value;

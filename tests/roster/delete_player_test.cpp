@@ -216,7 +216,7 @@ TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
       {sys::Call::Write, 1, ENOSPC, 61, false},
       {sys::Call::Fsync, 1, EIO, 0, false},
       {sys::Call::Rename, 1, EIO, 0, false},   // the work file's own commit
-      {sys::Call::Rename, 2, EIO, 0, true},    // the work file over messages.dat
+      {sys::Call::Rename, 2, EIO, 0, false},   // the work file over messages.dat: removed again
   };
   const std::string bytes = CrLf({"Bob", "Ann", " 1 ", "hi", "keep"});
   for (const auto& c : cases) {

@@ -1,0 +1,85 @@
+// PurgePlayerMessages on arbitrary messages.dat bytes and an arbitrary alias.
+// The result is compared with the model reader's reading of the same bytes:
+// every line outside a dropped message is kept byte for byte (a line "f"
+// plus the alias becoming "f|x"), each dropped message takes exactly its
+// alias line, one line, the count line and that many lines. A file ending
+// inside a dropped message stops with error 62 and a missing file with 53,
+// both leaving every file as it was; no other error, no temporary file left.
+//
+// Input: byte 0 flags (bit 0: no messages.dat; bit 1: the file is named
+// MESSAGES.DAT; bit 2: an old me010101.dat is present), byte 1 the alias
+// length (mod 24), the alias, then the file.
+#include "fuzz_support.h"
+#include "model_reader.h"
+#include "recordfile/number_text.h"
+#include "roster/delete_player.h"
+
+using namespace velk;
+using namespace velk::fuzz;
+
+namespace {
+
+// The file PurgePlayerMessages should write, or nothing where it must stop
+// with error 62.
+std::optional<std::string> ExpectedPurge(std::string_view bytes, const std::string& alias) {
+  ModelReader in(bytes);
+  std::string out;
+  while (!in.AtEndOfFile()) {
+    std::string line = *in.LineField();
+    if (line == alias) {
+      if (!in.LineField()) return std::nullopt;
+      auto count = in.NumberField();
+      if (!count) return std::nullopt;
+      const double n = TextToNumber(*count);
+      for (double i = 1; i <= n; ++i)
+        if (!in.LineField()) return std::nullopt;
+      continue;
+    }
+    if (line == "f" + alias) line = "f|x";
+    out += line + "\r\n";
+  }
+  // What lies behind a Ctrl-Z is kept byte for byte.
+  out += in.Rest();
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const bool missing = (data[0] & 1) != 0;
+  const std::string name = (data[0] & 2) != 0 ? "MESSAGES.DAT" : "messages.dat";
+  const bool oldWorkFile = (data[0] & 4) != 0;
+  const size_t aliasLength = std::min<size_t>(data[1] % 24, size - 2);
+  const std::string alias(reinterpret_cast<const char*>(data + 2), aliasLength);
+  const std::string bytes(reinterpret_cast<const char*>(data + 2 + aliasLength), size - 2 - aliasLength);
+
+  const fs::path& dir = ScratchDir();
+  if (!missing) WriteFile(dir / name, bytes);
+  const std::string oldWork = "old work file\r\n";
+  if (oldWorkFile) WriteFile(dir / "me010101.dat", oldWork);
+  const std::vector<std::string> before = DirNames(dir);
+
+  const std::optional<std::string> expected = missing ? std::nullopt : ExpectedPurge(bytes, alias);
+  Session s(dir);
+  try {
+    PurgePlayerMessages(s.program, alias);
+  } catch (const FatalError& e) {
+    if (missing) {
+      CheckErrorNumber(e, {FileNotFound});
+    } else {
+      CheckErrorNumber(e, {InputPastEnd});
+      Check(!expected.has_value(), "error 62 for a file that reads to its end");
+      Check(ReadFile(dir / name) == bytes, "messages.dat changed by a purge that failed");
+    }
+    Check(DirNames(dir) == before, "after error " + std::to_string(e.number) + " the directory holds " +
+                                       Joined(DirNames(dir)) + " instead of " + Joined(before));
+    if (oldWorkFile) Check(ReadFile(dir / "me010101.dat") == oldWork, "a failed purge changed me010101.dat");
+    return 0;
+  }
+  Check(!missing, "no error for a missing messages.dat");
+  Check(expected.has_value(), "no error 62 for a file ending inside a dropped message");
+  Check(DirNames(dir) == std::vector<std::string>{name}, "after the purge the directory holds " + Joined(DirNames(dir)));
+  Check(ReadFile(dir / name) == *expected, "the purged messages.dat differs from the expected lines");
+  return 0;
+}

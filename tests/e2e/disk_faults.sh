@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The real program on disks that refuse a save, in a real terminal: a full
+# tmpfs (error 61), a read-only bind mount and a file without write bits
+# (error 75), and a missing BBS directory for the batch file wizard (error 76).
+# Each run must end with that error, status 1, and the old files byte for
+# byte as they were, with no temporary file left.
+set -euo pipefail
+binary=$(realpath "$1")
+dir=$(mktemp -d)
+runs=0
+sock=velk-e2e-disk-$$-$runs
+mounted=()
+stop_server() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"   # kill-server leaves it behind
+}
+cleanup() {
+  stop_server
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true; done
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$dir/tmux.conf"
+fail() {
+  echo "FAIL: $*"
+  tmux -L "$sock" capture-pane -p -S - -t e2e 2>/dev/null || true
+  exit 1
+}
+crlf() { printf '%s\r\n' "$@"; }
+
+# A game directory with two players, settings and a message file.
+make_game() {
+  mkdir -p "$1"
+  {
+    crlf " 2 " "Ann Real" "Ann" "Stick" "Rags"
+    for i in $(seq 1 17); do crlf " $i "; done
+    crlf "Bob Real" "Bob" "Club" "Hide"
+    for i in $(seq 1 17); do crlf "-$i "; done
+  } >"$1/player.dat"
+  crlf "$(date +%m-%d-%Y)" >"$1/time.dat"   # no maintenance warning
+  crlf " 19200 " " 1 " >"$1/locked.dat"
+  crlf " 15           -1 " >"$1/fights.dat"
+  crlf "Ann" "12-01-2026" " 1 " "hello" >"$1/messages.dat"
+}
+
+# Runs the editor in $1 with the keys that follow; sets $status and $stderr.
+run_editor() {
+  local game=$1
+  shift
+  rm -f "$dir/stderr.txt" "$dir/status.txt"
+  # A fresh server for every run: one still shutting down takes a new
+  # session with it.
+  runs=$((runs + 1))
+  sock=velk-e2e-disk-$$-$runs
+  tmux -L "$sock" -f "$dir/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
+    "cd '$game' && '$binary' 2>'$dir/stderr.txt'; echo \$? >'$dir/status.txt'"
+  for keys in "$@"; do
+    wait_for "${keys%%|*}"
+    tmux -L "$sock" send-keys -t e2e -l "${keys#*|}"
+  done
+  for _ in $(seq 1 300); do
+    [ -s "$dir/status.txt" ] && break
+    sleep 0.1
+  done
+  [ -s "$dir/status.txt" ] || fail "the editor did not end"
+  status=$(cat "$dir/status.txt")
+  stderr=$(cat "$dir/stderr.txt" 2>/dev/null || true)
+  stop_server
+}
+wait_for() {
+  for _ in $(seq 1 300); do
+    tmux -L "$sock" capture-pane -p -J -S - -t e2e | grep -qF "$1" && return 0
+    sleep 0.1
+  done
+  fail "screen never showed: $1"
+}
+
+# Player editor in and out, then quit and save: SaveAll writes locked.dat
+# and player.dat.
+save_keys=("Player Editor|p" "Arrow keys move|q" "Quit|q" "Save changes?|y")
+
+# Fails unless the run ended with error $1 and the files in $2 match the copy
+# in $3 byte for byte, with no temporary file beside them.
+expect_error() {
+  local number=$1 game=$2 copy=$3 what=$4
+  [ "$status" = 1 ] || fail "$what: exit status $status"
+  grep -q "Error $number " <<<"$stderr" || fail "$what: stderr is: $stderr"
+  diff -r "$copy" "$game" >/dev/null || fail "$what: the files changed"
+  [ -z "$(find "$game" -name '*.velktmp.*')" ] || fail "$what: a temporary file was left"
+  echo "ok: $what -> Error $number"
+}
+
+# A file without write bits.
+make_game "$dir/nowrite"
+chmod a-w "$dir/nowrite/locked.dat"
+cp -a "$dir/nowrite" "$dir/nowrite.copy"
+run_editor "$dir/nowrite" "${save_keys[@]}"
+expect_error 75 "$dir/nowrite" "$dir/nowrite.copy" "locked.dat without write bits"
+
+# The batch file wizard pointed at a BBS directory that does not exist.
+make_game "$dir/nobbs"
+cp -a "$dir/nobbs" "$dir/nobbs.copy"
+run_editor "$dir/nobbs" "Batch File Wizard|u" "Continue?|y" "path to your BBS|$dir/no such dir/bbs"$'\r' \
+  "name of your dropfile|DORINFO1.DEF"$'\r'
+expect_error 76 "$dir/nobbs" "$dir/nobbs.copy" "batch file into a missing directory"
+[ ! -e "$dir/no such dir" ] || fail "the missing directory was made"
+
+# The rest needs mounting.
+mkdir -p "$dir/disk" "$dir/ro-source" "$dir/ro"
+if ! mount -t tmpfs -o size=512k tmpfs "$dir/disk" 2>/dev/null; then
+  echo "SKIPPED: mounting is not permitted here (full disk and read-only mount not tested)"
+  exit 0
+fi
+mounted+=("$dir/disk")
+
+# A full disk.
+make_game "$dir/disk/game"
+cp -a "$dir/disk/game" "$dir/full.copy"
+dd if=/dev/zero of="$dir/disk/filler" bs=4k 2>/dev/null || true
+run_editor "$dir/disk/game" "${save_keys[@]}"
+expect_error 61 "$dir/disk/game" "$dir/full.copy" "a full tmpfs"
+
+# A read-only bind mount.
+make_game "$dir/ro-source"
+cp -a "$dir/ro-source" "$dir/ro.copy"
+mount --bind "$dir/ro-source" "$dir/ro" || fail "bind mount"
+mounted+=("$dir/ro")
+mount -o remount,bind,ro "$dir/ro" || fail "remount read-only"
+run_editor "$dir/ro" "${save_keys[@]}"
+expect_error 75 "$dir/ro" "$dir/ro.copy" "a read-only bind mount"
+echo "disk faults ok"

@@ -1,0 +1,187 @@
+#include "save_path_table.h"
+
+#include <array>
+#include <set>
+
+#include "door/batch_wizard.h"
+#include "door/play_as.h"
+#include "monsters/monster_file.h"
+#include "monsters/monster_fixture.h"
+#include "reset/complete_reset.h"
+#include "roster/delete_player.h"
+#include "roster/player_file.h"
+#include "settings/general_config.h"
+#include "settings/locked_baud.h"
+#include "shell/exits.h"
+#include "shell/save.h"
+#include "shell/startup.h"
+
+namespace velk::test {
+
+namespace fs = std::filesystem;
+
+Snapshot TakeSnapshot(const fs::path& dir) {
+  Snapshot s;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) s[fs::relative(entry.path(), dir).string()] = ReadBytes(entry.path());
+  }
+  return s;
+}
+
+bool IsTemporaryName(const std::string& relativePath) {
+  return relativePath.find(".velktmp.") != std::string::npos;
+}
+
+Attempt::Attempt(const fs::path& dir) : program(console, dir, Platform{[] { return std::string("12-22-2026"); }}) {}
+
+namespace {
+
+// A full roster, so the player file takes several writes of the writer's
+// buffer. Every player differs, and the numbers cover negative and 10-digit
+// values.
+const std::string& FullPlayerFile() {
+  static const std::string made = [] {
+  std::string file = " 908 \r\n";
+  for (int p = 1; p <= 908; ++p) {
+    std::string n = std::to_string(p);
+    file += "Real Name " + n + "\r\n" + "Alias" + n + "\r\n" + "Weapon, \"" + n + "\"\r\n" + "  Armour " + n + " \r\n";
+    for (int f = 1; f <= 17; ++f) {
+      long long v = (f == 1) ? 2147483647LL - p : (f == 3) ? -p : static_cast<long long>(p) * 100 + f;
+      file += (v < 0 ? "" : " ") + std::to_string(v) + " \r\n";
+    }
+  }
+  return file;
+  }();
+  return made;
+}
+
+std::string MessageFile() {
+  return CrLf({"Alias7", "12-20-2026", " 2 ", "hello, \"seven\"", " bye", "Bob", "12-21-2026", " 3 ",
+               "one", "Alias7", "three", "fBob", "fbob", "Alias8", "12-21-2026", " 1 ", "Bob!"});
+}
+
+void Roster(Attempt& a) {
+  LoadRoster(a.program);
+  a.program.roster.playerText[1][Alias] = "Renamed";
+  a.program.roster.playerStats[908][Experience] = -2147483647 - 1;
+}
+
+void Monsters(Attempt& a) {
+  LoadMonsterFile(a.program);
+  a.program.monsters.levels[3].monsters[2].text[MonsterName] = "Renamed monster";
+}
+
+void Settings(Attempt& a) {
+  LoadSettings(a.program);
+  a.program.settings.forestFightsPerDay = 25;
+  a.program.settings.playerFightsPerDay = 4;
+  a.program.settings.lockedBaud = 19200;
+  a.program.settings.fossilEnabled = 1;
+}
+
+void Everything(Attempt& a) {
+  Settings(a);
+  Roster(a);
+  Monsters(a);
+  Flags& f = a.program.flags;
+  f.changesPending = f.playersDirty = f.monstersDirty = f.fightsDirty = 1;
+}
+
+void Nothing(Attempt&) {}
+
+void BatchKeys(Attempt& a) {
+  // Continue, the BBS directory as a host path, overwrite, the drop file,
+  // the closing key.
+  a.keys.Type("y");
+  a.keys.Type((a.program.gameDir / "bbs").string() + "\r");
+  a.keys.Type("y");
+  a.keys.Type("DORINFO1.DEF\r");
+  a.keys.Type("x");
+}
+
+void ResetKeys(Attempt& a) { a.keys.Type("yx"); }
+
+void RunReset(Attempt& a) {
+  try {
+    RunCompleteReset(a.program);
+  } catch (const RestartRequest&) {
+    return;   // done: the program would start over
+  }
+  throw std::logic_error("the reset returned");
+}
+
+}  // namespace
+
+void WriteGameFiles(const fs::path& dir) {
+  // The directory itself stays: it may be the source of a bind mount.
+  fs::create_directories(dir);
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+  fs::create_directories(dir / "bbs");
+  WriteBytes(dir / "player.dat", FullPlayerFile());
+  static const std::string monsters = NormalMonsterFile({20, 1, 5, 0, 20, 3, 2, 20, 7, 1});
+  WriteBytes(dir / "monster.dat", monsters);
+  WriteBytes(dir / "fights.dat", " 15           -1 \r\n");
+  WriteBytes(dir / "locked.dat", " 2400 \r\n 0 \r\n");
+  WriteBytes(dir / "time.dat", "12-22-2026\r\n");
+  WriteBytes(dir / "compplay.dat", CrLf({"Comp One", "Comp Two", "Comp Three"}));
+  WriteBytes(dir / "messages.dat", MessageFile());
+  WriteBytes(dir / "dorinfo1.def", "old dorinfo\r\n");
+  WriteBytes(dir / "door.sys", "old door.sys\r\n");
+  WriteBytes(dir / "daily.dis", "daily\r\n");
+  WriteBytes(dir / "GARDEN.DAT", "garden\r\n");
+  WriteBytes(dir / "notes.txt", "the sysop's own notes\n");
+  WriteBytes(dir / "bbs" / "velk2.bat", "old batch\r\n");
+  WriteBytes(dir / "bbs" / "bbs.cfg", "the BBS's own file\r\n");
+}
+
+const std::vector<SavePath>& SavePaths() {
+  static const std::vector<SavePath> paths = {
+      {"SaveRoster", Roster, [](Attempt& a) { SaveRoster(a.program); }, {}, {}},
+      {"SaveMonsterFile", Monsters, [](Attempt& a) { SaveMonsterFile(a.program); }, {}, {}},
+      {"WriteFightsFile", Settings, [](Attempt& a) { WriteFightsFile(a.program); }, {}, {}},
+      {"WriteLockedFile", Settings, [](Attempt& a) { WriteLockedFile(a.program); }, {}, {}},
+      {"WriteDorinfoDropFile", Nothing, [](Attempt& a) { WriteDorinfoDropFile(a.program, "New Caller"); }, {}, {}},
+      {"WriteDoorSysDropFile", Nothing, [](Attempt& a) { WriteDoorSysDropFile(a.program, "New Caller"); }, {}, {}},
+      {"RunBatchFileWizard", BatchKeys, [](Attempt& a) { RunBatchFileWizard(a.program); }, {}, {}},
+      {"PurgePlayerMessages", Nothing, [](Attempt& a) { PurgePlayerMessages(a.program, "Bob"); }, {},
+       std::pair<std::string, std::string>{"me010101.dat", "messages.dat"}},
+      {"CreateEmptyPlayerFile", Nothing, [](Attempt& a) { CreateEmptyPlayerFile(a.program); }, {}, {}},
+      {"RunCompleteReset", ResetKeys, RunReset, {"player.dat"}, {}},
+      {"SaveAll", Everything, [](Attempt& a) { SaveAll(a.program); }, {}, {}},
+  };
+  return paths;
+}
+
+std::string StateProblem(const SavePath& path, const Snapshot& before, const Snapshot& after, const Snapshot& now,
+                         bool temporariesAllowed) {
+  std::set<std::string> names;
+  for (const Snapshot* s : {&before, &after, &now})
+    for (const auto& [name, bytes] : *s) names.insert(name);
+  auto state = [](const Snapshot& s, const std::string& name) -> std::optional<std::string> {
+    auto it = s.find(name);
+    if (it == s.end()) return std::nullopt;
+    return it->second;
+  };
+  std::string problems;
+  for (const std::string& name : names) {
+    auto is = state(now, name);
+    if (IsTemporaryName(name)) {
+      if (!temporariesAllowed) problems += "temporary file left: " + name + "; ";
+      continue;
+    }
+    if (is == state(before, name) || is == state(after, name)) continue;
+    if (!is && std::find(path.mayBeMissing.begin(), path.mayBeMissing.end(), name) != path.mayBeMissing.end())
+      continue;
+    if (temporariesAllowed && path.workFileOf && name == path.workFileOf->first &&
+        is == state(after, path.workFileOf->second))
+      continue;
+    if (!is) {
+      problems += name + " is gone; ";
+    } else {
+      problems += name + " is neither old nor new (" + std::to_string(is->size()) + " bytes); ";
+    }
+  }
+  return problems;
+}
+
+}  // namespace velk::test

@@ -1,0 +1,58 @@
+#pragma once
+// Every routine that writes or deletes a data file, each with a game
+// directory to run it in, for the fault and kill loops. A loop writes the
+// game files, runs `setup` (memory state, keys), arms a fault and runs `run`;
+// a clean run gives the "new" state each file may be in afterwards.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "shell/program.h"
+#include "support/test_support.h"
+
+namespace velk::test {
+
+// The regular files under a directory, by path relative to it.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot TakeSnapshot(const std::filesystem::path& dir);
+
+// True for the name of a record writer's temporary file.
+bool IsTemporaryName(const std::string& relativePath);
+
+// A Program on a fixed directory (the batch file holds the game directory,
+// so every run of one path must use the same one).
+struct Attempt {
+  explicit Attempt(const std::filesystem::path& dir);
+  ScriptedKeys keys;
+  Console console{keys, nullptr};
+  Program program;
+};
+
+struct SavePath {
+  std::string name;
+  void (*setup)(Attempt&);
+  void (*run)(Attempt&);   // returns when the save is done; throws FatalError
+  // Files that may also be missing after a failure although neither the old
+  // nor the new state lacks them (the reset deletes player.dat before it
+  // writes the empty one; the next start-up creates it).
+  std::vector<std::string> mayBeMissing;
+  // A work file that may be left holding the new contents of another file
+  // when the process is killed between writing it and renaming it.
+  std::optional<std::pair<std::string, std::string>> workFileOf;
+};
+
+const std::vector<SavePath>& SavePaths();
+
+// Empties `dir` and writes the game directory every path starts from.
+void WriteGameFiles(const std::filesystem::path& dir);
+
+// Why `now` is not a state a failed or killed save may leave, or "" when it
+// is: every file byte for byte its old or its new contents, nothing else
+// changed. Temporary files are reported unless `temporariesAllowed`.
+std::string StateProblem(const SavePath& path, const Snapshot& before, const Snapshot& after,
+                         const Snapshot& now, bool temporariesAllowed);
+
+}  // namespace velk::test
