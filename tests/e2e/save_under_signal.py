@@ -47,7 +47,9 @@ class Run:
     """One session up to the save question, with strace attached before Y."""
 
     def __init__(self, binary, game, log, strace_args):
-        env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+        env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin",
+               # A sanitizer build's leak check cannot run under a tracer.
+               "ASAN_OPTIONS": "detect_leaks=0"}
         self.game = game
         self.log = log
         self.prog = vtscreen.PtyProgram([binary], game, env)
