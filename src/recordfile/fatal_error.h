@@ -13,7 +13,6 @@ enum ErrorNumber : int {
   FileNotFound = 53,
   DiskFull = 61,
   InputPastEnd = 62,
-  WriteProtected = 70,
   PathFileAccessError = 75,
   PathNotFound = 76,
 };

@@ -22,7 +22,7 @@ bool IsEnd(int ch) { return ch < 0 || ch == kCtrlZ; }
 }  // namespace
 
 RecordReader::RecordReader(const std::filesystem::path& dir, std::string_view name)
-    : path_(ResolveName(dir, name)), name_(name) {
+    : path_(ResolveName(dir, name)) {
   fd_ = sys::Open(path_.c_str(), O_RDONLY);
   if (fd_ < 0) detail::ThrowErrno(errno, "open for reading", path_);
   struct stat st;

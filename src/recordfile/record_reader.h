@@ -40,7 +40,6 @@ class RecordReader {
   [[noreturn]] void PastEnd() const;
 
   std::filesystem::path path_;
-  std::string name_;
   int fd_ = -1;
   std::vector<char> buffer_;
   size_t pos_ = 0;

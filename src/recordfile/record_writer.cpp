@@ -57,7 +57,7 @@ mode_t DefaultFileMode() {
 }
 }  // namespace
 
-RecordWriter::RecordWriter(const std::filesystem::path& dir, std::string_view name) : name_(name) {
+RecordWriter::RecordWriter(const std::filesystem::path& dir, std::string_view name) {
   // A link keeps its place; the file it points to is the one replaced.
   target_ = detail::FollowLinks(ResolveName(dir, name));
   struct stat st;

@@ -39,7 +39,6 @@ class RecordWriter {
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
-  std::string name_;
   std::string buffer_;
   int fd_ = -1;
   size_t column_ = 0;

@@ -2,6 +2,7 @@
 // All program-wide state of one run. Start-up builds a fresh Program; the
 // complete reset throws it away and builds another, so nothing of an old run
 // survives. Every screen routine receives it by reference.
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
