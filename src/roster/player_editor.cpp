@@ -30,26 +30,16 @@ bool HiddenFromBrowsing(const Program& p, int player) {
   return false;
 }
 
-// With no players there is nowhere to go: the editor stays on the empty
-// row 1, so neither direction can reach row 0 or wrap below it.
-void BrowseForward(Program& p) {
+// One step through the roster in `direction` (+1 or -1), wrapping at both
+// ends; hidden players are passed over, a few at most. With no players there
+// is nowhere to go: the editor stays on the empty row 1, so neither direction
+// can reach row 0 or wrap below it.
+void Browse(Program& p, int direction) {
   PlayerRoster& r = p.roster;
   if (r.playerCount < 1) return;
   auto step = [&] {
-    ++r.currentPlayer;
+    r.currentPlayer += direction;
     if (r.currentPlayer > r.playerCount) r.currentPlayer = 1;
-  };
-  step();
-  for (int i = 0; i < BrowseRetries; ++i) {
-    if (HiddenFromBrowsing(p, r.currentPlayer)) step();
-  }
-}
-
-void BrowseBackward(Program& p) {
-  PlayerRoster& r = p.roster;
-  if (r.playerCount < 1) return;
-  auto step = [&] {
-    --r.currentPlayer;
     if (r.currentPlayer < 1) r.currentPlayer = r.playerCount;
   };
   step();
@@ -117,9 +107,9 @@ void RunPlayerEditor(Program& p) {
     auto& stats = r.playerStats[r.currentPlayer];
 
     if (key == " M") {
-      BrowseForward(p);
+      Browse(p, +1);
     } else if (key == " K") {
-      BrowseBackward(p);
+      Browse(p, -1);
     } else if (key == "P") {
       PlayAsCurrentPlayer(p);
     } else if (key == "A") {
