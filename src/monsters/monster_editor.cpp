@@ -92,14 +92,16 @@ void DrawMonsterEditor(Program& p) {
 
 void RunMonsterEditor(Program& p) {
   Console& c = p.console;
+  p.flags.changesPending = 1;
+  // The file is read on the first entry only; later entries go on editing
+  // the table in memory.
+  if (p.flags.monstersDirty == 0) {
+    LoadMonsterFile(p);
+    p.currentMonster = 1;
+    p.currentMonsterLevel = 1;
+  }
+  p.flags.monstersDirty = 1;
   for (;;) {
-    p.flags.changesPending = 1;
-    if (p.flags.monstersDirty == 0) {
-      LoadMonsterFile(p);
-      p.currentMonster = 1;
-      p.currentMonsterLevel = 1;
-    }
-    p.flags.monstersDirty = 1;
     DrawMonsterEditor(p);
     c.WaitKey();
     std::string& key = c.currentKey;

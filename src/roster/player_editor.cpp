@@ -96,9 +96,9 @@ void RunPlayerEditor(Program& p) {
   PlayerRoster& r = p.roster;
   // Row N+1 is the empty player shown when there are no players.
   if (r.currentPlayer < 1 || r.currentPlayer > (r.playerCount > 0 ? r.playerCount : 1)) r.currentPlayer = 1;
+  p.flags.changesPending = 1;
+  p.flags.playersDirty = 1;
   for (;;) {
-    p.flags.changesPending = 1;
-    p.flags.playersDirty = 1;
     DrawPlayerEditor(p);
     c.WaitKey();
     // The editor's own key; commands may read further keys into currentKey.
