@@ -2,8 +2,13 @@
 // Helpers shared by the reader, the writer and the file system edge.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace velk::detail {
+
+// The names in `dir` ("." and ".." left out), sorted; none when it cannot
+// be read.
+std::vector<std::string> DirectoryNames(const std::filesystem::path& dir);
 
 // True when the directory that should hold `file` does not exist (or a part
 // of its path is not a directory).

@@ -31,28 +31,13 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::vector<std::string> DirectoryNames(const fs::path& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return names;
-  while (dirent* entry = readdir(d)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  closedir(d);
-  // Sorted, so the choice among several names that differ only in case
-  // does not depend on the order the directory happens to list them.
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // One name within `dir`: the exact name when it exists, otherwise the first
 // entry equal to it without regard to case, otherwise the name as given.
 std::string ResolvePart(const fs::path& dir, const std::string& part) {
   if (part == "." || part == "..") return part;
   struct stat st;
   if (lstat((dir / part).c_str(), &st) == 0) return part;
-  for (const std::string& name : DirectoryNames(dir))
+  for (const std::string& name : detail::DirectoryNames(dir))
     if (SameIgnoringCase(name, part)) return name;
   return part;
 }
@@ -75,6 +60,21 @@ void DeleteOne(const fs::path& path) {
 }  // namespace
 
 namespace detail {
+
+std::vector<std::string> DirectoryNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return names;
+  while (dirent* entry = readdir(d)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(d);
+  // Sorted, so the choice among several names that differ only in case
+  // does not depend on the order the directory happens to list them.
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 bool DirectoryMissing(const fs::path& file) {
   fs::path dir = file.parent_path();
@@ -144,7 +144,7 @@ void DeleteFile(const fs::path& dir, std::string_view name) {
   fs::path folder = given.has_parent_path() ? ResolveName(dir, given.parent_path().string()) : dir;
   std::string pattern = given.filename().string();
   std::vector<fs::path> matches;
-  for (const std::string& entry : DirectoryNames(folder)) {
+  for (const std::string& entry : detail::DirectoryNames(folder)) {
     bool match = pattern == "*.*" || fnmatch(pattern.c_str(), entry.c_str(), FNM_CASEFOLD) == 0;
     if (match && IsRegularFile(folder / entry)) matches.push_back(folder / entry);
   }

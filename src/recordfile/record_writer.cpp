@@ -2,12 +2,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <string>
 
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_detail.h"
@@ -26,11 +25,8 @@ constexpr size_t kZone = 14;
 // of the same file removes those whose process is gone. One of a process
 // that still runs (another copy of the editor saving the same file) stays.
 void RemoveStaleTemporaries(const fs::path& dir, const std::string& prefix) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return;
-  std::vector<std::string> stale;
-  while (dirent* entry = readdir(d)) {
-    std::string_view name = entry->d_name;
+  for (const std::string& entry : detail::DirectoryNames(dir)) {
+    std::string_view name = entry;
     if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
     // The rest is the writer's process id, maybe followed by "." and a number.
     std::string_view rest = name.substr(prefix.size());
@@ -43,11 +39,9 @@ void RemoveStaleTemporaries(const fs::path& dir, const std::string& prefix) {
     }
     pid_t pid = static_cast<pid_t>(std::stol(std::string(pidText)));
     if (pid <= 0 || pid == getpid()) continue;
-    if (kill(pid, 0) != 0 && errno == ESRCH) stale.emplace_back(name);
+    // Best effort: a leftover that cannot be removed does no harm.
+    if (kill(pid, 0) != 0 && errno == ESRCH) sys::Unlink((dir / entry).c_str());
   }
-  closedir(d);
-  // Best effort: a leftover that cannot be removed does no harm.
-  for (const std::string& name : stale) sys::Unlink((dir / name).c_str());
 }
 
 mode_t DefaultFileMode() {
