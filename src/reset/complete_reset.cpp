@@ -41,7 +41,8 @@ void RunCompleteReset(Program& p) {
       while (FileExists(p.gameDir, name)) DeleteFile(p.gameDir, name);
       c.PrintText(".");
     }
-    if (!FileExists(p.gameDir, "player.dat")) CreateEmptyPlayerFile(p);
+    // The loop above left no player.dat that counts as one.
+    CreateEmptyPlayerFile(p);
     c.SetColor(14);
     c.PrintText("Reset finished!");
     c.NewLine();
