@@ -45,17 +45,6 @@ struct Rig {
   }
 };
 
-std::string Trimmed(const Screen& s, int r) {
-  std::string text = s.RowText(r);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-int Color(const Screen& s, int r, int c) {
-  const Cell& cell = s.At(r, c);
-  return (cell.attr & 0x0F) + ((cell.attr & 0x80) ? 16 : 0);
-}
-
 const std::string Note = "     (Edit MONSTER.DAT to change the other monster attributes)";
 
 std::string Listed(int level, int m, bool marked = false) {
@@ -98,7 +87,7 @@ TEST(MonsterEditorScreen, ShortLevelRowsAndColours) {
       {13, 6, 7}, {13, 66, 7},                            // note
   };
   for (auto [row, column, color] : colors) {
-    EXPECT_EQ(Color(s, row, column), color) << "row " << row << " column " << column;
+    EXPECT_EQ(ColorOf(s, row, column), color) << "row " << row << " column " << column;
   }
   EXPECT_EQ(s.At(5, 21).ch, '1');
   EXPECT_EQ(s.At(7, 22).ch, '1');
@@ -251,7 +240,7 @@ TEST(MonsterEditorRename, PromptBlanksTheRowAndEchoesInLightMagenta) {
   EXPECT_EQ(Trimmed(prompt, 11).substr(65), "0123456789");
   const Screen& echo = rig.log.shown[2];
   EXPECT_EQ(echo.At(11, 6).ch, 'N');
-  EXPECT_EQ(Color(echo, 11, 6), 13);
+  EXPECT_EQ(ColorOf(echo, 11, 6), 13);
   EXPECT_EQ(echo.row, 11);
   EXPECT_EQ(echo.column, 7);
   EXPECT_EQ(Trimmed(rig.log.shown.back(), 11), "   - New");

@@ -21,17 +21,6 @@ class SpyKeys : public KeySource {
   std::vector<Screen> seen;   // the screen before each key
 };
 
-inline std::string Trimmed(const Screen& s, int row) {
-  std::string text = s.RowText(row);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-inline int ColorOf(const Screen& s, int row, int column) {
-  const Cell& cell = s.At(row, column);
-  return (cell.attr & 0x0F) + ((cell.attr & 0x80) ? 16 : 0);
-}
-
 struct Editor {
   Editor() {
     keys.screen = &console.screen;

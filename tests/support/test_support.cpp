@@ -66,15 +66,19 @@ std::string CrLf(std::initializer_list<std::string_view> lines) {
 
 Harness::Harness() = default;
 
-std::string Harness::RowTrimmed(int r) const {
-  std::string text = Row(r);
+std::string Trimmed(const Screen& s, int r) {
+  std::string text = s.RowText(r);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
-int Harness::ColorAt(int r, int c) const {
-  const Cell& cell = console.screen.At(r, c);
+int ColorOf(const Screen& s, int r, int c) {
+  const Cell& cell = s.At(r, c);
   return (cell.attr & 0x0F) + ((cell.attr & 0x80) ? 16 : 0);
 }
+
+std::string Harness::RowTrimmed(int r) const { return Trimmed(console.screen, r); }
+
+int Harness::ColorAt(int r, int c) const { return ColorOf(console.screen, r, c); }
 
 }  // namespace velk::test

@@ -60,6 +60,11 @@ void WriteBytes(const fs::path& file, std::string_view bytes);
 // Joins lines, each followed by CR LF.
 std::string CrLf(std::initializer_list<std::string_view> lines);
 
+// Row r of a screen with trailing blanks removed.
+std::string Trimmed(const Screen& s, int r);
+// The foreground colour (0-31, blink as +16) of the cell at (r, c).
+int ColorOf(const Screen& s, int r, int c);
+
 // A Program on a scripted keyboard, no display, a temp game dir and a fixed
 // date "12-22-2026".
 struct Harness {
