@@ -5,8 +5,9 @@
 
 namespace velk {
 
-// Steps 1 to 6 of start-up: defaults, then the settings files that exist;
-// creates an empty player file when there is none.
+// Start-up before the roster is read: the defaults, then the settings files
+// that exist (fights, time, locked baud, computer players); creates an empty
+// player file when there is none.
 void LoadSettings(Program& p);
 
 // Start-up (LoadSettings, LoadRoster) and the main loop, for one Program.
