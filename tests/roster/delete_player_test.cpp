@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -294,11 +295,32 @@ TEST(DeletePlayer, PurgeMemoryStaysFlatOnALargeFile) {
       expected += 1000 * kept.size();
     }
   }
-  const long before = CurrentRssKb();
+  // The purge runs in a child process, whose peak starts at the size it has
+  // at the fork: whatever earlier tests in this process used is not counted.
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
   auto start = std::chrono::steady_clock::now();
-  PurgePlayerMessages(e.program, "Bob");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const long before = CurrentRssKb();
+    long growth = -1;
+    try {
+      PurgePlayerMessages(e.program, "Bob");
+      growth = PeakRssKb() - before;
+    } catch (...) {
+    }
+    ssize_t sent = write(report[1], &growth, sizeof growth);
+    _exit(sent == sizeof growth ? 0 : 1);
+  }
+  close(report[1]);
+  long growthKb = -1;
+  ASSERT_EQ(read(report[0], &growthKb, sizeof growthKb), static_cast<ssize_t>(sizeof growthKb));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const long growthKb = PeakRssKb() - before;
+  ASSERT_GE(growthKb, 0) << "the purge failed in the child";
   EXPECT_EQ(fs::file_size(e.dir.path() / "messages.dat"), expected);
   EXPECT_LT(growthKb, 8 * 1024) << "peak grew by " << growthKb << " KB on a " << (written >> 20) << " MB file";
   std::cout << "[ purge    ] " << (written >> 20) << " MB in " << seconds << " s, peak RSS growth " << growthKb
