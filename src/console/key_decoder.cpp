@@ -150,15 +150,19 @@ std::string DosKeyForSequence(std::string_view sequence) {
 
 // An ordinary character: ASCII controls are keys of their own (Ctrl+C is 3),
 // LF and DEL stand for Enter and Backspace, anything else is looked up in
-// the code page; a character the code page lacks cannot be typed.
+// the code page; a character the code page lacks cannot be typed. Neither
+// can the glyphs of the bytes that are editing keys (◘, ♪ and ← are the
+// bytes of Backspace, Enter and Esc): typed as characters they would act as
+// those keys instead of appearing.
 std::string DosKeyForChar(int32_t ch) {
   if (ch == 0) return std::string("\0\x03", 2);   // Ctrl+@
   if (ch == '\n') return "\r";
   if (ch == 0x7F) return "\b";
   if (ch > 0 && ch < 0x80) return std::string(1, static_cast<char>(ch));
   if (ch < 0) return {};
-  if (auto b = Cp437FromUnicode(static_cast<char32_t>(ch))) return std::string(1, static_cast<char>(*b));
-  return {};
+  auto b = Cp437FromUnicode(static_cast<char32_t>(ch));
+  if (!b || *b == '\b' || *b == '\r' || *b == 0x1B) return {};
+  return std::string(1, static_cast<char>(*b));
 }
 
 // A control sequence that arrived as characters (ESC [ ... final, ESC O x,

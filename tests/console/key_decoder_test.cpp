@@ -52,6 +52,10 @@ TEST(KeyDecoder, OrdinaryCharacters) {
       {"smiling face", {Ch(0x263A)}, "\x01", 1},
       {"box line", {Ch(0x2500)}, "\xC4", 1},
       {"no CP437 form", {Ch(0x4E2D)}, "", 1},
+      {"the glyph of Backspace's byte", {Ch(0x25D8)}, "", 1},
+      {"the glyph of Enter's byte", {Ch(0x266A)}, "", 1},
+      {"the glyph of Esc's byte", {Ch(0x2190)}, "", 1},
+      {"the glyph of Tab's byte", {Ch(0x25CB)}, "\t", 1},
       {"C1 control", {Ch(0x9B)}, "", 1},
       {"only the first event counts", {Ch('x'), Ch('y')}, "x", 1},
   });
