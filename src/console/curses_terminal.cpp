@@ -401,6 +401,8 @@ void CursesTerminal::Restore() {
   }
 }
 
+int CursesTerminal::PendingStopSignal() const { return stopSignal; }
+
 void CursesTerminal::Show(const Screen& screen) {
   State& s = *state_;
   if (!s.active) return;

@@ -25,6 +25,9 @@ class CursesTerminal : public KeySource, public Display {
   void Show(const Screen& screen) override;
   // Gives the terminal back as it was; safe to call more than once.
   void Restore();
+  // The stop signal (hang-up, terminate, quit) that arrived while the program
+  // was busy and has not yet been acted on, or 0.
+  int PendingStopSignal() const;
 
  private:
   struct State;

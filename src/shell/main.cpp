@@ -80,6 +80,9 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const StartGameRequest& request) {
     terminal->Restore();
+    // A hang-up or stop that came during the save: the game is not started
+    // on a terminal that has gone.
+    if (int sig = terminal->PendingStopSignal()) return 128 + sig;
     FatalError e = StartGame(request);
     ReportOnStderr(e);
     return 1;

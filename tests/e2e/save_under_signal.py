@@ -234,9 +234,44 @@ def main():
         if now["locked.dat"] != new["locked.dat"] or now["player.dat"] != changed:
             fail("stopped at the question: locked.dat must be new and player.dat the other program's")
 
+        # Playing as a player: a stop signal during the save that comes first
+        # ends the program there; the game is not started on a terminal that
+        # has gone.
+        game = fresh("play")
+        marker = os.path.join(game, "game-started")
+        with open(os.path.join(game, "velk.exe"), "w") as f:
+            f.write("#!/bin/sh\ntouch game-started\n")
+        prog = vtscreen.PtyProgram([binary], game, {"TERM": "xterm-256color", "LANG": "C.UTF-8",
+                                                    "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin",
+                                                    "ASAN_OPTIONS": "detect_leaks=0"})
+        prog.wait_for_text("Velkmoor Editors and Configuration")
+        prog.send(b"p")
+        prog.wait_for_text("Player maintenance has not been run today")
+        prog.send(b"x")
+        prog.wait_for_text("Velkmoor Player Editor")
+        prog.send(b"p")
+        prog.wait_for_text("Are you sure you want to play as")
+        log = os.path.join(work, "play.log")
+        tracer = subprocess.Popen(["strace", "-f", "-p", str(prog.pid), "-o", log,
+                                   "-e", "inject=write:signal=TERM:when=1"], stderr=subprocess.PIPE, text=True)
+        if "attached" not in tracer.stderr.readline():
+            prog.stop()
+            fail("strace could not attach for the play-as run")
+        prog.send(b"y")
+        status = prog.finish(timeout=10)
+        tracer.wait(timeout=10)
+        tracer.stderr.close()
+        if status != 128 + signal.SIGTERM:
+            fail("play-as with a signal during its save: status %d, expected %d" % (status, 128 + signal.SIGTERM))
+        if os.path.exists(marker):
+            fail("play-as with a signal during its save started the game")
+        if [f for f in os.listdir(game) if ".velktmp" in f]:
+            fail("play-as with a signal during its save left a temporary file")
+
         print("save under signal ok: %d system calls of the save, each with a stop signal raised on entry "
               "(%s): %s; kill -TERM and a hang-up during a held-up write: save completed; "
-              "a signal before a question of the save: the later file untouched" %
+              "a signal before a question of the save: the later file untouched; "
+              "a signal during the save before play-as: the game not started" %
               (len(points), ", ".join(kinds),
                ", ".join("%d ended with status %d" % (c, s) for s, c in sorted(outcomes.items()))))
     finally:
