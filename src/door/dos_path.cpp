@@ -1,5 +1,7 @@
 #include "door/dos_path.h"
 
+#include <algorithm>
+
 #include "recordfile/file_system.h"
 
 namespace velk {
@@ -12,6 +14,8 @@ bool IsDosForm(std::string_view text) {
 
 std::string DosFormOf(const std::filesystem::path& hostPath, const std::filesystem::path& base) {
   std::string text = hostPath.is_absolute() ? hostPath.string() : (base / hostPath).string();
+  // Repeated slashes name the same directory here, but "\\" is no DOS path.
+  text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == '/' && b == '/'; }), text.end());
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   for (char& ch : text) {
     if (ch == '/') ch = '\\';

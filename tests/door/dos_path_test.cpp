@@ -13,6 +13,10 @@ TEST(DosPath, DosFormOfHostDirectories) {
       {"/doors/velk/", "C:\\doors\\velk"},
       {"bbs/in", "C:\\game\\bbs\\in"},   // relative: from the base
       {"/Mixed Case/x y", "C:\\Mixed Case\\x y"},
+      // A doubled slash means one on this host; DOS refuses "\\" in a path.
+      {"/doors//velk", "C:\\doors\\velk"},
+      {"//doors/velk//", "C:\\doors\\velk"},
+      {"bbs//in", "C:\\game\\bbs\\in"},
   };
   for (const auto& [host, dos] : cases) {
     SCOPED_TRACE(host.string());
