@@ -98,17 +98,18 @@ def files_of(game):
 
 
 def save_window(calls):
-    """(name, n) of each call after the wait for the Y key up to the first
+    """(name, n) of each call after the read of the Y key up to the first
     write to the terminal after it (the terminal given back): n counts the
-    calls of that name since strace attached. The wait itself is left out:
-    it may have begun before strace attached, and strace injects nothing
-    into a call it did not see begin."""
+    calls of that name since strace attached. The wait for the key is left
+    out: it may have begun before strace attached, and strace injects
+    nothing into a call it did not see begin; the key may also have arrived
+    before the wait."""
     counts, points, started = {}, [], False
     for line in calls:
         name = line.split("(", 1)[0]
         counts[name] = counts.get(name, 0) + 1
         if not started:
-            started = name == "ppoll"
+            started = re.match(r'read\(0, "[yY]"', line) is not None
             continue
         if name in ("write", "writev") and re.match(r"\w+\(1,", line):
             break
