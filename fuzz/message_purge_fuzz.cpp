@@ -1,7 +1,8 @@
 // PurgePlayerMessages on arbitrary messages.dat bytes and an arbitrary alias.
 // The result is compared with the model reader's reading of the same bytes:
 // every line outside a dropped message is kept byte for byte (a line "f"
-// plus the alias becoming "f|x"), each dropped message takes exactly its
+// plus the alias becoming "f|x", which is then tested like any other line),
+// each dropped message takes exactly its
 // alias line, one line, the count line and that many lines. A file ending
 // inside a dropped message stops with error 62 and a missing file with 53,
 // both leaving every file as it was; no other error, no temporary file left.
@@ -26,6 +27,7 @@ std::optional<std::string> ExpectedPurge(std::string_view bytes, const std::stri
   std::string out;
   while (!in.AtEndOfFile()) {
     std::string line = *in.LineField();
+    if (line == "f" + alias) line = "f|x";
     if (line == alias) {
       if (!in.LineField()) return std::nullopt;
       auto count = in.NumberField();
@@ -35,7 +37,6 @@ std::optional<std::string> ExpectedPurge(std::string_view bytes, const std::stri
         if (!in.LineField()) return std::nullopt;
       continue;
     }
-    if (line == "f" + alias) line = "f|x";
     out += line + "\r\n";
   }
   // What lies behind a Ctrl-Z is kept byte for byte.

@@ -3,8 +3,11 @@
 // - a plain decimal text converts exactly as the C library's strtod does;
 // - NumberText with 7 and 15 digits has the documented form, reads back
 //   within the precision of its digits, and writing the value read back
-//   gives the same text again (what a load-save-load of a data file needs);
+//   gives the same text again (what a load-save-load of a data file needs),
+//   or, for seven digits where floats lie further apart than the last digit,
+//   a neighbouring text that then stays;
 // - RoundToInt32 rounds to the nearest whole number, halves to even.
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -108,6 +111,20 @@ void CheckNumberText(double v, int precision) {
     Check(std::fabs(y - ref) <= relative * std::fabs(ref) + absolute, where + " reads back as " + Show(y));
   }
   const std::string again = NumberText(y, precision);
+  if (again != t && single && std::isfinite(v) && !std::isnan(v)) {
+    // Seven digits round the exact value of the float. Where floats lie
+    // further apart than the last of seven digits (just below 10^10 or 10^28,
+    // say), the float nearest to a text may round to the neighbouring text;
+    // that text is then written again unchanged, so a second save keeps it.
+    const float g = std::fabs(ToSingle(y));
+    const double spacing = std::max(static_cast<double>(std::nextafter(g, INFINITY)) - g,
+                                    g - static_cast<double>(std::nextafter(g, 0.0f)));
+    const double unit = std::pow(10.0, std::floor(std::log10(static_cast<double>(g))) - 6);
+    Check(spacing > unit, where + " reads back as " + Show(y) + ", written again as \"" + again + "\"");
+    const std::string third = NumberText(TextToNumber(again), precision);
+    Check(third == again, where + " is written again as \"" + again + "\", then as \"" + third + "\"");
+    return;
+  }
   Check(again == t, where + " reads back as " + Show(y) + ", written again as \"" + again + "\"");
 }
 

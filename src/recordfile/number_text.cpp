@@ -1,9 +1,11 @@
 #include "recordfile/number_text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace velk {
@@ -17,18 +19,10 @@ struct Decimal {
   int k = 0;
 };
 
-// The shortest decimal that reads back as the same number. Values printed
-// with single precision are taken as the float they are stored in, so 0.1f
-// gives "1" with k 0 rather than the digits of its binary expansion.
-Decimal ShortestDecimal(double magnitude, int precision) {
-  char text[64];
-  std::to_chars_result result;
-  if (precision <= SingleDigits && magnitude <= FLT_MAX) {
-    result = std::to_chars(text, text + sizeof text, static_cast<float>(magnitude),
-                           std::chars_format::scientific);
-  } else {
-    result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
-  }
+// `significant` digits of the value, correctly rounded.
+Decimal DecimalDigits(double value, int significant) {
+  char text[800];
+  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, significant - 1);
   std::string_view form(text, static_cast<size_t>(result.ptr - text));  // d[.ddd]e±xx
   size_t e = form.find('e');
   Decimal out;
@@ -36,6 +30,33 @@ Decimal ShortestDecimal(double magnitude, int precision) {
     if (ch != '.') out.digits.push_back(ch);
   out.k = std::atoi(std::string(form.substr(e + 1)).c_str()) + 1;
   return out;
+}
+
+// The decimal digits of the value, enough of them that rounding to the
+// shown precision gives what rounding the exact value gives: the digits are
+// rounded once, never from an already rounded shorter form. Values printed
+// with single precision are taken as the float they are stored in: 0.1f is
+// 0.100000001490116..., which rounds to "1" with k 0.
+Decimal ExactEnoughDecimal(double magnitude, int precision) {
+  if (precision <= SingleDigits && magnitude <= FLT_MAX) magnitude = static_cast<float>(magnitude);
+  if (magnitude < 0x1p53 && magnitude == std::floor(magnitude)) {
+    // Whole numbers, the common case (every player statistic): their digits
+    // are exact as they stand.
+    char text[20];
+    auto result = std::to_chars(text, text + sizeof text, static_cast<uint64_t>(magnitude));
+    Decimal whole;
+    whole.digits.assign(text, result.ptr);
+    whole.k = static_cast<int>(whole.digits.size());
+    return whole;
+  }
+  // Correctly rounded to 30 digits, these decide the rounding at `precision`
+  // digits except when they continue with exactly 5 and zeros; then the
+  // exact expansion (at most 767 significant digits) decides.
+  Decimal d = DecimalDigits(magnitude, 30);
+  const std::string_view rest = std::string_view(d.digits).substr(std::min(d.digits.size(), static_cast<size_t>(precision)));
+  if (!rest.empty() && rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string_view::npos)
+    d = DecimalDigits(magnitude, 780);
+  return d;
 }
 
 // Keeps `precision` significant digits, a following digit of 5 or more
@@ -80,13 +101,13 @@ std::string ExponentForm(const std::string& digits, char sign, int exponent) {
 
 std::string Digits(double magnitude, int precision) {
   if (magnitude == 0) return "0";
-  const Decimal shortest = ShortestDecimal(magnitude, precision);
-  Decimal d = shortest;
+  const Decimal exact = ExactEnoughDecimal(magnitude, precision);
+  Decimal d = exact;
   RoundDigits(d, precision);
   if (d.k > DBL_MAX_10_EXP && BeyondDouble(d)) {
     // Rounded up past the largest double, the text would read back as an
     // infinity; cut the digits instead.
-    d = shortest;
+    d = exact;
     RoundDigits(d, precision, false);
   }
   const int s = static_cast<int>(d.digits.size());

@@ -58,13 +58,15 @@ void PurgePlayerMessages(Program& p, const std::string& alias) {
   std::string line;
   while (!in.AtEndOfFile()) {
     in.ReadLineField(line);
+    // The mark is made first; the marked line is then tested like any other.
+    if (line == mention) line = DeletedAliasMark;
     if (line == alias) {
       in.ReadLineField(line);
       double count = in.ReadNumberField();
       for (double i = 1; i <= count; ++i) in.ReadLineField(line);
       continue;
     }
-    out.WriteTextLine(line == mention ? std::string_view(DeletedAliasMark) : std::string_view(line));
+    out.WriteTextLine(line);
   }
   // The game stops reading at a Ctrl-Z too; whatever lies behind one is not
   // ours to drop, so it is kept byte for byte.

@@ -45,7 +45,7 @@ TEST(NumberText, FormsEveryDocumentedShape) {
   for (const TextCase& c : cases) EXPECT_EQ(NumberText(c.value, c.digits), c.text) << c.value;
 }
 
-TEST(NumberText, SinglePrecisionValuesPrintTheirShortestDecimal) {
+TEST(NumberText, SinglePrecisionValuesPrintTheFloatTheyAreStoredIn) {
   // The binary value of 0.1f is 0.100000001490116...; it must not leak.
   EXPECT_EQ(NumberText(0.1f, 7), " .1 ");
   EXPECT_EQ(NumberText(1.15f, 7), " 1.15 ");
@@ -53,6 +53,21 @@ TEST(NumberText, SinglePrecisionValuesPrintTheirShortestDecimal) {
   // 16777217 is not a float; stored as one it is 16777216.
   EXPECT_EQ(NumberText(static_cast<float>(16777217), 7), " 1.677722E+7 ");
   EXPECT_EQ(NumberText(0.1, 15), " .1 ");
+}
+
+// The digits are those of the exact binary value, rounded once: a float
+// whose shortest decimal ends in a 5 at the eighth digit must not round up
+// when the value itself lies below that 5.
+TEST(NumberText, RoundsTheExactValueOnce) {
+  const TextCase cases[] = {
+      {1.0000005f, 7, " 1 "},               // 1.00000047683...
+      {5.0000005f, 7, " 5 "},               // 5.00000047683...
+      {0.12345675f, 7, " .1234567 "},       // .123456746339...
+      {12.345675f, 7, " 12.34568 "},        // 12.3456754684...: up
+      {8.0000005f, 7, " 8.000001 "},        // 8.00000095367...: up
+      {1e-45f, 7, " 1.401298E-45 "},        // the smallest single, 1.40129846...E-45
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(NumberText(c.value, c.digits), c.text) << c.value;
 }
 
 TEST(NumberText, RoundsHalfUpAndCarriesIntoANewDigit) {
@@ -76,7 +91,7 @@ TEST(NumberText, NegativeValuesShownAsZeroHaveNoMinusSign) {
   EXPECT_EQ(NumberText(-1.5656548862935474e-148, 7), " 0 ");
   EXPECT_EQ(NumberText(-1e-46, 7), " 0 ");
   EXPECT_EQ(NumberText(-0.0, 7), " 0 ");
-  EXPECT_EQ(NumberText(-1e-45, 7), "-1E-45 ");   // the smallest single
+  EXPECT_EQ(NumberText(-1e-45, 7), "-1.401298E-45 ");   // the smallest single
   EXPECT_EQ(NumberText(-1e-300, 15), "-1E-300 ");
 }
 

@@ -207,6 +207,16 @@ TEST(DeletePlayer, MessageFileNameInAnyCase) {
   EXPECT_EQ(ReadBytes(e.dir.path() / "MESSAGES.DAT"), CrLf({"f|x"}));
 }
 
+// A mention is marked first and the marked line is then tested like any
+// other: for an alias that is itself "f|x", the mention "ff|x" becomes the
+// alias line and starts a dropped message.
+TEST(DeletePlayer, MarkedMentionIsTestedAsAMessageStart) {
+  Editor e;
+  WriteBytes(e.dir.path() / "messages.dat", CrLf({"keep", "ff|x", "from", " 1 ", "gone", "f|x", "Ann", " 0 ", "end"}));
+  PurgePlayerMessages(e.program, "f|x");
+  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep", "end"}));
+}
+
 TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
   const struct {
     sys::Call call;
