@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian machine.
 set -euo pipefail
-packages=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev dpkg-dev bc file)
+packages=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev dpkg-dev bc file dosbox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
