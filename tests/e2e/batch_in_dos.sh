@@ -5,6 +5,9 @@
 # host path, once typed in DOS form. Directory names are kept to 8 characters
 # so that DOS sees them as they are.
 set -euo pipefail
+# A UTF-8 locale for tmux and the editor, whatever the caller has.
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
 binary=$(realpath "$1")
 command -v dosbox >/dev/null || { echo "FAIL: dosbox is needed (scripts/install-deps.sh installs it)"; exit 1; }
 scratch=$(mktemp -d /tmp/vdXXXXX)

@@ -5,6 +5,9 @@
 # Each run must end with that error, status 1, and the old files byte for
 # byte as they were, with no temporary file left.
 set -euo pipefail
+# A UTF-8 locale for tmux and the editor, whatever the caller has.
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
 binary=$(realpath "$1")
 dir=$(mktemp -d)
 runs=0

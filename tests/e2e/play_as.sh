@@ -4,6 +4,9 @@
 # game; a stand-in velk.exe records where it runs, what it got and the state
 # of the terminal it was handed.
 set -euo pipefail
+# A UTF-8 locale for tmux and the editor, whatever the caller has.
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
 binary=$(realpath "$1")
 dir=$(mktemp -d)
 sock=velk-e2e-play-$$

@@ -5,6 +5,9 @@
 # controls), asks for 80x25 when the window is smaller, and gives the
 # terminal back as it was when it ends - by quitting or by a hang-up.
 set -euo pipefail
+# A UTF-8 locale for tmux and the editor, whatever the caller has.
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
 binary=$(realpath "$1")
 source_dir=$(realpath "$2")
 dir=$(mktemp -d)
