@@ -3,10 +3,10 @@
 # the copy in the repository stays clean. --keep reuses the last scratch copy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target velkedit
-scratch=build/demo-game
+bash scripts/install-deps.sh build
+cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_TESTS=OFF >/dev/null
+cmake --build build-demo -j"$(nproc)" --target velkedit
+scratch=build-demo/demo-game
 if [ "${1:-}" != "--keep" ] || [ ! -d "$scratch" ]; then
   rm -rf "$scratch"
   cp -a examples/demo-game "$scratch"

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian machine.
 set -euo pipefail
-packages=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev dpkg-dev bc file dosbox)
+# "build" is enough to build and run the editor; the default adds what the
+# tests, the fuzzing and the benchmarks use.
+packages=(cmake g++ make libncurses-dev)
+if [ "${1:-}" != build ]; then
+  packages+=(libgtest-dev libgmock-dev tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev dpkg-dev bc file dosbox)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
