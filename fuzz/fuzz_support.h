@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "program/program.h"
 #include "recordfile/fatal_error.h"
-#include "shell/program.h"
 
 namespace velk::fuzz {
 

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 
+#include "program/exits.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/number_text.h"
 #include "recordfile/record_writer.h"
-#include "shell/exits.h"
 #include "shell/save.h"
 
 namespace velk {

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "program/exits.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
-#include "shell/exits.h"
 
 namespace velk {
 

@@ -13,10 +13,10 @@
 
 #include "console/console.h"
 #include "console/curses_terminal.h"
+#include "program/exits.h"
 #include "recordfile/fatal_error.h"
 #include "shell/clock.h"
 #include "shell/command_line.h"
-#include "shell/exits.h"
 #include "shell/startup.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "door/batch_wizard.h"
 #include "monsters/monster_editor.h"
+#include "program/exits.h"
 #include "recordfile/file_system.h"
 #include "recordfile/number_text.h"
 #include "reset/complete_reset.h"
@@ -44,6 +45,36 @@ void DrawMainMenu(Program& p) {
   c.PrintMenuLine("U", "Use Batch File Wizard");
   c.NewLine();
   c.PrintMenuLine("Q", "Quit");
+}
+
+void ConfirmQuit(Program& p) {
+  Console& c = p.console;
+  if (p.flags.changesPending == 0) {
+    c.ClearScreen();
+    throw QuitRequest{};
+  }
+  c.NewLine();
+  c.SetColor(13);
+  c.PrintText("Save changes?");
+  c.SetColor(7);
+  c.PrintText(" (Yes, No, Cancel)");
+  c.NewLine();
+  for (;;) {
+    c.WaitKey();
+    if (c.currentKey == "N") {
+      c.ClearScreen();
+      throw QuitRequest{};
+    }
+    if (c.currentKey == "Y") {
+      SaveAll(p);
+      c.ClearScreen();
+      throw QuitRequest{};
+    }
+    if (c.currentKey == "C") {
+      c.currentKey.clear();
+      return;
+    }
+  }
 }
 
 void DispatchMainMenu(Program& p) {

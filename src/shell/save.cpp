@@ -4,39 +4,8 @@
 #include "roster/player_file.h"
 #include "settings/general_config.h"
 #include "settings/locked_baud.h"
-#include "shell/exits.h"
 
 namespace velk {
-
-void ConfirmQuit(Program& p) {
-  Console& c = p.console;
-  if (p.flags.changesPending == 0) {
-    c.ClearScreen();
-    throw QuitRequest{};
-  }
-  c.NewLine();
-  c.SetColor(13);
-  c.PrintText("Save changes?");
-  c.SetColor(7);
-  c.PrintText(" (Yes, No, Cancel)");
-  c.NewLine();
-  for (;;) {
-    c.WaitKey();
-    if (c.currentKey == "N") {
-      c.ClearScreen();
-      throw QuitRequest{};
-    }
-    if (c.currentKey == "Y") {
-      SaveAll(p);
-      c.ClearScreen();
-      throw QuitRequest{};
-    }
-    if (c.currentKey == "C") {
-      c.currentKey.clear();
-      return;
-    }
-  }
-}
 
 namespace {
 

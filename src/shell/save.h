@@ -1,11 +1,7 @@
 #pragma once
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace velk {
-
-// Main-menu key Q. Throws QuitRequest when the program ends; returns when the
-// operator cancels.
-void ConfirmQuit(Program& p);
 
 // Writes locked.dat by its rule, then player.dat, monster.dat and fights.dat
 // as their flags ask.

@@ -1,10 +1,10 @@
 #include "shell/startup.h"
 
+#include "program/exits.h"
 #include "recordfile/file_system.h"
 #include "recordfile/number_text.h"
 #include "recordfile/record_reader.h"
 #include "roster/player_file.h"
-#include "shell/exits.h"
 #include "shell/main_menu.h"
 
 namespace velk {

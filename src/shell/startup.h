@@ -1,7 +1,7 @@
 #pragma once
 #include <filesystem>
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace velk {
 

@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 
 #include "door/play_as.h"
+#include "program/exits.h"
 #include "recordfile/fatal_error.h"
-#include "shell/exits.h"
 #include "support/test_support.h"
 
 namespace velk::test {

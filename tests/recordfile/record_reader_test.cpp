@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "record_test_util.h"
 #include "recordfile/number_text.h"
 #include "recordfile/syscalls.h"
-#include "record_test_util.h"
 #include "support/test_support.h"
 
 namespace velk {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "record_test_util.h"
 #include "recordfile/number_text.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/syscalls.h"
-#include "record_test_util.h"
 #include "support/test_support.h"
 
 namespace velk {

@@ -7,12 +7,12 @@
 #include "door/play_as.h"
 #include "monsters/monster_file.h"
 #include "monsters/monster_fixture.h"
+#include "program/exits.h"
 #include "reset/complete_reset.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
 #include "settings/general_config.h"
 #include "settings/locked_baud.h"
-#include "shell/exits.h"
 #include "shell/save.h"
 #include "shell/startup.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "shell/program.h"
+#include "program/program.h"
 #include "support/test_support.h"
 
 namespace velk::test {

@@ -5,9 +5,9 @@
 
 #include <array>
 
+#include "program/exits.h"
 #include "recordfile/fatal_error.h"
 #include "reset/complete_reset.h"
-#include "shell/exits.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "support/test_support.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/exits.h"
+#include "program/exits.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "support/test_support.h"

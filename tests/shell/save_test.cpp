@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "program/exits.h"
 #include "roster/player_file.h"
-#include "shell/exits.h"
 #include "shell/main_menu.h"
 #include "shell/save.h"
 #include "shell/startup.h"

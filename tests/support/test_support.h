@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace velk::test {
 

@@ -2,7 +2,6 @@
 // All program-wide state of one run. Start-up builds a fresh Program; the
 // complete reset throws it away and builds another, so nothing of an old run
 // survives. Every screen routine receives it by reference.
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,17 +11,9 @@
 #include "monsters/monster_table.h"
 #include "recordfile/file_stamp.h"
 #include "roster/player_roster.h"
+#include "settings/settings.h"
 
 namespace velk {
-
-struct Settings {
-  float forestFightsPerDay = 0;
-  float playerFightsPerDay = 0;   // -1 means random (1-6)
-  float lockedBaud = 0;           // 0 means none
-  float fossilEnabled = 0;        // 0 off, anything else on
-  std::string maintenanceDate;    // first field of time.dat, "MM-DD-YYYY"
-  std::array<std::string, 4> compPlayNames;  // indexes 1-3
-};
 
 // Set to 1 when an editor is entered, never cleared during a run.
 struct Flags {
