@@ -25,8 +25,7 @@ void DeletePlayer(Program& p) {
   c.SetColor(12);
   c.PrintText("? (y/N)");
   c.NewLine();
-  c.WaitKey();
-  if (c.currentKey != "Y") return;
+  if (c.WaitKey() != "Y") return;
   // The empty player shown when there are no players is not a player of the
   // file: there is nothing to remove and no messages to purge.
   if (r.playerCount < 1) return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
+#include "roster/maintenance_warning.h"
 
 namespace velk::test {
 namespace {

@@ -68,7 +68,6 @@ TEST(GeneralConfig, DefaultsAndFlags) {
   h.Press("d");
   EXPECT_EQ(h.program.flags.changesPending, 1);
   EXPECT_EQ(h.program.flags.fightsDirty, 1);
-  EXPECT_EQ(h.console.currentKey, "");
   ConfigRun quitOnly;
   quitOnly.Press("x");
   EXPECT_EQ(quitOnly.program.flags.changesPending, 0);
