@@ -1,33 +1,69 @@
 #include "shell/command_line.h"
 
-#include <cstdio>
-#include <cstring>
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <iostream>
+#include <string>
+
 
 namespace velk {
 
 namespace {
-const char* const Usage =
-    "Usage: velkedit [--help | --version]\n"
-    "\n"
+
+// Shown after the usage and the options.
+const char* const About =
     "The sysop's editor for the VELK game: edits the player roster, monster\n"
     "names, fights per day, locked baud rate and FOSSIL switch, resets the\n"
     "game, writes the BBS batch file and starts the game as a player.\n"
-    "Run it in the game's directory; it works on the files found there.\n"
-    "See velkedit(1) for the manual.\n";
+    "Without a command it opens the editor on the game directory (the current\n"
+    "directory unless -C names another).\n"
+    "\n"
+    "See velkedit(1) for the manual.";
+
+// Each command adds its subcommand to the parser and, once the arguments are
+// known to be good, leaves in `command` what runs it.
+using CommandAdder = void (*)(CLI::App& app, std::function<int()>& command);
+
+constexpr std::array<CommandAdder, 0> Commands{};
+
+int UsageError(const CLI::App& app, const std::string& what) {
+  std::cerr << "velkedit: " << what << '\n' << app.help();
+  return 2;
+}
+
+// --help and --version answer on standard output, unless a stray argument
+// came with them: that is a usage error like any other.
+int Answer(const CLI::App& app, const std::string& text) {
+  if (app.remaining_size(true) != 0) return UsageError(app, "unexpected argument");
+  std::cout << text;
+  return 0;
+}
+
 }  // namespace
 
-int HandleCommandLine(int argc, char** argv) {
-  if (argc <= 1) return -1;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(Usage, stdout);
-    return 0;
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine result;
+  CLI::App app("", "velkedit");
+  app.footer(About);
+  app.set_version_flag("--version", std::string("velkedit ") + VELK_VERSION, "Print the version and exit");
+  // -C may stand before or after the command's name.
+  app.fallthrough();
+  app.require_subcommand(0, 1);
+  std::string dir;
+  app.add_option("-C", dir, "The game directory (default: the current directory)")->type_name("DIR");
+  for (CommandAdder add : Commands) add(app, result.command);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    result.exitStatus = Answer(app, app.help());
+  } catch (const CLI::CallForVersion& version) {
+    result.exitStatus = Answer(app, version.what() + std::string("\n"));
+  } catch (const CLI::ParseError& error) {
+    result.exitStatus = UsageError(app, error.what());
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("velkedit %s\n", VELK_VERSION);
-    return 0;
-  }
-  std::fputs(Usage, stderr);
-  return 2;
+  result.gameDir = dir;
+  return result;
 }
 
 }  // namespace velk
