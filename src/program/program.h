@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "console/console.h"
@@ -23,9 +24,15 @@ struct Flags {
   int fightsDirty = 0;      // SaveAll writes fights.dat
 };
 
+class BackupRun;
+
 // What lies outside the program besides the console and the files.
 struct Platform {
   std::function<std::string()> today;   // today's date as "MM-DD-YYYY"
+  // Where this run keeps the files it replaces or deletes; shared by the
+  // Programs of one run, so a restart goes on with the same folder. Without
+  // one (as in tests that do not look at backups) nothing is kept.
+  std::shared_ptr<BackupRun> backups = nullptr;
 };
 
 struct Program {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "backup/backup_run.h"
 #include "program/exits.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
@@ -36,8 +37,11 @@ void RunCompleteReset(Program& p) {
       // Directories and other non-regular entries do not count as the file
       // and stay. Every spelling of the name goes (PLAYER.DAT beside
       // player.dat would otherwise be loaded as the new roster). A file that
-      // cannot be deleted stops the reset right here.
-      while (FileExists(p.gameDir, name)) DeleteFile(p.gameDir, name);
+      // cannot be deleted stops the reset right here. Each is kept first.
+      while (FileExists(p.gameDir, name)) {
+        KeepBackup(p, name);
+        DeleteFile(p.gameDir, name);
+      }
       c.PrintText(".");
     }
     // The loop above left no player.dat that counts as one.

@@ -1,5 +1,6 @@
 #include "roster/delete_player.h"
 
+#include "backup/backup_run.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
@@ -78,6 +79,7 @@ void PurgePlayerMessages(Program& p, const std::string& alias) {
     std::error_code error;
     fs::file_status old = fs::status(ResolveName(p.gameDir, MessageFile), error);
     if (!error) fs::permissions(ResolveName(p.gameDir, MessageWorkFile), old.permissions(), error);
+    KeepBackup(p, MessageFile);
     RenameOver(p.gameDir, MessageWorkFile, MessageFile);
   } catch (const FatalError&) {
     // Whichever message file is in place stays, the old or the new one; the

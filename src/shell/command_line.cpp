@@ -2,10 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include <array>
 #include <iostream>
+#include <memory>
 #include <string>
 
+#include "backup/backup_run.h"
+#include "backup/restore.h"
+#include "shell/clock.h"
 
 namespace velk {
 
@@ -25,7 +28,27 @@ const char* const About =
 // known to be good, leaves in `command` what runs it.
 using CommandAdder = void (*)(CLI::App& app, std::function<int()>& command);
 
-constexpr std::array<CommandAdder, 0> Commands{};
+void AddRestore(CLI::App& app, std::function<int()>& command) {
+  struct Arguments {
+    std::string run;
+    bool yes = false;
+  };
+  auto args = std::make_shared<Arguments>();
+  CLI::App* sub = app.add_subcommand("restore", "List the kept backup runs, or put the files of RUN back");
+  sub->add_option("RUN", args->run, "The run to put back, as the list names it")->type_name("");
+  sub->add_flag("--yes", args->yes, "Put the files back without asking");
+  sub->footer("Runs are kept in velkbak/ of the game directory, one folder a run of the editor.\n"
+              "See velkedit(1) for the manual.");
+  sub->callback([args, &command] {
+    command = [args] {
+      if (args->run.empty()) return ListBackupRuns(".", std::cout, std::cerr);
+      BackupRun keep(RunStampFromClock());
+      return RestoreBackupRun(".", args->run, args->yes, std::cin, std::cout, std::cerr, keep);
+    };
+  });
+}
+
+constexpr CommandAdder Commands[] = {AddRestore};
 
 int UsageError(const CLI::App& app, const std::string& what) {
   std::cerr << "velkedit: " << what << '\n' << app.help();

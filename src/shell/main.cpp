@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "backup/backup_run.h"
 #include "console/console.h"
 #include "console/curses_terminal.h"
 #include "program/exits.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   auto terminal = std::make_unique<CursesTerminal>();
   Console console(*terminal, terminal.get());
-  Platform platform{TodayFromClock};
+  Platform platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())};
   try {
     RunEditor(console, std::filesystem::current_path(), platform);
   } catch (const QuitRequest&) {

@@ -1,5 +1,6 @@
 #include "shell/save.h"
 
+#include "backup/backup_run.h"
 #include "monsters/monster_file.h"
 #include "roster/player_file.h"
 #include "settings/general_config.h"
@@ -28,6 +29,7 @@ bool MayOverwrite(Program& p, const std::string& name) {
 
 void SaveFile(Program& p, const std::string& name, void (*write)(Program&)) {
   if (!MayOverwrite(p, name)) return;
+  KeepBackup(p, name);
   write(p);
   RememberFile(p, name);
 }

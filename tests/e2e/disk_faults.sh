@@ -3,7 +3,7 @@
 # tmpfs (error 61), a read-only bind mount and a file without write bits
 # (error 75), and a missing BBS directory for the batch file wizard (error 76).
 # Each run must end with that error, status 1, and the old files byte for
-# byte as they were, with no temporary file left.
+# byte as they were (a backup of them aside), with no temporary file left.
 set -euo pipefail
 # A UTF-8 locale for tmux and the editor, whatever the caller has.
 export LANG=C.UTF-8
@@ -88,7 +88,8 @@ expect_error() {
   local number=$1 game=$2 copy=$3 what=$4
   [ "$status" = 1 ] || fail "$what: exit status $status"
   grep -q "Error $number " <<<"$stderr" || fail "$what: stderr is: $stderr"
-  diff -r "$copy" "$game" >/dev/null || fail "$what: the files changed"
+  # The save keeps each file in velkbak before it tries to replace it.
+  diff -r -x velkbak "$copy" "$game" >/dev/null || fail "$what: the files changed"
   [ -z "$(find "$game" -name '*.velktmp.*')" ] || fail "$what: a temporary file was left"
   echo "ok: $what -> Error $number"
 }

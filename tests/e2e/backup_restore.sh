@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Backups and `velkedit restore` with the real program: a save and a complete
+# reset keep the files they replace or delete in velkbak/<run>/; restore lists
+# the runs, changes nothing when declined, and puts a run's files back.
+set -euo pipefail
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
+binary=$(realpath "$1")
+dir=$(mktemp -d)
+sock=velk-e2e-backup-$$
+stop_server() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
+}
+trap 'stop_server; rm -rf "$dir"' EXIT
+printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$dir/tmux.conf"
+fail() {
+  echo "FAIL: $*"
+  tmux -L "$sock" capture-pane -p -t e2e 2>/dev/null || true
+  exit 1
+}
+crlf() { printf '%s\r\n' "$@"; }
+game="$dir/game"
+mkdir "$game"
+{
+  crlf " 1 " "Ann Real" "Ann" "Stick" "Rags"
+  for i in $(seq 1 17); do crlf " $i "; done
+} >"$game/player.dat"
+crlf " 2400 " " 0 " >"$game/locked.dat"
+crlf "Ann" "Bob" " 1 " "hello" >"$game/messages.dat"
+cp -a "$game" "$dir/original"
+
+wait_for() {
+  for _ in $(seq 1 300); do
+    tmux -L "$sock" capture-pane -p -J -t e2e | grep -qF "$1" && return 0
+    sleep 0.1
+  done
+  fail "screen never showed: $1"
+}
+# Runs the editor on the game directory with pairs of "text to wait for|keys".
+run_editor() {
+  rm -f "$dir/status.txt"
+  tmux -L "$sock" -f "$dir/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
+    "'$binary' -C '$game'; echo \$? >'$dir/status.txt'"
+  for step in "$@"; do
+    wait_for "${step%%|*}"
+    tmux -L "$sock" send-keys -t e2e -l "${step#*|}"
+  done
+  for _ in $(seq 1 100); do
+    [ -s "$dir/status.txt" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$dir/status.txt" 2>/dev/null)" = 0 ] || fail "the editor did not end with 0"
+  stop_server
+}
+
+run_editor "Locked Baud|l" "Enter locked baud|19200"$'\r' "19200|q" "Save changes?|y"
+run_editor "Player Editor|r" "Continue?|y" "Press any key|x" "Player Editor|q"
+mapfile -t runs < <(ls "$game/velkbak")
+[ ${#runs[@]} -eq 2 ] || fail "expected two runs, found: ${runs[*]}"
+save_run=${runs[0]} reset_run=${runs[1]}
+cmp -s "$game/velkbak/$save_run/locked.dat" "$dir/original/locked.dat" || fail "the save did not keep locked.dat"
+for f in player.dat messages.dat; do
+  cmp -s "$game/velkbak/$reset_run/$f" "$dir/original/$f" || fail "the reset did not keep $f"
+done
+[ ! -e "$game/messages.dat" ] || fail "the reset left messages.dat"
+
+list=$("$binary" -C "$game" restore) || fail "restore (list) exit status $?"
+[ "$list" = "$save_run locked.dat
+$reset_run messages.dat player.dat" ] || fail "restore listed: $list"
+
+set +e
+printf 'n\n' | "$binary" restore "$reset_run" -C "$game" >/dev/null 2>"$dir/err.txt"
+status=$?
+set -e
+[ $status -eq 1 ] || fail "a declined restore exited with $status"
+grep -qF "(y/N)" "$dir/err.txt" || fail "restore did not ask: $(cat "$dir/err.txt")"
+[ ! -e "$game/messages.dat" ] || fail "a declined restore put messages.dat back"
+
+"$binary" -C "$game" restore "$reset_run" --yes >"$dir/out.txt" || fail "restore --yes exit status $?"
+for f in player.dat messages.dat; do
+  cmp -s "$game/$f" "$dir/original/$f" || fail "restore did not put $f back"
+done
+[ "$(ls "$game/velkbak" | wc -l)" = 3 ] || fail "the restore kept the files it replaced nowhere"
+[ -z "$(find "$game" -name '*.velktmp.*')" ] || fail "a temporary file was left"
+echo "backup and restore ok"
