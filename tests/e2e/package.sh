@@ -2,7 +2,8 @@
 # The Debian package: lintian finds nothing down to its informational tags
 # (hardening, stripping, copyright, changelog, description); the package
 # depends on the libraries the program links; unpacked, the program answers
-# --version and the manual, README, changelog and copyright come along.
+# --version and the manual, README, changelog and copyright come along, all
+# of the same version.
 # Without dpkg-shlibdeps, packaging stops instead of making a package that
 # depends on nothing.
 set -euo pipefail
@@ -24,14 +25,17 @@ dpkg-deb -f "$deb" Depends | grep -q libncursesw6 || fail "no ncursesw dependenc
 root="$scratch/root"
 doc="$root/usr/share/doc/velkedit"
 dpkg-deb -x "$deb" "$root"
-"$root/usr/bin/velkedit" --version | grep -qx "velkedit [0-9.]*" || fail "--version"
-zcat "$root/usr/share/man/man1/velkedit.1.gz" | grep -q "^.SH EXIT STATUS" || fail "manual"
 zcat "$doc/README.md.gz" | cmp -s - "$source_dir/README.md" || fail "README"
 
-# The changelog's latest entry is the version being packaged.
+# The changelog's latest entry and the manual's footer name the version
+# being packaged.
+version=$(dpkg-deb -f "$deb" Version)
 zcat "$doc/changelog.gz" >"$scratch/changelog"
 logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
-[ "$logged" = "$(dpkg-deb -f "$deb" Version)" ] || fail "the changelog's latest version is $logged"
+[ "$logged" = "$version" ] || fail "the changelog's latest version is $logged, the package's $version"
+zcat "$root/usr/share/man/man1/velkedit.1.gz" >"$scratch/velkedit.1"
+grep -q "^\.TH .* \"velkedit $version\"" "$scratch/velkedit.1" || fail "the manual does not name version $version"
+[ "$("$root/usr/bin/velkedit" --version)" = "velkedit $version" ] || fail "--version: $("$root/usr/bin/velkedit" --version)"
 
 # The copyright file carries the licence text of LICENSE, word for word.
 sed -n '/^License:/,$p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$scratch/licence"
