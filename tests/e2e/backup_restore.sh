@@ -3,23 +3,9 @@
 # reset keep the files they replace or delete in velkbak/<run>/; restore lists
 # the runs, changes nothing when declined, and puts a run's files back.
 set -euo pipefail
-export LANG=C.UTF-8
-unset LC_ALL LC_CTYPE
+source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
-dir=$(mktemp -d)
-sock=velk-e2e-backup-$$
-stop_server() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
-}
-trap 'stop_server; rm -rf "$dir"' EXIT
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$dir/tmux.conf"
-fail() {
-  echo "FAIL: $*"
-  tmux -L "$sock" capture-pane -p -t e2e 2>/dev/null || true
-  exit 1
-}
-crlf() { printf '%s\r\n' "$@"; }
+e2e_begin backup
 game="$dir/game"
 mkdir "$game"
 {
@@ -30,28 +16,19 @@ crlf " 2400 " " 0 " >"$game/locked.dat"
 crlf "Ann" "Bob" " 1 " "hello" >"$game/messages.dat"
 cp -a "$game" "$dir/original"
 
-wait_for() {
-  for _ in $(seq 1 300); do
-    tmux -L "$sock" capture-pane -p -J -t e2e | grep -qF "$1" && return 0
-    sleep 0.1
-  done
-  fail "screen never showed: $1"
-}
-# Runs the editor on the game directory with pairs of "text to wait for|keys".
+# Runs the editor on the game directory with steps "text to wait for|keys".
 run_editor() {
   rm -f "$dir/status.txt"
-  tmux -L "$sock" -f "$dir/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
-    "'$binary' -C '$game'; echo \$? >'$dir/status.txt'"
+  start_session "'$binary' -C '$game'; echo \$? >'$dir/status.txt'"
   for step in "$@"; do
     wait_for "${step%%|*}"
-    tmux -L "$sock" send-keys -t e2e -l "${step#*|}"
+    tmux_ send-keys -l "${step#*|}"
   done
-  for _ in $(seq 1 100); do
+  for _ in $(seq 100); do
     [ -s "$dir/status.txt" ] && break
     sleep 0.1
   done
   [ "$(cat "$dir/status.txt" 2>/dev/null)" = 0 ] || fail "the editor did not end with 0"
-  stop_server
 }
 
 run_editor "Locked Baud|l" "Enter locked baud|19200"$'\r' "19200|q" "Save changes?|y"
