@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   velk::Console console(keys, nullptr);
   velk::Program program(console, argv[1], velk::Platform{});
   auto start = std::chrono::steady_clock::now();
-  velk::PurgePlayerMessages(program, argv[2]);
+  velk::PurgePlayerMessages(program, {argv[2]});
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

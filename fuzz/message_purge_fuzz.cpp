@@ -1,15 +1,17 @@
-// PurgePlayerMessages on arbitrary messages.dat bytes and an arbitrary alias.
-// The result is compared with the model reader's reading of the same bytes:
-// every line outside a dropped message is kept byte for byte (a line "f"
-// plus the alias becoming "f|x", which is then tested like any other line),
-// each dropped message takes exactly its
-// alias line, one line, the count line and that many lines. A file ending
-// inside a dropped message stops with error 62 and a missing file with 53,
-// both leaving every file as it was; no other error, no temporary file left.
+// PurgePlayerMessages on arbitrary messages.dat bytes and one or two
+// arbitrary aliases, purged in one pass. The result is compared with the
+// model reader's reading of the same bytes: every line outside a dropped
+// message is kept byte for byte (a line "f" plus an alias becoming "f|x",
+// which is then tested like any other line), each dropped message takes
+// exactly its alias line, one line, the count line and that many lines, and
+// the file written ends where a Ctrl-Z ends the reading. A file ending inside
+// a dropped message stops with error 62 and a missing file with 53, both
+// leaving every file as it was; no other error, no temporary file left.
 //
 // Input: byte 0 flags (bit 0: no messages.dat; bit 1: the file is named
-// MESSAGES.DAT; bit 2: an old me010101.dat is present), byte 1 the alias
-// length (mod 24), the alias, then the file.
+// MESSAGES.DAT; bit 2: an old me010101.dat is present; bit 3: a second
+// alias), byte 1 the first alias's length (mod 24) and, in its high nibble,
+// the second's; the aliases, then the file.
 #include "fuzz_support.h"
 #include "model_reader.h"
 #include "recordfile/number_text.h"
@@ -22,13 +24,18 @@ namespace {
 
 // The file PurgePlayerMessages should write, or nothing where it must stop
 // with error 62.
-std::optional<std::string> ExpectedPurge(std::string_view bytes, const std::string& alias) {
+std::optional<std::string> ExpectedPurge(std::string_view bytes, const std::vector<std::string>& aliases) {
+  auto any = [&](const std::string& line, const char* prefix) {
+    for (const std::string& alias : aliases)
+      if (line == prefix + alias) return true;
+    return false;
+  };
   ModelReader in(bytes);
   std::string out;
   while (!in.AtEndOfFile()) {
     std::string line = *in.LineField();
-    if (line == "f" + alias) line = "f|x";
-    if (line == alias) {
+    if (any(line, "f")) line = "f|x";
+    if (any(line, "")) {
       if (!in.LineField()) return std::nullopt;
       auto count = in.NumberField();
       if (!count) return std::nullopt;
@@ -39,8 +46,7 @@ std::optional<std::string> ExpectedPurge(std::string_view bytes, const std::stri
     }
     out += line + "\r\n";
   }
-  // What lies behind a Ctrl-Z is kept byte for byte.
-  out += in.Rest();
+  // The file written ends where the reading stopped, at a Ctrl-Z too.
   return out;
 }
 
@@ -51,9 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool missing = (data[0] & 1) != 0;
   const std::string name = (data[0] & 2) != 0 ? "MESSAGES.DAT" : "messages.dat";
   const bool oldWorkFile = (data[0] & 4) != 0;
-  const size_t aliasLength = std::min<size_t>(data[1] % 24, size - 2);
-  const std::string alias(reinterpret_cast<const char*>(data + 2), aliasLength);
-  const std::string bytes(reinterpret_cast<const char*>(data + 2 + aliasLength), size - 2 - aliasLength);
+  std::vector<std::string> aliases;
+  size_t at = 2;
+  for (size_t length : {size_t(data[1] % 24), (data[0] & 8) != 0 ? size_t(data[1] >> 4) : size_t(0)}) {
+    if (!aliases.empty() && (data[0] & 8) == 0) break;
+    length = std::min(length, size - at);
+    aliases.emplace_back(reinterpret_cast<const char*>(data + at), length);
+    at += length;
+  }
+  const std::string bytes(reinterpret_cast<const char*>(data + at), size - at);
 
   const fs::path& dir = ScratchDir();
   if (!missing) WriteFile(dir / name, bytes);
@@ -61,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (oldWorkFile) WriteFile(dir / "me010101.dat", oldWork);
   const std::vector<std::string> before = DirNames(dir);
 
-  const std::optional<std::string> expected = missing ? std::nullopt : ExpectedPurge(bytes, alias);
+  const std::optional<std::string> expected = missing ? std::nullopt : ExpectedPurge(bytes, aliases);
   Session s(dir);
   try {
-    PurgePlayerMessages(s.program, alias);
+    PurgePlayerMessages(s.program, aliases);
   } catch (const FatalError& e) {
     if (missing) {
       CheckErrorNumber(e, {FileNotFound});

@@ -10,7 +10,6 @@
 
 #include "console/console.h"
 #include "monsters/monster_table.h"
-#include "recordfile/file_stamp.h"
 #include "roster/player_roster.h"
 #include "settings/settings.h"
 
@@ -25,6 +24,12 @@ struct Flags {
 };
 
 class BackupRun;
+
+// A data file's contents as this run last read or wrote them.
+struct KnownFile {
+  bool exists = false;
+  std::string bytes;
+};
 
 // What lies outside the program besides the console and the files.
 struct Platform {
@@ -50,12 +55,9 @@ struct Program {
   int currentMonster = 0;
   int currentMonsterLevel = 0;
 
-  // How each data file that a save may overwrite looked when it was read
-  // (or last written) in this run; keyed by the lower-case file name.
-  std::map<std::string, FileStamp> knownFiles;
+  // What each data file that a save may replace held when this run last
+  // read or wrote it (known_files.h); keyed by the lower-case file name.
+  std::map<std::string, KnownFile> knownFiles;
 };
-
-// Notes how `name` looks now, after reading or writing it.
-inline void RememberFile(Program& p, const std::string& name) { p.knownFiles[name] = StampOf(p.gameDir, name); }
 
 }  // namespace velk

@@ -34,7 +34,17 @@ RecordReader::RecordReader(const std::filesystem::path& dir, std::string_view na
   buffer_.resize(BufferSize);
 }
 
+RecordReader::RecordReader(InMemory, std::string_view bytes, std::filesystem::path path)
+    : path_(std::move(path)), buffer_(bytes.begin(), bytes.end()), len_(bytes.size()), eof_(true) {}
+
 RecordReader::~RecordReader() { Close(); }
+
+std::string ReadFileBytes(const std::filesystem::path& dir, std::string_view name) {
+  RecordReader in(dir, name);
+  std::string bytes;
+  in.CopyRest([&](std::string_view piece) { bytes.append(piece); });
+  return bytes;
+}
 
 void RecordReader::Close() {
   if (fd_ >= 0) {

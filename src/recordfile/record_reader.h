@@ -10,11 +10,18 @@
 
 namespace velk {
 
+// Every byte of `name` in `dir`, read through a RecordReader (the same open
+// rules and errors): the contents a merge compares and parses.
+std::string ReadFileBytes(const std::filesystem::path& dir, std::string_view name);
+
 class RecordReader {
  public:
   // Opens `name` in `dir` (found without regard to case); a missing file is
   // error 53.
   RecordReader(const std::filesystem::path& dir, std::string_view name);
+  // Reads `bytes`, a file's contents read before; errors name `path`.
+  struct InMemory {};
+  RecordReader(InMemory, std::string_view bytes, std::filesystem::path path);
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;

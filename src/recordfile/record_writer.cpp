@@ -108,6 +108,7 @@ void RecordWriter::Put(std::string_view bytes) {
     lastWasCr_ = bytes.back() == '\r';
   }
   buffer_.append(bytes);
+  if (copy_) copy_->append(bytes);
   if (buffer_.size() >= FlushSize) Flush();
 }
 

@@ -31,6 +31,10 @@ class RecordWriter {
 
   void Commit();
 
+  // From now on every byte written is appended to `copy` as well: the
+  // contents the file will hold, for a later comparison with the disk.
+  void CopyTo(std::string* copy) { copy_ = copy; }
+
   const std::filesystem::path& Target() const { return target_; }
 
  private:
@@ -46,6 +50,7 @@ class RecordWriter {
   size_t column_ = 0;
   bool lastWasCr_ = false;  // a CR LF may be split across two writes
   bool committed_ = false;
+  std::string* copy_ = nullptr;
 };
 
 }  // namespace velk

@@ -1,5 +1,7 @@
 #include "roster/delete_player.h"
 
+#include <set>
+
 #include "backup/backup_run.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
@@ -31,36 +33,44 @@ void DeletePlayer(Program& p) {
   // file: there is nothing to remove and no messages to purge.
   if (r.playerCount < 1) return;
 
-  const std::string alias = r.playerText[r.currentPlayer][Alias];
-  const int last = r.playerCount;
-  // The last player takes the deleted one's row (onto itself when it is the
-  // one deleted); the editor keeps currentPlayer within 1..N.
-  for (int field = 1; field <= PlayerTextFields; ++field) r.playerText[r.currentPlayer][field] = r.playerText[last][field];
-  for (int field = 1; field <= PlayerStatFields; ++field) r.playerStats[r.currentPlayer][field] = r.playerStats[last][field];
-  r.playerCount = last - 1;
+  // Only the roster in memory changes; the save writes player.dat and then
+  // purges the messages of every player deleted, so a run left without
+  // saving leaves both files as they were.
+  r.deleted.push_back({r.fileRow[r.currentPlayer], r.playerText[r.currentPlayer][Alias]});
+  r.RemovePlayer(r.currentPlayer);
   r.currentPlayer = 1;
   if (r.playerCount == 0) {
     // Row 1 is now the empty player the editor shows, not the one deleted.
     r.playerText[1] = {};
     r.playerStats[1] = {};
   }
-  PurgePlayerMessages(p, alias);
+}
+
+void PurgeDeletedPlayers(Program& p) {
+  std::vector<std::string> aliases;
+  for (const PlayerDeletion& deletion : p.roster.deleted) aliases.push_back(deletion.alias);
+  p.roster.deleted.clear();
+  if (!aliases.empty() && FileExists(p.gameDir, MessageFile)) PurgePlayerMessages(p, aliases);
 }
 
 // A message to a player is its alias line, one more line, a count line and
 // that many text lines. The file can be large, so it is streamed line by line
 // into the work file, which then replaces it in one rename: at every moment
 // either the old or the new message file is in place.
-void PurgePlayerMessages(Program& p, const std::string& alias) {
+void PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases) {
   RecordReader in(p.gameDir, MessageFile);
   RecordWriter out(p.gameDir, MessageWorkFile);
-  const std::string mention = "f" + alias;
+  const std::set<std::string> dropped(aliases.begin(), aliases.end());
+  std::set<std::string> mentions;
+  for (const std::string& alias : aliases) mentions.insert("f" + alias);
   std::string line;
+  // The game stops reading at a Ctrl-Z, and so does the purge: the file
+  // written ends there.
   while (!in.AtEndOfFile()) {
     in.ReadLineField(line);
     // The mark is made first; the marked line is then tested like any other.
-    if (line == mention) line = DeletedAliasMark;
-    if (line == alias) {
+    if (mentions.count(line) != 0) line = DeletedAliasMark;
+    if (dropped.count(line) != 0) {
       in.ReadLineField(line);
       double count = in.ReadNumberField();
       for (double i = 1; i <= count; ++i) in.ReadLineField(line);
@@ -68,9 +78,6 @@ void PurgePlayerMessages(Program& p, const std::string& alias) {
     }
     out.WriteTextLine(line);
   }
-  // The game stops reading at a Ctrl-Z too; whatever lies behind one is not
-  // ours to drop, so it is kept byte for byte.
-  in.CopyRest([&](std::string_view bytes) { out.WriteText(bytes); });
   in.Close();
   try {
     out.Commit();

@@ -1,6 +1,11 @@
 #include "settings/general_config.h"
 
+#include "settings/settings_merge.h"
+
+#include "program/known_files.h"
+#include "recordfile/file_system.h"
 #include "recordfile/number_text.h"
+#include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 
 namespace velk {
@@ -51,13 +56,48 @@ void RunGeneralConfig(Program& p) {
   p.flags.fightsDirty = 1;
 }
 
+namespace {
+
+constexpr const char* FightsFile = "fights.dat";
+constexpr float DefaultForestFights = 15;
+constexpr float DefaultPlayerFights = -1;   // random
+
+void ReadFights(RecordReader& in, Settings& s) {
+  s.forestFightsPerDay = ToSingle(in.ReadNumberField());
+  s.playerFightsPerDay = ToSingle(in.ReadNumberField());
+}
+
+}  // namespace
+
+void ReadFightsFile(Program& p) {
+  p.settings.forestFightsPerDay = DefaultForestFights;
+  p.settings.playerFightsPerDay = DefaultPlayerFights;
+  if (FileExists(p.gameDir, FightsFile)) ReadFights(*ReadKnownFile(p, FightsFile), p.settings);
+}
+
 void WriteFightsFile(Program& p) {
-  RecordWriter out(p.gameDir, "fights.dat");
-  out.WriteNumber(p.settings.forestFightsPerDay, SingleDigits);
-  out.WriteZoneGap();
-  out.WriteNumber(p.settings.playerFightsPerDay, SingleDigits);
-  out.EndRecordLine();
-  out.Commit();
+  WriteKnownFile(p, FightsFile, [&](RecordWriter& out) {
+    out.WriteNumber(p.settings.forestFightsPerDay, SingleDigits);
+    out.WriteZoneGap();
+    out.WriteNumber(p.settings.playerFightsPerDay, SingleDigits);
+    out.EndRecordLine();
+  });
+}
+
+MergeReport MergeFightsFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {
+  // Where the run found no file, it worked from the defaults.
+  Settings base, onDisk;
+  base.forestFightsPerDay = DefaultForestFights;
+  base.playerFightsPerDay = DefaultPlayerFights;
+  const KnownFile& known = p.knownFiles[FightsFile];
+  if (known.exists) ReadFights(*ReaderOver(p, FightsFile, known.bytes), base);
+  ReadFights(*ReaderOver(p, FightsFile, disk), onDisk);
+  MergeReport report;
+  MergeSetting(base.forestFightsPerDay, p.settings.forestFightsPerDay, onDisk.forestFightsPerDay,
+               "Forest fights per day", FightsFile, ask, report);
+  MergeSetting(base.playerFightsPerDay, p.settings.playerFightsPerDay, onDisk.playerFightsPerDay,
+               "Player fights per day", FightsFile, ask, report);
+  return report;
 }
 
 }  // namespace velk

@@ -72,7 +72,7 @@ TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
          SaveAll(h.program);
        }},
       {"purge messages.dat", {{"messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"})}},
-       [](Backed& h) { PurgePlayerMessages(h.program, "Ann"); }},
+       [](Backed& h) { PurgePlayerMessages(h.program, {"Ann"}); }},
       {"complete reset",
        {{"player.dat", OnePlayer}, {"messages.dat", "m\r\n"}, {"Daily.Dis", "d"}, {"garden.dat", "g"},
         {"time.dat", "12-22-2026\r\n"}},

@@ -13,6 +13,7 @@
 #include "recordfile/syscalls.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
+#include "shell/save.h"
 
 namespace velk::test {
 namespace {
@@ -75,7 +76,7 @@ const std::string Purged = CrLf({
     "tail",
 });
 
-TEST(DeletePlayer, QuestionAndMessagesPurged) {
+TEST(DeletePlayer, QuestionThenRemovedInMemoryAndPurgedByTheSave) {
   EditorHarness e;
   e.SetPlayers({"Ann", "Bob", "Cid", "Dee", "Eve"});
   WriteBytes(e.dir.path() / "messages.dat", Messages);
@@ -93,13 +94,14 @@ TEST(DeletePlayer, QuestionAndMessagesPurged) {
   EXPECT_EQ(ColorOf(asked, 22, 39), 12);
   EXPECT_EQ(Trimmed(e.log.shown[3], 5), "  Player's real name: Real 1") << "player 1 is shown after the deletion";
 
-  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Purged);
-  EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
-
   const PlayerRoster& r = e.program.roster;
   EXPECT_EQ(r.playerCount, 4);
   for (int f = 1; f <= PlayerStatFields; ++f) EXPECT_EQ(r.playerStats[2][f], e.Stats(5)[f]) << "field " << f;
-  SaveRoster(e.program);
+  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Messages) << "nothing is written before the save";
+
+  SaveAll(e.program);
+  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Purged);
+  EXPECT_EQ(FilesIn(e.dir.path()), (std::vector<std::string>{"messages.dat", "player.dat"}));
   LoadRoster(e.program);
   std::vector<std::string> order;
   for (int p = 1; p <= r.playerCount; ++p) order.push_back(r.playerText[p][RealName]);
@@ -111,7 +113,6 @@ TEST(DeletePlayer, QuestionAndMessagesPurged) {
 TEST(DeletePlayer, LastPlayerOfSeveral) {
   EditorHarness e;
   e.SetPlayers({"Ann", "Bob", "Cid"});
-  WriteBytes(e.dir.path() / "messages.dat", "");
   auto before = e.program.roster;
   e.keys.Add(LeftKey());
   e.keys.Type("!Y");
@@ -122,7 +123,6 @@ TEST(DeletePlayer, LastPlayerOfSeveral) {
   EXPECT_EQ(r.playerText[2], before.playerText[2]);
   EXPECT_EQ(r.playerStats[1], before.playerStats[1]);
   EXPECT_EQ(r.playerStats[2], before.playerStats[2]);
-  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), "") << "an empty file stays empty";
 }
 
 TEST(DeletePlayer, AnyAnswerButYCancels) {
@@ -164,22 +164,9 @@ TEST(DeletePlayer, OnlyPlayerLeavesAnEmptyRoster) {
   EXPECT_EQ(Trimmed(e.log.shown[2], 5), "  Player's real name:") << "the empty player is shown";
   EXPECT_EQ(Trimmed(e.log.shown[2], 6), "  A) Player's alias:");
   EXPECT_EQ(Trimmed(e.log.shown[3], 23), "Are you sure you want to delete ? (y/N)") << "below the 22 rows of a dead player";
+  SaveAll(e.program);
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep"}));
-  SaveRoster(e.program);
   EXPECT_EQ(ReadBytes(e.dir.path() / "player.dat"), " 0 \r\n");
-}
-
-TEST(DeletePlayer, MissingMessageFileIsError53WithNothingWritten) {
-  EditorHarness e;
-  e.SetPlayers({"Ann", "Bob"});
-  e.keys.Type("!y");
-  try {
-    RunPlayerEditor(e.program);
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& err) {
-    EXPECT_EQ(err.number, 53);
-  }
-  EXPECT_TRUE(FilesIn(e.dir.path()).empty());
 }
 
 TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
@@ -189,7 +176,7 @@ TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
     e.SetPlayers({"Bob"});
     WriteBytes(e.dir.path() / "messages.dat", bytes);
     try {
-      PurgePlayerMessages(e.program, "Bob");
+      PurgePlayerMessages(e.program, {"Bob"});
       ADD_FAILURE() << "no error";
     } catch (const FatalError& err) {
       EXPECT_EQ(err.number, 62);
@@ -202,7 +189,7 @@ TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
 TEST(DeletePlayer, MessageFileNameInAnyCase) {
   EditorHarness e;
   WriteBytes(e.dir.path() / "MESSAGES.DAT", CrLf({"Bob", "Ann", " 0 ", "fBob"}));
-  PurgePlayerMessages(e.program, "Bob");
+  PurgePlayerMessages(e.program, {"Bob"});
   EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"MESSAGES.DAT"});
   EXPECT_EQ(ReadBytes(e.dir.path() / "MESSAGES.DAT"), CrLf({"f|x"}));
 }
@@ -213,7 +200,7 @@ TEST(DeletePlayer, MessageFileNameInAnyCase) {
 TEST(DeletePlayer, MarkedMentionIsTestedAsAMessageStart) {
   EditorHarness e;
   WriteBytes(e.dir.path() / "messages.dat", CrLf({"keep", "ff|x", "from", " 1 ", "gone", "f|x", "Ann", " 0 ", "end"}));
-  PurgePlayerMessages(e.program, "f|x");
+  PurgePlayerMessages(e.program, {"f|x"});
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep", "end"}));
 }
 
@@ -235,7 +222,7 @@ TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
     WriteBytes(e.dir.path() / "messages.dat", bytes);
     sys::ArmFault({c.call, c.nth, c.err, true});
     try {
-      PurgePlayerMessages(e.program, "Bob");
+      PurgePlayerMessages(e.program, {"Bob"});
       ADD_FAILURE() << "no error";
     } catch (const FatalError& err) {
       if (c.number != 0) {
@@ -256,7 +243,7 @@ TEST(DeletePlayer, MessageFileKeepsItsPermissions) {
   WriteBytes(file, CrLf({"keep"}));
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::group_write);
-  PurgePlayerMessages(e.program, "Bob");
+  PurgePlayerMessages(e.program, {"Bob"});
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
 }
@@ -316,7 +303,7 @@ TEST(DeletePlayer, PurgeMemoryStaysFlatOnALargeFile) {
     const long before = CurrentRssKb();
     long growth = -1;
     try {
-      PurgePlayerMessages(e.program, "Bob");
+      PurgePlayerMessages(e.program, {"Bob"});
       growth = PeakRssKb() - before;
     } catch (...) {
     }
