@@ -3,9 +3,11 @@
 #include <functional>
 
 #include "../monsters/monster_fixture.h"
+#include "door/play_as.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
 #include "roster/delete_player.h"
+#include "roster/player_editor.h"
 #include "roster/player_file.h"
 #include "shell/main_menu.h"
 #include "shell/save.h"
@@ -257,6 +259,37 @@ TEST(ChangedOnDisk, QuestionsAndReportStandBelowTheMenu) {
   Load(after.program);
   EXPECT_EQ(Stat(after.program, "Ann Real", Experience), 7);
   EXPECT_EQ(Stat(after.program, "Bob Real", Owies), 80);
+}
+
+// From the play-as question below the longest player screen (a dead
+// player's, 22 rows), the question and the report take rows 24 and 25 and
+// leave row 1 blank: a 24-row terminal showing rows 2-25 shows them all.
+TEST(ChangedOnDisk, QuestionsBelowThePlayerEditorFitIn24Rows) {
+  Harness h;
+  MakeGame(h.base);
+  Load(h.program);
+  WriteBytes(h.File("dorinfo1.def"), "");
+  WriteBytes(h.File("velk.exe"), "#!/bin/sh\n");
+  fs::permissions(h.File("velk.exe"), fs::perms::owner_all);
+  h.program.roster.currentPlayer = 1;
+  ASSERT_TRUE(h.program.roster.IsDead(1));
+  Stat(h.program, "Ann Real", Experience) = 7;
+  {
+    Harness game(h.base);
+    Load(game.program);
+    Stat(game.program, "Ann Real", Experience) = 8;
+    SaveAll(game.program);
+  }
+  DrawPlayerEditor(h.program);
+  h.keys.Type("y\rx");
+  EXPECT_THROW(PlayAsCurrentPlayer(h.program), StartGameRequest);
+  ASSERT_EQ(h.log.shown.size(), 3u);
+  for (const Screen& screen : {h.log.shown[1], h.log.shown[2]}) EXPECT_EQ(Trimmed(screen, 1), "");
+  EXPECT_EQ(Trimmed(h.log.shown[1], 23), "Are you sure you want to play as Ann Real? (y/N)");
+  EXPECT_EQ(Trimmed(h.log.shown[1], 24), "Changed here and on disk: Ann Real, Experience");
+  EXPECT_EQ(Trimmed(h.log.shown[1], 25), "Yours 7, on disk 8. Keep yours? (Y/n)");
+  EXPECT_EQ(Trimmed(h.log.shown[2], 24), "player.dat had changed on disk: merged with your changes (1 changed there).");
+  EXPECT_EQ(Trimmed(h.log.shown[2], 25), "Press any key to continue...");
 }
 
 // A file the other program left unreadable cannot be merged: the editor's
