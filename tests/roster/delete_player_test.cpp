@@ -220,33 +220,27 @@ TEST(DeletePlayer, MarkedMentionIsTestedAsAMessageStart) {
 TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
   const struct {
     sys::Call call;
-    long nth;
     int err, number;
-    bool workFileLeft;
   } cases[] = {
-      {sys::Call::Write, 1, ENOSPC, 61, false},
-      {sys::Call::Fsync, 1, EIO, 0, false},
-      {sys::Call::Rename, 1, EIO, 0, false},   // the work file's own commit
-      {sys::Call::Rename, 2, EIO, 0, false},   // the work file over messages.dat: removed again
+      {sys::Call::Fchmod, EIO, DeviceIoError},   // before anything is written
+      {sys::Call::Write, ENOSPC, DiskFull},
+      {sys::Call::Fsync, EIO, DeviceIoError},
+      {sys::Call::Rename, EIO, DeviceIoError},   // the work file over messages.dat
   };
   const std::string bytes = CrLf({"Bob", "Ann", " 1 ", "hi", "keep"});
   for (const auto& c : cases) {
     Editor e;
     WriteBytes(e.dir.path() / "messages.dat", bytes);
-    sys::ArmFault({c.call, c.nth, c.err, true});
+    sys::ArmFault({c.call, 1, c.err, true});
     try {
       PurgePlayerMessages(e.program, "Bob");
       ADD_FAILURE() << "no error";
     } catch (const FatalError& err) {
-      if (c.number != 0) {
-        EXPECT_EQ(err.number, c.number);
-      }
+      EXPECT_EQ(err.number, c.number);
     }
     sys::DisarmFaults();
     EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), bytes);
-    std::vector<std::string> files{"messages.dat"};
-    if (c.workFileLeft) files.insert(files.begin(), "me010101.dat");
-    EXPECT_EQ(FilesIn(e.dir.path()), files) << "no temporary file is left behind";
+    EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"}) << "no work file is left behind";
   }
 }
 
