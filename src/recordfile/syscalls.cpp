@@ -22,6 +22,7 @@ bool Fails(Call call) {
   if (!armed || plan.call != call) return false;
   if (plan.once ? n != plan.nth : n < plan.nth) return false;
   if (plan.signal != 0) raise(plan.signal);
+  if (plan.err == 0) return false;   // only the signal: the call goes ahead
   errno = plan.err;
   return true;
 }

@@ -34,7 +34,9 @@ int Fchown(int fd, uid_t owner, gid_t group);
 // Test seam: from the `nth` call (1-based) of `call` on, fail with `err`;
 // once only when `once` is true. Counting starts at the time of arming.
 // A non-zero `signal` is raised at that call first, so a test can kill a
-// child process at any point of a save (SIGKILL) and inspect the files.
+// child process at any point of a save (SIGKILL) and inspect the files, or
+// act between two calls from a handler; with `err` 0 the call then goes
+// ahead.
 struct FaultPlan {
   Call call = Call::Count;
   long nth = 0;
