@@ -21,6 +21,8 @@ class Console {
   void PrintNumber(double value, int digits);
   void NewLine();
   std::string WaitKey();                    // the next key, upper-cased; never empty
+  // Prints the prompt and reads a typed line (Enter ends it); returns only
+  // its first item: up to the first comma, or between double quotes.
   std::string PromptLine(std::string_view prompt);
   void PrintMenuLine(std::string_view letter, std::string_view label);
   // The start every titled screen shares: cleared, row 1 empty, the title

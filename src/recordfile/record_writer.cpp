@@ -19,7 +19,7 @@ constexpr size_t FlushSize = 64 * 1024;
 // Pieces at least this long are written straight from the caller's memory
 // (a message file copies whole blocks of its reader this way).
 constexpr size_t DirectWriteSize = 8 * 1024;
-constexpr size_t Zone = 14;
+constexpr size_t ZoneWidth = 14;
 
 // A save that was killed part-way (a dropped connection, a power cut) leaves
 // its temporary file behind; it never took the target's place. The next save
@@ -94,7 +94,7 @@ void RecordWriter::WriteNumber(double value, int digits) { Put(NumberText(value,
 
 void RecordWriter::WriteText(std::string_view text) { Put(text); }
 
-void RecordWriter::WriteZoneGap() { Put(std::string(Zone - column_ % Zone, ' ')); }
+void RecordWriter::WriteZoneGap() { Put(std::string(ZoneWidth - column_ % ZoneWidth, ' ')); }
 
 void RecordWriter::EndRecordLine() { Put("\r\n"); }
 

@@ -29,10 +29,10 @@ void DeletePlayer(Program& p) {
 
   const std::string alias = r.playerText[r.currentPlayer][Alias];
   const int last = r.playerCount;
-  if (r.currentPlayer <= last) {
-    for (int field = 1; field <= PlayerTextFields; ++field) r.playerText[r.currentPlayer][field] = r.playerText[last][field];
-    for (int field = 1; field <= PlayerStatFields; ++field) r.playerStats[r.currentPlayer][field] = r.playerStats[last][field];
-  }
+  // The last player takes the deleted one's row (onto itself when it is the
+  // one deleted); the editor keeps currentPlayer within 1..N.
+  for (int field = 1; field <= PlayerTextFields; ++field) r.playerText[r.currentPlayer][field] = r.playerText[last][field];
+  for (int field = 1; field <= PlayerStatFields; ++field) r.playerStats[r.currentPlayer][field] = r.playerStats[last][field];
   r.playerCount = last - 1;
   r.currentPlayer = 1;
   if (r.playerCount == 0) {

@@ -45,33 +45,33 @@ class HostileDirectory : public ::testing::Test {
 struct Case {
   const char* file;
   const char* routine;
-  std::function<void(Attempt&)> run;
+  std::function<void(SaveHarness&)> run;
   int expected;
 };
 
-void Reads(Attempt& a) {
+void Reads(SaveHarness& a) {
   LoadSettings(a.program);
   LoadRoster(a.program);
 }
 
 TEST_F(HostileDirectory, EveryDataFileRefusesAnotherUsersLink) {
   const Case cases[] = {
-      {"player.dat", "LoadRoster", [](Attempt& a) { LoadRoster(a.program); }, 75},
-      {"player.dat", "SaveRoster", [](Attempt& a) { SaveRoster(a.program); }, 75},
-      {"monster.dat", "LoadMonsterFile", [](Attempt& a) { LoadMonsterFile(a.program); }, 75},
-      {"monster.dat", "SaveMonsterFile", [](Attempt& a) { SaveMonsterFile(a.program); }, 75},
+      {"player.dat", "LoadRoster", [](SaveHarness& a) { LoadRoster(a.program); }, 75},
+      {"player.dat", "SaveRoster", [](SaveHarness& a) { SaveRoster(a.program); }, 75},
+      {"monster.dat", "LoadMonsterFile", [](SaveHarness& a) { LoadMonsterFile(a.program); }, 75},
+      {"monster.dat", "SaveMonsterFile", [](SaveHarness& a) { SaveMonsterFile(a.program); }, 75},
       {"fights.dat", "LoadSettings", Reads, 75},
-      {"fights.dat", "WriteFightsFile", [](Attempt& a) { WriteFightsFile(a.program); }, 75},
+      {"fights.dat", "WriteFightsFile", [](SaveHarness& a) { WriteFightsFile(a.program); }, 75},
       {"locked.dat", "LoadSettings", Reads, 75},
-      {"locked.dat", "WriteLockedFile", [](Attempt& a) { WriteLockedFile(a.program); }, 75},
+      {"locked.dat", "WriteLockedFile", [](SaveHarness& a) { WriteLockedFile(a.program); }, 75},
       {"time.dat", "LoadSettings", Reads, 75},
       {"compplay.dat", "LoadSettings", Reads, 75},
-      {"messages.dat", "PurgePlayerMessages", [](Attempt& a) { PurgePlayerMessages(a.program, "Bob"); }, 75},
+      {"messages.dat", "PurgePlayerMessages", [](SaveHarness& a) { PurgePlayerMessages(a.program, "Bob"); }, 75},
       // A real name that a shell start-up file would run as a command.
-      {"dorinfo1.def", "WriteDorinfoDropFile", [](Attempt& a) { WriteDorinfoDropFile(a.program, "x; cmd #"); }, 75},
-      {"door.sys", "WriteDoorSysDropFile", [](Attempt& a) { WriteDoorSysDropFile(a.program, "x; cmd #"); }, 75},
+      {"dorinfo1.def", "WriteDorinfoDropFile", [](SaveHarness& a) { WriteDorinfoDropFile(a.program, "x; cmd #"); }, 75},
+      {"door.sys", "WriteDoorSysDropFile", [](SaveHarness& a) { WriteDoorSysDropFile(a.program, "x; cmd #"); }, 75},
       {"bbs/velk2.bat", "RunBatchFileWizard",
-       [](Attempt& a) {
+       [](SaveHarness& a) {
          a.keys.Type("y" + (a.program.gameDir / "bbs").string() + "\ryDORINFO1.DEF\rx");
          RunBatchFileWizard(a.program);
        },
@@ -86,7 +86,7 @@ TEST_F(HostileDirectory, EveryDataFileRefusesAnotherUsersLink) {
     const EntryState before = StateOf(victim);
     FatalError e;
     try {
-      Attempt a(game.path());
+      SaveHarness a(game.path());
       c.run(a);
     } catch (const FatalError& error) {
       e = error;
@@ -105,7 +105,7 @@ TEST_F(HostileDirectory, StartUpCreatesNothingThroughALinkAtPlayerDat) {
   for (uid_t owner : {OtherUser, geteuid()}) {
     fs::remove(game.path() / "player.dat");
     PlantLink(planted, game.path() / "player.dat", owner);
-    Attempt a(game.path());
+    SaveHarness a(game.path());
     EXPECT_EQ(ErrorOf([&] { LoadSettings(a.program); }), PathFileAccessError);
     EXPECT_FALSE(fs::exists(fs::symlink_status(planted))) << "owner " << owner;
   }
@@ -118,14 +118,14 @@ TEST_F(HostileDirectory, AReplacedWorkFileTakesNothingFromWhatWasPlanted) {
   WriteBytes(victim, "outside\r\n");
   PlantLink(victim, game.path() / "me010101.dat", OtherUser);
   chmod((game.path() / "messages.dat").c_str(), 0640);
-  Attempt first(game.path());
+  SaveHarness first(game.path());
   PurgePlayerMessages(first.program, "Bob");
   EXPECT_EQ(ReadBytes(victim), "outside\r\n");
 
   WriteBytes(game.path() / "me010101.dat", "planted\r\n");
   ASSERT_EQ(chown((game.path() / "me010101.dat").c_str(), OtherUser, OtherGroup), 0);
   chmod((game.path() / "me010101.dat").c_str(), 0666);
-  Attempt second(game.path());
+  SaveHarness second(game.path());
   PurgePlayerMessages(second.program, "Alias8");
   const EntryState messages = StateOf(game.path() / "messages.dat");
   EXPECT_EQ(messages.uid, 0u) << "the owner is the message file's, not the planted work file's";
@@ -141,7 +141,7 @@ TEST_F(HostileDirectory, TheResetRemovesLinksNotWhatTheyPointTo) {
     fs::path victim = PlantForeignLink(name);
     victims.emplace_back(victim, StateOf(victim));
   }
-  Attempt a(game.path());
+  SaveHarness a(game.path());
   a.keys.Type("yx");
   EXPECT_THROW(RunCompleteReset(a.program), RestartRequest);
   for (const auto& [victim, state] : victims) EXPECT_EQ(StateOf(victim), state) << victim;
