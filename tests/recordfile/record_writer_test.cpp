@@ -1,6 +1,7 @@
 #include "recordfile/record_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +166,33 @@ TEST_F(WriterTest, FullDiskIsError61AndKeepsTheOldFile) {
               w.Commit();
             }),
             DiskFull);
+  EXPECT_EQ(test::ReadBytes(dir.path() / "p.dat"), "old\r\n");
+  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"p.dat"});
+}
+
+// A file-size limit (ulimit -f) with SIGXFSZ ignored, as the program does:
+// the write past the limit fails with EFBIG, which is error 61 like a full
+// disk, and no temporary file is left. In a child, which the limit and the
+// ignored signal must not outlive.
+TEST_F(WriterTest, FileSizeLimitIsError61AndLeavesNothing) {
+  test::WriteBytes(dir.path() / "p.dat", "old\r\n");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int number = ErrorOf([&] {
+      RecordWriter w(dir.path(), "p.dat");
+      w.WriteText(std::string(20000, 'x'));
+      w.Commit();
+    });
+    _exit(number);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), DiskFull);
   EXPECT_EQ(test::ReadBytes(dir.path() / "p.dat"), "old\r\n");
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"p.dat"});
 }
