@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on disks that refuse a save, in a real terminal: a full
-# tmpfs (error 61), a read-only bind mount and a file without write bits
-# (error 75), and a missing BBS directory for the batch file wizard (error 76).
+# tmpfs and a file-size limit (error 61), a read-only bind mount and a file
+# without write bits (error 75), and a missing BBS directory for the batch
+# file wizard (error 76).
 # Each run must end with that error, status 1, and the old files byte for
 # byte as they were, with no temporary file left.
 set -euo pipefail
@@ -79,6 +80,31 @@ run_editor "$dir/nobbs" "Batch File Wizard|u" "Continue?|y" "path to your BBS|$d
   "name of your dropfile|DORINFO1.DEF"$'\r'
 expect_error 76 "$dir/nobbs" "$dir/nobbs.copy" "batch file into a missing directory"
 [ ! -e "$dir/no such dir" ] || fail "the missing directory was made"
+
+# A file-size limit (ulimit -f 0) on the editor alone: the save fails with
+# error 61 instead of the editor being killed by SIGXFSZ mid-save, and the
+# terminal is given back: the shell's terminal settings as before, the
+# alternate screen left. Standard error goes through a pipe, which the limit
+# does not cover.
+make_game "$dir/limit"
+cp -a "$dir/limit" "$dir/limit.copy"
+rm -f "$dir/stderr.txt" "$dir/status.txt"
+start_session "cd '$dir/limit' && stty -g >'$dir/stty.before' && (ulimit -f 0; exec '$binary') 2> >(cat >'$dir/stderr.txt');
+  echo \$? >'$dir/status.txt'; stty -g >'$dir/stty.after'; sleep 30"
+for keys in "${save_keys[@]}"; do
+  wait_for "${keys%%|*}"
+  tmux_ send-keys -l "${keys#*|}"
+done
+for _ in $(seq 1 300); do
+  [ -s "$dir/stty.after" ] && [ -s "$dir/stderr.txt" ] && break
+  sleep 0.1
+done
+status=$(cat "$dir/status.txt" 2>/dev/null || true)
+stderr=$(cat "$dir/stderr.txt" 2>/dev/null || true)
+expect_error 61 "$dir/limit" "$dir/limit.copy" "a file-size limit of 0 blocks"
+cmp -s "$dir/stty.before" "$dir/stty.after" || fail "terminal settings not restored after the file-size limit"
+[ "$(tmux_ display -p -t e2e '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
+stop_server
 
 # The rest needs mounting.
 mkdir -p "$dir/disk" "$dir/ro-source" "$dir/ro"
