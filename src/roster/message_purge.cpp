@@ -13,15 +13,12 @@ namespace {
 constexpr char CtrlZ = 0x1A;
 constexpr std::string_view DeletedAliasMark = "f|x";
 
-// Where the line from `from` ends in `bytes`: at its CR or Ctrl-Z, or npos
-// when it runs on past them.
-size_t LineEnd(std::string_view bytes, size_t from) {
-  const char* start = bytes.data() + from;
-  const size_t avail = bytes.size() - from;
-  const void* cr = std::memchr(start, '\r', avail);
-  size_t run = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : avail;
-  if (const void* mark = std::memchr(start, CtrlZ, run)) run = static_cast<size_t>(static_cast<const char*>(mark) - start);
-  return run < avail ? from + run : std::string_view::npos;
+// Where the line from `from` ends in `bytes`: at its CR or at `stop` (the
+// block's first Ctrl-Z, or its size), or npos when it runs on past the block.
+size_t LineEnd(std::string_view bytes, size_t from, size_t stop) {
+  const void* cr = std::memchr(bytes.data() + from, '\r', stop - from);
+  if (cr) return static_cast<size_t>(static_cast<const char*>(cr) - bytes.data());
+  return stop < bytes.size() ? stop : std::string_view::npos;
 }
 
 class Purge {
@@ -78,6 +75,9 @@ class Purge {
 // that ends the file was met and the rest copied.
 bool Purge::Scan(std::string_view block) {
   size_t i = 0, span = 0, lineStart = 0;
+  // Only the first Ctrl-Z counts: the scan stops there.
+  const void* mark = std::memchr(block.data(), CtrlZ, block.size());
+  const size_t stop = mark ? static_cast<size_t>(static_cast<const char*>(mark) - block.data()) : block.size();
   auto flush = [&](size_t end) {
     if (end > span) out_.WriteText(block.substr(span, end - span));
     span = end;
@@ -111,7 +111,7 @@ bool Purge::Scan(std::string_view block) {
       case State::Keeping:
         break;
     }
-    const size_t end = LineEnd(block, i);
+    const size_t end = LineEnd(block, i, stop);
     if (end == std::string_view::npos) {
       if (state_ == State::Undecided) {
         if (head_.size() + (block.size() - lineStart) > mention_.size()) {
