@@ -7,6 +7,7 @@
 # byte as they were, with no temporary file left.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
+source "$(dirname "$0")/lib/game.sh"
 binary=$(realpath "$1")
 e2e_begin disk
 mounted=()
@@ -15,41 +16,6 @@ unmount_all() {
 }
 # The mounts go before the scratch directory that holds them.
 trap 'stop_server; unmount_all; e2e_cleanup' EXIT
-
-# A game directory with two players, settings and a message file.
-make_game() {
-  mkdir -p "$1"
-  {
-    crlf " 2 " "Ann Real" "Ann" "Stick" "Rags"
-    for i in $(seq 1 17); do crlf " $i "; done
-    crlf "Bob Real" "Bob" "Club" "Hide"
-    for i in $(seq 1 17); do crlf "-$i "; done
-  } >"$1/player.dat"
-  crlf "$(date +%m-%d-%Y)" >"$1/time.dat"   # no maintenance warning
-  crlf " 19200 " " 1 " >"$1/locked.dat"
-  crlf " 15           -1 " >"$1/fights.dat"
-  crlf "Ann" "12-01-2026" " 1 " "hello" >"$1/messages.dat"
-}
-
-# Runs the editor in $1 with the keys that follow; sets $status and $stderr.
-run_editor() {
-  local game=$1
-  shift
-  rm -f "$dir/stderr.txt" "$dir/status.txt"
-  start_session "cd '$game' && '$binary' 2>'$dir/stderr.txt'; echo \$? >'$dir/status.txt'"
-  for keys in "$@"; do
-    wait_for "${keys%%|*}"
-    tmux_ send-keys -l "${keys#*|}"
-  done
-  for _ in $(seq 1 300); do
-    [ -s "$dir/status.txt" ] && break
-    sleep 0.1
-  done
-  [ -s "$dir/status.txt" ] || fail "the editor did not end"
-  status=$(cat "$dir/status.txt")
-  stderr=$(cat "$dir/stderr.txt" 2>/dev/null || true)
-  stop_server
-}
 
 # Player editor in and out, then quit and save: SaveAll writes locked.dat
 # and player.dat.

@@ -8,61 +8,17 @@
 # it, and leave the files outside the directory exactly as they were.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
+source "$(dirname "$0")/lib/game.sh"
 binary=$(realpath "$1")
 e2e_begin hostile
 chmod 755 "$dir"   # the other user must reach the game directories
 outside="$dir/outside"
 mkdir -p "$outside"
 
-make_game() {
-  mkdir -p "$1"
-  {
-    crlf " 2 " "Ann Real" "Ann" "Stick" "Rags"
-    for i in $(seq 1 17); do crlf " $i "; done
-    crlf "x; cmd #" "Bob" "Club" "Hide"
-    for i in $(seq 1 17); do crlf " 0 "; done
-  } >"$1/player.dat"
-  crlf "$(date +%m-%d-%Y)" >"$1/time.dat"   # no maintenance warning
-  crlf "Bob" "Ann" " 1 " "to Bob" "Ann" "Cid" " 1 " "to Ann" >"$1/messages.dat"
-  chmod 777 "$1"   # the BBS's account writes here
-}
-
-# Runs the editor in the game directory $1 (any bytes in its name) with the
-# keys that follow, each "TEXT|KEYS": wait for TEXT, type KEYS (or, for
-# "TEXT|@NAME", press the key tmux calls NAME; for "TEXT|do:COMMAND", run the
-# shell command while the editor waits). Sets $status
-# and $stderr. The editor's standard error is then shown in the terminal, so
-# the pane can be asked what it did with those bytes.
-run_editor() {
-  local game=$1
-  shift
-  rm -f "$dir/stderr.txt" "$dir/status.txt"
-  cat >"$dir/run.sh" <<EOF
-cd $(printf %q "$game") || exit
-${editor_env:-} $(printf %q "$binary") 2>'$dir/stderr.txt'
-echo \$? >'$dir/status.txt'
-cat '$dir/stderr.txt'
-sleep 60
-EOF
-  start_session "bash '$dir/run.sh'"
-  for keys in "$@"; do
-    wait_for "${keys%%|*}"
-    local typed=${keys#*|}
-    if [ "${typed:0:1}" = @ ]; then
-      tmux_ send-keys -t e2e "${typed:1}"
-    elif [ "${typed:0:3}" = do: ]; then
-      eval "${typed:3}"
-    else
-      tmux_ send-keys -t e2e -l "$typed"
-    fi
-  done
-  for _ in $(seq 1 300); do
-    [ -s "$dir/status.txt" ] && break
-    sleep 0.1
-  done
-  [ -s "$dir/status.txt" ] || fail "the editor did not end"
-  status=$(cat "$dir/status.txt")
-  stderr=$(cat "$dir/stderr.txt")
+# A game directory that the BBS's account writes.
+make_hostile_game() {
+  make_game "$1" "x; cmd #"
+  chmod 777 "$1"
 }
 
 expect_error() {
@@ -82,7 +38,7 @@ same_file() {
 # answer into the shell's input. They reach standard error escaped.
 title=$'\e]2;OWNED\a'
 game="$dir/game$title"$'\e[5n'
-make_game "$game"
+make_hostile_game "$game"
 run_editor "$game" "Monster Name Editor|m"
 expect_error 53 "monster.dat missing in a directory named with controls"
 [ "$(tmux_ display -p -t e2e '#{pane_title}')" != OWNED ] || fail "the error report retitled the terminal"
@@ -108,7 +64,7 @@ other_link() { ln -s "$1" "$2" && chown -h 65534:65534 "$2"; }
 # refuses to write through it (after asking whether to overwrite the file
 # that changed on disk).
 game="$dir/link-player"
-make_game "$game"
+make_hostile_game "$game"
 cp "$game/player.dat" "$outside/players"
 chmod 644 "$outside/players"
 cp -p "$outside/players" "$dir/players.copy"
@@ -140,7 +96,7 @@ stop_server
 # Their link at dorinfo1.def, to a shell start-up file: playing as the
 # player whose real name is a shell command writes nothing there.
 game="$dir/link-drop"
-make_game "$game"
+make_hostile_game "$game"
 printf 'echo profile\n' >"$outside/profile"
 cp -p "$outside/profile" "$dir/profile.copy"
 other_link "$outside/profile" "$game/dorinfo1.def"
@@ -154,7 +110,7 @@ stop_server
 # A planted work file: their link at me010101.dat to an outside file. The
 # purge removes it and writes a fresh one.
 game="$dir/work-link"
-make_game "$game"
+make_hostile_game "$game"
 printf 'outside\r\n' >"$outside/work"
 cp -p "$outside/work" "$dir/work.copy"
 other_link "$outside/work" "$game/me010101.dat"
@@ -170,7 +126,7 @@ echo "ok: a planted work file link is removed, not written through"
 # Their own work file beside their link at messages.dat: refused, and the
 # file the link names keeps its owner.
 game="$dir/work-file"
-make_game "$game"
+make_hostile_game "$game"
 cp "$game/messages.dat" "$outside/messages"
 cp -p "$outside/messages" "$dir/messages.copy"
 rm "$game/messages.dat"
@@ -185,7 +141,7 @@ stop_server
 # purge of a large file runs, the other user opens the message file and the
 # work file as fast as they can; they never read a byte.
 game="$dir/private"
-make_game "$game"
+make_hostile_game "$game"
 python3 - "$game/messages.dat" <<'PY'
 import sys
 block = b"".join(b"Ann\r\nSender\r\n 2 \r\nprivate line %d\r\nsecret\r\n" % i for i in range(1000))

@@ -24,13 +24,6 @@
 namespace velk::test {
 namespace {
 
-std::vector<std::string> Entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A game directory and, outside it, the file an attacker would aim at.
 struct Setting {
   TempDir game, outside;
@@ -119,7 +112,7 @@ TEST(LinkRule, WhatStandsAtADataFileNameIsFollowedOrRefused) {
       Setting s;
       plant.make(s);
       const EntryState planted = StateOf(s.name);
-      const std::vector<std::string> outsideBefore = Entries(s.outside.path());
+      const std::vector<std::string> outsideBefore = NamesIn(s.outside.path());
       std::string read;
       FatalError e = Caught([&] {
         if (writing) {
@@ -143,8 +136,8 @@ TEST(LinkRule, WhatStandsAtADataFileNameIsFollowedOrRefused) {
       EXPECT_EQ(StateOf(s.victim).bytes, "outside\r\n");
       EXPECT_EQ(StateOf(s.victim).mode & 07777, 0644u);
       EXPECT_EQ(StateOf(s.name), planted);
-      EXPECT_EQ(Entries(s.outside.path()), outsideBefore) << "nothing created outside";
-      EXPECT_EQ(Entries(s.game.path()), std::vector<std::string>{"data.dat"}) << "no temporary file left";
+      EXPECT_EQ(NamesIn(s.outside.path()), outsideBefore) << "nothing created outside";
+      EXPECT_EQ(NamesIn(s.game.path()), std::vector<std::string>{"data.dat"}) << "no temporary file left";
     }
   }
 }
@@ -234,7 +227,7 @@ TEST(PermissionRule, PermissionsAreSetBeforeAnyDataIsWritten) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed at its write";
-    std::vector<std::string> left = Entries(s.game.path());
+    std::vector<std::string> left = NamesIn(s.game.path());
     ASSERT_EQ(left.size(), 2u);
     const fs::path fresh = s.game.path() / (left[0] == "data.dat" ? left[1] : left[0]);
     const EntryState st = StateOf(fresh);
@@ -280,7 +273,7 @@ TEST(PermissionRule, WhateverStandsAtTheWorkFileNameIsRemovedNotUsed) {
     EXPECT_EQ(now.mode, S_IFREG | 0640);
     EXPECT_EQ(now.uid, geteuid());
     EXPECT_EQ(ReadBytes(s.victim), "outside\r\n");
-    EXPECT_EQ(Entries(s.game.path()), std::vector<std::string>{"data.dat"});
+    EXPECT_EQ(NamesIn(s.game.path()), std::vector<std::string>{"data.dat"});
   }
   Setting s;
   WriteBytes(s.name, "old\r\n");

@@ -22,13 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::ErrorOf;
 
-std::vector<std::string> Entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 mode_t ModeOf(const fs::path& p) {
   struct stat st;
   EXPECT_EQ(stat(p.c_str(), &st), 0);
@@ -104,12 +97,12 @@ TEST_F(WriterTest, NothingChangesUntilCommitAndAnAbandonedWriterLeavesNoTrace) {
     EXPECT_EQ(test::ReadBytes(dir.path() / "keep.dat"), "old\r\n");
   }
   EXPECT_EQ(test::ReadBytes(dir.path() / "keep.dat"), "old\r\n");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"keep.dat"});
+  EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"keep.dat"});
   {
     RecordWriter w(dir.path(), "fresh.dat");
     w.WriteTextLine("x");
   }
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"keep.dat"});
+  EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"keep.dat"});
 }
 
 TEST_F(WriterTest, RewritesAnExistingNameWhateverItsCase) {
@@ -119,7 +112,7 @@ TEST_F(WriterTest, RewritesAnExistingNameWhateverItsCase) {
   w.Commit();
   EXPECT_EQ(w.Target(), dir.path() / "PLAYER.DAT");
   EXPECT_EQ(test::ReadBytes(dir.path() / "PLAYER.DAT"), "new\r\n");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"PLAYER.DAT"});
+  EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"PLAYER.DAT"});
 }
 
 TEST_F(WriterTest, KeepsPermissionBitsAndGivesNewFilesTheUsualMode) {
@@ -141,7 +134,7 @@ TEST_F(WriterTest, SymbolicLinkStaysAndItsFileIsReplaced) {
   Write([](RecordWriter& w) { w.WriteTextLine("new"); }, "LINK.DAT");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / "link.dat")));
   EXPECT_EQ(test::ReadBytes(dir.path() / "real" / "data.dat"), "new\r\n");
-  EXPECT_EQ(Entries(dir.path() / "real"), std::vector<std::string>{"data.dat"});
+  EXPECT_EQ(test::NamesIn(dir.path() / "real"), std::vector<std::string>{"data.dat"});
 }
 
 TEST_F(WriterTest, RefusesReadOnlyFilesDirectoriesAndMissingDirectories) {
@@ -154,7 +147,7 @@ TEST_F(WriterTest, RefusesReadOnlyFilesDirectoriesAndMissingDirectories) {
   fs::create_directory(dir.path() / "sub");
   EXPECT_EQ(ErrorOf([&] { RecordWriter w(dir.path(), "sub"); }), PathFileAccessError);
   EXPECT_EQ(ErrorOf([&] { RecordWriter w(dir.path(), "nodir/x.dat"); }), PathNotFound);
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"ro.dat", "sub"}));
+  EXPECT_EQ(test::NamesIn(dir.path()), (std::vector<std::string>{"ro.dat", "sub"}));
 }
 
 TEST_F(WriterTest, FullDiskIsError61AndKeepsTheOldFile) {
@@ -167,7 +160,7 @@ TEST_F(WriterTest, FullDiskIsError61AndKeepsTheOldFile) {
             }),
             DiskFull);
   EXPECT_EQ(test::ReadBytes(dir.path() / "p.dat"), "old\r\n");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"p.dat"});
+  EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"p.dat"});
 }
 
 // A file-size limit (ulimit -f) with SIGXFSZ ignored, as the program does:
@@ -194,7 +187,7 @@ TEST_F(WriterTest, FileSizeLimitIsError61AndLeavesNothing) {
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), DiskFull);
   EXPECT_EQ(test::ReadBytes(dir.path() / "p.dat"), "old\r\n");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"p.dat"});
+  EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"p.dat"});
 }
 
 }  // namespace

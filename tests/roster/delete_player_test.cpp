@@ -18,13 +18,6 @@
 namespace velk::test {
 namespace {
 
-std::vector<std::string> FilesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Messages to Bob, to others, mentions, and look-alike lines.
 const std::string Messages = CrLf({
     "Ann",                 // to Ann: kept
@@ -95,7 +88,7 @@ TEST(DeletePlayer, QuestionAndMessagesPurged) {
   EXPECT_EQ(Trimmed(e.log.shown[3], 5), "  Player's real name: Real 1") << "player 1 is shown after the deletion";
 
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Purged);
-  EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
+  EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
 
   const PlayerRoster& r = e.program.roster;
   EXPECT_EQ(r.playerCount, 4);
@@ -180,7 +173,7 @@ TEST(DeletePlayer, MissingMessageFileIsError53WithNothingWritten) {
   } catch (const FatalError& err) {
     EXPECT_EQ(err.number, 53);
   }
-  EXPECT_TRUE(FilesIn(e.dir.path()).empty());
+  EXPECT_TRUE(NamesIn(e.dir.path()).empty());
 }
 
 TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
@@ -196,7 +189,7 @@ TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
       EXPECT_EQ(err.number, 62);
     }
     EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), bytes);
-    EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
+    EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
   }
 }
 
@@ -204,7 +197,7 @@ TEST(DeletePlayer, MessageFileNameInAnyCase) {
   EditorHarness e;
   WriteBytes(e.dir.path() / "MESSAGES.DAT", CrLf({"Bob", "Ann", " 0 ", "fBob"}));
   PurgePlayerMessages(e.program, "Bob");
-  EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"MESSAGES.DAT"});
+  EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"MESSAGES.DAT"});
   EXPECT_EQ(ReadBytes(e.dir.path() / "MESSAGES.DAT"), CrLf({"f|x"}));
 }
 
@@ -252,7 +245,7 @@ TEST(DeletePlayer, PurgeIsTheSameWhereverReadsEnd) {
       sys::DisarmFaults();
       EXPECT_EQ(number, c.out ? 0 : InputPastEnd);
       EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), c.out.value_or(c.in));
-      EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
+      EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
     }
   }
 }
@@ -280,7 +273,7 @@ TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
     }
     sys::DisarmFaults();
     EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), bytes);
-    EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"}) << "no work file is left behind";
+    EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"}) << "no work file is left behind";
   }
 }
 
