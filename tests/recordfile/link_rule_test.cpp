@@ -112,6 +112,8 @@ TEST(LinkRule, WhatStandsAtADataFileNameIsFollowedOrRefused) {
       Setting s;
       plant.make(s);
       const EntryState planted = StateOf(s.name);
+      const fs::path refused = *plant.refused ? s.outside.path() / plant.refused : s.name;
+      const EntryState refusedBefore = StateOf(refused);
       const std::vector<std::string> outsideBefore = NamesIn(s.outside.path());
       std::string read;
       FatalError e = Caught([&] {
@@ -131,7 +133,8 @@ TEST(LinkRule, WhatStandsAtADataFileNameIsFollowedOrRefused) {
         EXPECT_TRUE(fs::is_symlink(s.name)) << "the link stays a link";
         continue;
       }
-      EXPECT_EQ(fs::path(e.fileName), *plant.refused ? s.outside.path() / plant.refused : s.name);
+      EXPECT_EQ(fs::path(e.fileName), refused);
+      EXPECT_EQ(StateOf(refused), refusedBefore) << "the refused entry (a FIFO, a device) stays as it was";
       EXPECT_NE(e.operation.find('('), std::string::npos) << "a reason: " << e.operation;
       EXPECT_EQ(StateOf(s.victim).bytes, "outside\r\n");
       EXPECT_EQ(StateOf(s.victim).mode & 07777, 0644u);
