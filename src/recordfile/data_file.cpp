@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,12 @@ Refusal RefusalOf(const struct stat& st, int hops) {
 }
 
 fs::path LinkTarget(const fs::path& link, const struct stat& st, const char* operation) {
-  std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+  std::vector<char> buf(std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 4096));
   ssize_t n = sys::Readlink(link.c_str(), buf.data(), buf.size());
   if (n < 0) detail::ThrowErrno(errno, operation, link);
+  // A target that fills the buffer may have been cut: the link changed
+  // since it was looked at.
+  if (static_cast<size_t>(n) == buf.size()) ThrowFatal(PathFileAccessError, std::string(operation) + " (changed while opened)", link.string());
   fs::path next(std::string(buf.data(), static_cast<size_t>(n)));
   return next.is_absolute() ? next : link.parent_path() / next;
 }
