@@ -2,8 +2,9 @@
 // Sequential reading of a record file, number field by number field, string
 // field or whole line. Byte 0x1A counts as the end of the file. Streams
 // through a fixed buffer, so files of any size read in constant memory.
+#include <sys/types.h>
+
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,8 @@ std::string ReadFileBytes(const std::filesystem::path& dir, std::string_view nam
 
 class RecordReader {
  public:
-  // Opens `name` in `dir` (found without regard to case); a missing file is
-  // error 53.
+  // Opens `name` in `dir` (found without regard to case) under the link rule
+  // of data_file.h; a missing file is error 53.
   RecordReader(const std::filesystem::path& dir, std::string_view name);
   // Reads `bytes`, a file's contents read before; errors name `path`.
   struct InMemory {};
@@ -29,14 +30,29 @@ class RecordReader {
   double ReadNumberField();
   std::string ReadStringField();
   std::string ReadLineField();
-  // The same, into `line`, reusing its storage (for long streams of lines).
-  void ReadLineField(std::string& line);
+  // Reads past the rest of the current line as ReadLineField does, without
+  // keeping it: memory stays flat however long the line is.
+  void SkipLineField();
   bool AtEndOfFile();
-  // Hands every byte from the read position to the real end of the file to
-  // `sink`, piece by piece, 0x1A included: a rewrite that stops reading at an
-  // end-of-file mark still keeps what follows it.
-  void CopyRest(const std::function<void(std::string_view)>& sink);
+
+  // Block access for streaming copies. Unread() gives the bytes read from
+  // the file and not yet consumed, reading the next block when none are
+  // left; it is empty only at the real end of the file (0x1A is an ordinary
+  // byte here). The view is valid until the next read of any kind.
+  std::string_view Unread();
+  void Consume(size_t count);   // at most Unread().size()
+  // Consumes a CR and one line feed right after it, when the read position
+  // is at a CR (the end of a line read with Unread).
+  void SkipLineEnd();
   void Close();
+
+  // For a file that may grow while it is read (the game appends to its
+  // message file): once Unread() came back empty, how the file now at the
+  // reader's name compares with what was read. Grown lets reading go on
+  // with the new bytes; Replaced is another file at the name, or one shorter
+  // than what was read.
+  enum class Since { Same, Grown, Replaced };
+  Since Recheck();
 
   const std::filesystem::path& Path() const { return path_; }
 
@@ -44,6 +60,7 @@ class RecordReader {
   int Peek();   // next byte, or -1 at the end; 0x1A is returned as is
   int Next();   // consumes and returns the next byte, -1 at the end
   bool Fill();
+  void TakeLine(std::string* keep);   // the rest of the line, kept or dropped
   [[noreturn]] void PastEnd() const;
 
   std::filesystem::path path_;
@@ -52,6 +69,7 @@ class RecordReader {
   size_t pos_ = 0;
   size_t len_ = 0;
   bool eof_ = false;
+  off_t offset_ = 0;   // bytes read from the file so far
 };
 
 }  // namespace velk

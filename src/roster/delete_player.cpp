@@ -1,20 +1,66 @@
 #include "roster/delete_player.h"
 
-#include <set>
+#include <chrono>
+#include <thread>
 
 #include "backup/backup_run.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
-#include "recordfile/syscalls.h"
+#include "roster/message_purge.h"
 
 namespace velk {
 namespace {
 
 constexpr const char* MessageFile = "messages.dat";
 constexpr const char* MessageWorkFile = "me010101.dat";
-constexpr const char* DeletedAliasMark = "f|x";
+// A message file replaced again and again: the last attempt replaces it
+// with what it has.
+constexpr int PurgeAttempts = 10;
+// A game that appends faster than the disk takes a sync: after this many
+// rounds the purge ends with what it has read (the rest of the appends is in
+// the old file, kept in velkbak).
+constexpr int GrowthRounds = 50;
+// A file that ends inside a line may be in the middle of an append: it is
+// looked at again this often, a millisecond apart, before its last line is
+// taken as it is.
+constexpr int SettleLooks = 20;
+constexpr auto SettlePause = std::chrono::milliseconds(1);
+
+// One purge of messages.dat, on as long as the file grows; false when it
+// has to start over (the file was replaced, or an append was caught in the
+// middle of a dropped message).
+bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry) {
+  using Since = RecordReader::Since;
+  RecordReader in(p.gameDir, MessageFile);
+  RecordWriter out(p.gameDir, MessageFile, MessageWorkFile);
+  MessagePurge purge(in, out, aliases);
+  // A hard link to the file read: appends that come after the last look
+  // below land in it too.
+  KeepBackup(p, MessageFile);
+  for (int round = 1, looks = 0;; ++round) {
+    try {
+      purge.Stream();
+    } catch (const FatalError& e) {
+      if (e.number != InputPastEnd || lastTry || in.Recheck() == Since::Same) throw;
+      return false;
+    }
+    // The work file goes to disk before the last look, so that only the
+    // rename follows it.
+    out.Sync();
+    const Since since = in.Recheck();
+    if (since == Since::Replaced && !lastTry) return false;
+    const bool grown = since == Since::Grown && !purge.Ended();
+    if (grown && round < GrowthRounds) continue;
+    if (grown || purge.Ended() || purge.BetweenLines() || ++looks >= SettleLooks) break;
+    std::this_thread::sleep_for(SettlePause);
+  }
+  purge.Finish();
+  in.Close();
+  out.Commit();
+  return true;
+}
 
 }  // namespace
 
@@ -53,47 +99,14 @@ void PurgeDeletedPlayers(Program& p) {
   if (!aliases.empty() && FileExists(p.gameDir, MessageFile)) PurgePlayerMessages(p, aliases);
 }
 
-// A message to a player is its alias line, one more line, a count line and
-// that many text lines. The file can be large, so it is streamed line by line
-// into the work file, which then replaces it in one rename: at every moment
-// either the old or the new message file is in place.
+// The game may append to messages.dat while it is purged. Before the work
+// file replaces it, the purge looks again: new bytes go through the same
+// filter; a file replaced meanwhile, or shorter than what was read, starts
+// the purge over. What remains open is the moment between that last look
+// and the rename (appends in it land in the old file, kept in velkbak).
 void PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases) {
-  RecordReader in(p.gameDir, MessageFile);
-  RecordWriter out(p.gameDir, MessageWorkFile);
-  const std::set<std::string> dropped(aliases.begin(), aliases.end());
-  std::set<std::string> mentions;
-  for (const std::string& alias : aliases) mentions.insert("f" + alias);
-  std::string line;
-  // The game stops reading at a Ctrl-Z, and so does the purge: the file
-  // written ends there.
-  while (!in.AtEndOfFile()) {
-    in.ReadLineField(line);
-    // The mark is made first; the marked line is then tested like any other.
-    if (mentions.count(line) != 0) line = DeletedAliasMark;
-    if (dropped.count(line) != 0) {
-      in.ReadLineField(line);
-      double count = in.ReadNumberField();
-      for (double i = 1; i <= count; ++i) in.ReadLineField(line);
-      continue;
-    }
-    out.WriteTextLine(line);
-  }
-  in.Close();
-  try {
-    out.Commit();
-    // The new file takes the message file's permissions: the game may run as
-    // another user who shares it through its group or other bits.
-    std::error_code error;
-    fs::file_status old = fs::status(ResolveName(p.gameDir, MessageFile), error);
-    if (!error) fs::permissions(ResolveName(p.gameDir, MessageWorkFile), old.permissions(), error);
-    KeepBackup(p, MessageFile);
-    RenameOver(p.gameDir, MessageWorkFile, MessageFile);
-  } catch (const FatalError&) {
-    // Whichever message file is in place stays, the old or the new one; the
-    // work file is not left beside it.
-    sys::Unlink(ResolveName(p.gameDir, MessageWorkFile).c_str());
-    throw;
-  }
+  int attempt = 1;
+  while (!PurgeOnce(p, aliases, attempt == PurgeAttempts)) ++attempt;
 }
 
 }  // namespace velk

@@ -15,6 +15,7 @@
 #include "backup/backup_run.h"
 #include "console/console.h"
 #include "console/curses_terminal.h"
+#include "console/terminal_text.h"
 #include "program/exits.h"
 #include "recordfile/fatal_error.h"
 #include "shell/clock.h"
@@ -34,10 +35,12 @@ void ReportOnScreen(Console& console, const FatalError& e) {
   console.Present();
 }
 
+// File names come from the directory and from links anyone who can write it
+// may have planted, so they are escaped like every outside text.
 void ReportOnStderr(const FatalError& e) {
   std::fprintf(stderr, "velkedit: Error %d (%s)", e.number, ErrorNumberText(e.number));
-  if (!e.operation.empty()) std::fprintf(stderr, " in %s", e.operation.c_str());
-  if (!e.fileName.empty()) std::fprintf(stderr, ": %s", e.fileName.c_str());
+  if (!e.operation.empty()) std::fprintf(stderr, " in %s", EscapedForTerminal(e.operation).c_str());
+  if (!e.fileName.empty()) std::fprintf(stderr, ": %s", EscapedForTerminal(e.fileName).c_str());
   std::fputc('\n', stderr);
 }
 
@@ -90,6 +93,10 @@ int main(int argc, char** argv) {
   }
 
   std::setlocale(LC_ALL, "");
+  // A file-size limit (ulimit -f) must fail the write that passes it (EFBIG,
+  // error 61, the terminal restored, no temporary file left) instead of
+  // killing the program mid-save.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto terminal = std::make_unique<CursesTerminal>();
   Console console(*terminal, terminal.get());
   Platform platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())};

@@ -32,13 +32,6 @@ ino_t InodeOf(const fs::path& file) {
   return st.st_ino;
 }
 
-std::vector<std::string> NamesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 const std::string OnePlayer = " 1 \r\n" + CrLf({"Ann Real", "Ann", "Stick", "Rags"}) +
                               CrLf({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14",
                                     "15", "16", "17"});

@@ -43,7 +43,7 @@ with open(log, "w") as done:
         for line in lines:
             os.write(fd, line + b"\r\n")
         os.close(fd)
-        done.write("%s %d\n" % (to.decode(), n))
+        done.write("%s %d %.6f\n" % (to.decode(), n, time.monotonic()))
         done.flush()
         time.sleep(0.002)
 '''
@@ -129,7 +129,7 @@ def main():
         started = time.monotonic()
         prog.send(b"y")
         status = prog.finish(timeout=60)
-        seconds = time.monotonic() - started
+        ended = time.monotonic()
         time.sleep(0.05)
         open(stop, "w").close()
         appender.wait(timeout=10)
@@ -148,7 +148,8 @@ def main():
             fail("messages to Ann from before the save are missing")
         with open(log) as f:
             appended = [line.split() for line in f]
-        to_ann = [int(n) for alias, n in appended if alias == "Ann"]
+        to_ann = [int(n) for alias, n, _ in appended if alias == "Ann"]
+        during = sum(1 for _, _, t in appended if started <= float(t) <= ended)
         lost = [n for n in to_ann if b"late %d" % n not in texts]
         if len(lost) > WINDOW:
             fail("%d of %d messages appended to Ann are gone from messages.dat: %s" %
@@ -156,8 +157,9 @@ def main():
         missing = [n for n in lost if b"late %d" % n not in kept]
         if missing:
             fail("messages appended to Ann are lost altogether: %s" % missing)
-        print("purge with an appender ok: %d messages appended during a save of %.2f s, %d to Ann, "
-              "%d of them only in the kept previous file" % (len(appended), seconds, len(to_ann), len(lost)))
+        print("purge with an appender ok: %d messages appended in all, %d during the save (%.2f s); of %d to "
+              "Ann, %d only in the kept previous file" % (len(appended), during, ended - started, len(to_ann),
+                                                         len(lost)))
     finally:
         if appender and appender.poll() is None:
             appender.send_signal(signal.SIGKILL)
