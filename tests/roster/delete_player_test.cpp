@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -235,6 +236,69 @@ TEST(DeletePlayer, PurgeIsTheSameWhereverReadsEnd) {
       EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
     }
   }
+}
+
+// What another program does to messages.dat while the purge reads it,
+// done from a signal handler at the purge's first look at the file after
+// reading it to its end (the first status call once two reads were made).
+struct Meanwhile {
+  enum What { Append, Replace, Shorten } what = Append;
+  std::string bytes;
+  fs::path file, spare;
+  bool done = false;
+};
+Meanwhile meanwhile;
+
+void ActMeanwhile(int) {
+  if (meanwhile.done || sys::CallsMade(sys::Call::Read) < 2) return;
+  meanwhile.done = true;
+  if (meanwhile.what == Meanwhile::Replace) {
+    WriteBytes(meanwhile.spare, meanwhile.bytes);
+    fs::rename(meanwhile.spare, meanwhile.file);
+    return;
+  }
+  std::ofstream out(meanwhile.file, std::ios::binary | (meanwhile.what == Meanwhile::Append ? std::ios::app
+                                                                                            : std::ios::trunc));
+  out << meanwhile.bytes;
+}
+
+TEST(DeletePlayer, PurgeTakesInWhatTheGameWritesMeanwhile) {
+  const struct {
+    const char* what;
+    std::string before;
+    Meanwhile::What act;
+    std::string bytes;
+    std::string after;
+  } cases[] = {
+      {"a message appended: kept", CrLf({"Ann", "Cid", " 0 "}), Meanwhile::Append, CrLf({"Cid", "Ann", " 1 ", "hi"}),
+       CrLf({"Ann", "Cid", " 0 ", "Cid", "Ann", " 1 ", "hi"})},
+      {"a message to the deleted player appended: dropped", CrLf({"keep"}), Meanwhile::Append,
+       CrLf({"Bob", "Ann", " 1 ", "hi", "fBob"}), CrLf({"keep", "f|x"})},
+      {"the rest of a line appended: one line", "keep\r\nhal", Meanwhile::Append, "f a line\r\n",
+       CrLf({"keep", "half a line"})},
+      {"the rest of a dropped message appended: the purge starts over", CrLf({"keep", "Bob", "Cid"}),
+       Meanwhile::Append, CrLf({" 1 ", "bye", "more"}), CrLf({"keep", "more"})},
+      {"the file replaced: the purge starts over on the new one", CrLf({"old", "Bob", "Cid", " 0 "}),
+       Meanwhile::Replace, CrLf({"new", "Bob", "Ann", " 1 ", "hi", "end"}), CrLf({"new", "end"})},
+      {"the file cut shorter: the purge starts over", CrLf({"aaaa", "bbbb", "cccc", "dddd"}), Meanwhile::Shorten,
+       CrLf({"a", "Bob", "x", " 0 "}), CrLf({"a"})},
+  };
+  struct sigaction action {}, old {};
+  action.sa_handler = ActMeanwhile;
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorHarness e;
+    WriteBytes(e.File("messages.dat"), c.before);
+    meanwhile = {c.act, c.bytes, e.File("messages.dat"), e.File("spare"), false};
+    sys::ArmFault({sys::Call::Stat, 1, 0, false, SIGUSR1});
+    PurgePlayerMessages(e.program, {"Bob"});
+    sys::DisarmFaults();
+    EXPECT_TRUE(meanwhile.done);
+    EXPECT_EQ(ReadBytes(e.File("messages.dat")), c.after);
+    EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
+  }
+  sigaction(SIGUSR1, &old, nullptr);
 }
 
 TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
