@@ -27,7 +27,11 @@ RecordReader::RecordReader(const std::filesystem::path& dir, std::string_view na
 }
 
 RecordReader::RecordReader(InMemory, std::string_view bytes, std::filesystem::path path)
-    : path_(std::move(path)), buffer_(bytes.begin(), bytes.end()), len_(bytes.size()), eof_(true) {}
+    : path_(std::move(path)),
+      buffer_(bytes.begin(), bytes.end()),
+      len_(bytes.size()),
+      eof_(true),
+      offset_(static_cast<off_t>(bytes.size())) {}
 
 RecordReader::~RecordReader() { Close(); }
 

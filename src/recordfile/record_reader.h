@@ -41,6 +41,8 @@ class RecordReader {
   // byte here). The view is valid until the next read of any kind.
   std::string_view Unread();
   void Consume(size_t count);   // at most Unread().size()
+  // Where the read position stands, counted in bytes from the file's start.
+  off_t Position() const { return offset_ - static_cast<off_t>(len_ - pos_); }
   // Consumes a CR and one line feed right after it, when the read position
   // is at a CR (the end of a line read with Unread).
   void SkipLineEnd();

@@ -22,9 +22,9 @@ constexpr int PurgeAttempts = 10;
 // rounds the purge ends with what it has read (the rest of the appends is in
 // the old file, kept in velkbak).
 constexpr int GrowthRounds = 50;
-// A file that ends inside a line may be in the middle of an append: it is
-// looked at again this often, a millisecond apart, before its last line is
-// taken as it is.
+// A file that grew while it was read and now ends inside a line may be in
+// the middle of an append: it is looked at again this often, a millisecond
+// apart, before its last line is taken as it is.
 constexpr int SettleLooks = 20;
 constexpr auto SettlePause = std::chrono::milliseconds(1);
 
@@ -39,6 +39,7 @@ bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry
   // A hard link to the file read: appends that come after the last look
   // below land in it too.
   KeepBackup(p, MessageFile);
+  bool grew = false;
   for (int round = 1, looks = 0;; ++round) {
     try {
       purge.Stream();
@@ -52,8 +53,9 @@ bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry
     const Since since = in.Recheck();
     if (since == Since::Replaced && !lastTry) return false;
     const bool grown = since == Since::Grown && !purge.Ended();
+    grew = grew || grown;
     if (grown && round < GrowthRounds) continue;
-    if (grown || purge.Ended() || purge.BetweenLines() || ++looks >= SettleLooks) break;
+    if (grown || !grew || purge.Ended() || purge.BetweenLines() || ++looks >= SettleLooks) break;
     std::this_thread::sleep_for(SettlePause);
   }
   purge.Finish();

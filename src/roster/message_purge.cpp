@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 
@@ -14,15 +18,28 @@ namespace {
 constexpr char CtrlZ = 0x1A;
 constexpr std::string_view DeletedAliasMark = "f|x";
 
-// Where the line from `from` ends in `bytes`: at its CR or Ctrl-Z, or npos
-// when it runs on past them.
-size_t LineEnd(std::string_view bytes, size_t from) {
-  const char* start = bytes.data() + from;
-  const size_t avail = bytes.size() - from;
-  const void* cr = std::memchr(start, '\r', avail);
-  size_t run = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : avail;
-  if (const void* mark = std::memchr(start, CtrlZ, run)) run = static_cast<size_t>(static_cast<const char*>(mark) - start);
-  return run < avail ? from + run : std::string_view::npos;
+// A bit for every CR among the 64 bytes at `p`; `ctrlZ` gets one for every
+// Ctrl-Z.
+uint64_t CrMask64(const char* p, uint64_t& ctrlZ) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), z = _mm_set1_epi8(CtrlZ);
+  uint64_t mask = 0;
+  ctrlZ = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) << (16 * k);
+    ctrlZ |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, z)))) << (16 * k);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  ctrlZ = 0;
+  for (int k = 0; k < 64; ++k) {
+    mask |= static_cast<uint64_t>(p[k] == '\r') << k;
+    ctrlZ |= static_cast<uint64_t>(p[k] == CtrlZ) << k;
+  }
+  return mask;
+#endif
 }
 
 // True when the line made of `head` and `rest` is one of `lines`; the
@@ -45,12 +62,101 @@ MessagePurge::MessagePurge(RecordReader& in, RecordWriter& out, const std::vecto
     mentions_.push_back("f" + alias);
     longest_ = std::max(longest_, alias.size() + 1);
   }
+  matchLength_.assign(longest_ + 1, 0);
+  for (const std::string& alias : aliases_) matchLength_[alias.size()] = matchLength_[alias.size() + 1] = 1;
 }
 
 // The mark is made first; the marked line is then tested like any other.
-MessagePurge::Kind MessagePurge::Classify(std::string_view head, std::string_view rest) const {
+// Most lines have a length no alias or mention has: they are kept at once.
+[[gnu::always_inline]] inline MessagePurge::Kind MessagePurge::Classify(std::string_view head,
+                                                                      std::string_view rest) const {
+  const size_t size = head.size() + rest.size();
+  if (size > longest_ || matchLength_[size] == 0) return Kind::Kept;
   if (OneOf(mentions_, head, rest)) return OneOf(aliases_, DeletedAliasMark, {}) ? Kind::Dropped : Kind::Marked;
   return OneOf(aliases_, head, rest) ? Kind::Dropped : Kind::Kept;
+}
+
+// Finds the CRs and the first Ctrl-Z of `block`, the reader's unread bytes,
+// unless they are known already.
+void MessagePurge::Survey(std::string_view block) {
+  blockFrom_ = in_.Position();
+  const off_t to = blockFrom_ + static_cast<off_t>(block.size());
+  if (blockFrom_ >= surveyFrom_ && to <= surveyTo_) return;
+  surveyFrom_ = blockFrom_;
+  surveyTo_ = to;
+  ctrlZAt_ = -1;
+  crBits_.resize((block.size() + 63) / 64);
+  for (size_t i = 0; i < block.size(); i += 64) {
+    uint64_t ctrlZ = 0, cr = 0;
+    if (i + 64 <= block.size()) {
+      cr = CrMask64(block.data() + i, ctrlZ);
+    } else {
+      for (size_t k = i; k < block.size(); ++k) {
+        cr |= static_cast<uint64_t>(block[k] == '\r') << (k - i);
+        ctrlZ |= static_cast<uint64_t>(block[k] == CtrlZ) << (k - i);
+      }
+    }
+    crBits_[i / 64] = cr;
+    if (ctrlZ != 0 && ctrlZAt_ < 0) ctrlZAt_ = blockFrom_ + static_cast<off_t>(i + __builtin_ctzll(ctrlZ));
+  }
+}
+
+// Where the line from `from` ends in `block`: at its CR or at the file's
+// first Ctrl-Z, or npos when it runs on past the block.
+[[gnu::always_inline]] inline size_t MessagePurge::LineEnd(std::string_view block, size_t from) const {
+  const size_t skip = static_cast<size_t>(blockFrom_ - surveyFrom_);   // bits before the block
+  const size_t ctrlZ = ctrlZAt_ >= blockFrom_ ? static_cast<size_t>(ctrlZAt_ - blockFrom_) : std::string_view::npos;
+  const size_t limit = std::min(block.size(), ctrlZ);
+  size_t at = skip + from;
+  uint64_t bits = at / 64 < crBits_.size() ? crBits_[at / 64] & (~uint64_t{0} << (at % 64)) : 0;
+  for (size_t word = at / 64; word * 64 < skip + limit; bits = ++word < crBits_.size() ? crBits_[word] : 0) {
+    if (bits != 0) {
+      const size_t cr = word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) - skip;
+      return cr < limit ? cr : ctrlZ;
+    }
+  }
+  return ctrlZ;
+}
+
+// From the start of a line at `from`: passes over the lines that are kept
+// as they stand, the common case (ended by CR LF before any Ctrl-Z, with a
+// length no alias or mention has), and returns where the first line that
+// needs more starts (or the end of the block).
+size_t MessagePurge::SkipKeptLines(std::string_view block, size_t from) const {
+  const size_t skip = static_cast<size_t>(blockFrom_ - surveyFrom_);
+  const size_t limit =
+      ctrlZAt_ >= blockFrom_ ? std::min(block.size(), static_cast<size_t>(ctrlZAt_ - blockFrom_)) : block.size();
+  size_t word = (skip + from) / 64;
+  if (word >= crBits_.size()) return from;
+  uint64_t bits = crBits_[word] & (~uint64_t{0} << ((skip + from) % 64));
+  for (;;) {
+    while (bits == 0) {
+      if (++word >= crBits_.size()) return from;
+      bits = crBits_[word];
+    }
+    const size_t cr = word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) - skip;
+    bits &= bits - 1;
+    if (cr >= limit || cr + 1 >= block.size() || block[cr + 1] != '\n') return from;
+    const size_t length = cr - from;
+    if (length <= longest_ && matchLength_[length] != 0) return from;
+    from = cr + 2;
+  }
+}
+
+// Reads past one whole line as SkipLineField does, through the line ends
+// found in the block where the line ends in it.
+void MessagePurge::SkipLine() {
+  const std::string_view block = in_.Unread();
+  if (!block.empty() && block[0] != CtrlZ) {
+    Survey(block);
+    const size_t end = LineEnd(block, 0);
+    if (end != std::string_view::npos && block[end] == '\r') {
+      in_.Consume(end);
+      in_.SkipLineEnd();
+      return;
+    }
+  }
+  in_.SkipLineField();
 }
 
 void MessagePurge::Stream() {
@@ -66,6 +172,7 @@ void MessagePurge::Stream() {
 // that ends the file was met.
 bool MessagePurge::Scan(std::string_view block) {
   size_t i = 0, span = 0, lineStart = 0;
+  Survey(block);
   auto flush = [&](size_t end) {
     if (end > span) out_.WriteText(block.substr(span, end - span));
     span = end;
@@ -86,6 +193,8 @@ bool MessagePurge::Scan(std::string_view block) {
         state_ = State::LineStart;
         continue;
       case State::LineStart:
+        i = SkipKeptLines(block, i);
+        if (i == block.size()) continue;
         if (block[i] == CtrlZ) {
           flush(i);
           in_.Consume(i);
@@ -131,7 +240,7 @@ bool MessagePurge::Scan(std::string_view block) {
       out_.EndRecordLine();
       span = end;
     } else {
-      out_.WriteText(head_);   // a line begun in an earlier block
+      if (!head_.empty()) out_.WriteText(head_);   // a line begun in an earlier block
       if (block[end] == CtrlZ) {
         flush(end);
         out_.EndRecordLine();
@@ -187,9 +296,9 @@ void MessagePurge::Finish() {
 // At the line end of an alias line: the rest of the message goes.
 void MessagePurge::DropMessage() {
   in_.SkipLineEnd();
-  in_.SkipLineField();
+  SkipLine();
   const double count = in_.ReadNumberField();
-  for (double n = 1; n <= count; ++n) in_.SkipLineField();
+  for (double n = 1; n <= count; ++n) SkipLine();
 }
 
 }  // namespace velk

@@ -1,6 +1,9 @@
 #pragma once
 // The message purge as a stream: the game's message file in, the same file
 // out without the messages addressed to some aliases.
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +52,10 @@ class MessagePurge {
   enum class Kind { Kept, Marked, Dropped };
 
   Kind Classify(std::string_view head, std::string_view rest) const;
+  void Survey(std::string_view block);
+  size_t LineEnd(std::string_view block, size_t from) const;
+  size_t SkipKeptLines(std::string_view block, size_t from) const;
+  void SkipLine();
   bool Scan(std::string_view block);
   void DropMessage();
 
@@ -57,9 +64,17 @@ class MessagePurge {
   std::vector<std::string> aliases_;
   std::vector<std::string> mentions_;
   size_t longest_ = 0;    // the longest line that can match
+  std::vector<uint8_t> matchLength_;   // by length: 1 when an alias or a mention has it
   State state_ = State::LineStart;
   std::string head_;      // the start of an undecided line from earlier blocks
   bool ended_ = false;
+  // The line ends of the bytes the reader holds, found once for each block
+  // it reads however often the scan stops in it: for [surveyFrom_,
+  // surveyTo_) (positions in the file), a bit for every CR and where the
+  // first Ctrl-Z stands (-1: none).
+  off_t surveyFrom_ = 0, surveyTo_ = 0, ctrlZAt_ = -1;
+  std::vector<uint64_t> crBits_;
+  off_t blockFrom_ = 0;   // the file position of the block being scanned
 };
 
 }  // namespace velk
