@@ -11,6 +11,7 @@
 
 #include "backup/scoped_fd.h"
 #include "program/program.h"
+#include "recordfile/data_file.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
@@ -39,17 +40,16 @@ bool EarlierRun(const std::string& a, const std::string& b) {
 
 [[noreturn]] void Refuse(int err, const fs::path& path) { detail::ThrowErrno(err, "keep a backup", path); }
 
-// The file to keep, open for reading: a regular file, or a link of the
-// user's own to one (as the writers follow it). A link that someone else
-// planted is not followed: the save refuses such a file anyway.
+// The file to keep, open for reading under the link rule the save reads
+// and writes by. What that rule refuses (another user's link, say) is
+// nothing to keep: the save refuses it too, and the reset deletes only the
+// link, not what it points to.
 ScopedFd OpenToKeep(const fs::path& source) {
-  struct stat st;
-  if (lstat(source.c_str(), &st) != 0) return ScopedFd();
-  const bool ownLink = S_ISLNK(st.st_mode) && st.st_uid == geteuid();
-  if (S_ISLNK(st.st_mode) && !ownLink) return ScopedFd();
-  ScopedFd fd(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (ownLink ? 0 : O_NOFOLLOW)));
-  if (!fd.ok() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ScopedFd();
-  return fd;
+  try {
+    return ScopedFd(OpenForReading(source));
+  } catch (const FatalError&) {
+    return ScopedFd();
+  }
 }
 
 // A hard link to the open file itself, so the file kept is the one that was

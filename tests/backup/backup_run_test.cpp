@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -127,6 +128,19 @@ TEST(Backup, AFileThatCannotBeLinkedIsCopied) {
   EXPECT_EQ(fs::status(h.Kept("locked.dat")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   fs::remove_all(shm);
+}
+
+// Another user's link at a data file name is not followed to keep what it
+// points to (the save refuses it, the reset deletes only the link).
+TEST(Backup, AnotherUsersLinkIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  Backed h;
+  TempDir outside;
+  WriteBytes(outside.path() / "secret", "secret");
+  fs::create_symlink(outside.path() / "secret", h.File("player.dat"));
+  ASSERT_EQ(lchown(h.File("player.dat").c_str(), 65534, 65534), 0);
+  h.program.platform.backups->Keep(h.dir.path(), "player.dat");
+  EXPECT_FALSE(fs::exists(h.dir.path() / "velkbak"));
 }
 
 TEST(Backup, TheNewestTenRunsStayAndOtherEntriesAreLeftAlone) {
