@@ -44,6 +44,15 @@ void Load(Program& p) {
   p.flags = {1, 1, 1, 1};
 }
 
+// Another program loads the game, changes it and saves it meanwhile,
+// through the same writers.
+void GameChanges(const fs::path& dir, const std::function<void(Program&)>& change) {
+  Harness game(dir);
+  Load(game.program);
+  change(game.program);
+  SaveAll(game.program);
+}
+
 // The row of the player with that real name, or 0.
 int RowOf(const PlayerRoster& r, const std::string& name) {
   for (int p = 1; p <= r.playerCount; ++p)
@@ -189,12 +198,7 @@ TEST(ChangedOnDisk, MergesAsReadEditedAndOnDisk) {
     MakeGame(h.base);
     Load(h.program);
     c.edit(h.program);
-    if (c.game) {
-      Harness game(h.base);
-      Load(game.program);
-      c.game(game.program);
-      SaveAll(game.program);
-    }
+    if (c.game) GameChanges(h.base, c.game);
     h.keys.Type(c.keys);
     SaveAll(h.program);
     EXPECT_EQ(h.keys.Remaining(), 0u);
@@ -232,13 +236,10 @@ TEST(ChangedOnDisk, QuestionsAndReportStandBelowTheMenu) {
   Load(h.program);
   Stat(h.program, "Ann Real", Experience) = 7;
   Stat(h.program, "Bob Real", Owies) = 70;
-  {
-    Harness game(h.base);
-    Load(game.program);
-    Stat(game.program, "Ann Real", Experience) = 8;
-    Stat(game.program, "Bob Real", Owies) = 80;
-    SaveAll(game.program);
-  }
+  GameChanges(h.base, [](Program& p) {
+    Stat(p, "Ann Real", Experience) = 8;
+    Stat(p, "Bob Real", Owies) = 80;
+  });
   DrawMainMenu(h.program);
   h.keys.Type("yynx");
   EXPECT_THROW(ConfirmQuit(h.program), QuitRequest);
@@ -274,12 +275,7 @@ TEST(ChangedOnDisk, QuestionsBelowThePlayerEditorFitIn24Rows) {
   h.program.roster.currentPlayer = 1;
   ASSERT_TRUE(h.program.roster.IsDead(1));
   Stat(h.program, "Ann Real", Experience) = 7;
-  {
-    Harness game(h.base);
-    Load(game.program);
-    Stat(game.program, "Ann Real", Experience) = 8;
-    SaveAll(game.program);
-  }
+  GameChanges(h.base, [](Program& p) { Stat(p, "Ann Real", Experience) = 8; });
   DrawPlayerEditor(h.program);
   h.keys.Type("y\rx");
   EXPECT_THROW(PlayAsCurrentPlayer(h.program), StartGameRequest);
