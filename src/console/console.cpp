@@ -206,6 +206,19 @@ Arrow ArrowOf(std::string_view key) {
   }
 }
 
+PageKey PageKeyOf(std::string_view key) {
+  if (key.size() != 2) return PageKey::None;
+  switch (UpperByte(static_cast<unsigned char>(key[1]))) {
+    case scan::Home: return PageKey::Home;
+    case scan::End: return PageKey::End;
+    case scan::PageUp: return PageKey::PageUp;
+    case scan::PageDown: return PageKey::PageDown;
+    default: return PageKey::None;
+  }
+}
+
+bool IsHelpKey(std::string_view key) { return key == "?" || key == ExtendedKey(scan::F1); }
+
 std::string UpperKey(std::string_view key) {
   std::string upper(key);
   for (char& ch : upper) ch = static_cast<char>(UpperByte(static_cast<unsigned char>(ch)));
