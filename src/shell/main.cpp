@@ -32,12 +32,7 @@ void ReportOnScreen(Console& console, const FatalError& e) {
   console.Present();
 }
 
-void ReportOnStderr(const FatalError& e) {
-  std::fprintf(stderr, "velkedit: Error %d (%s)", e.number, ErrorNumberText(e.number));
-  if (!e.operation.empty()) std::fprintf(stderr, " in %s", e.operation.c_str());
-  if (!e.fileName.empty()) std::fprintf(stderr, ": %s", e.fileName.c_str());
-  std::fputc('\n', stderr);
-}
+void ReportOnStderr(const FatalError& e) { std::fprintf(stderr, "%s\n", FatalErrorText(e).c_str()); }
 
 // Replaces this process with the game; returns only when that failed. No
 // shell is involved, so nothing in a file name or a file can change what runs.
