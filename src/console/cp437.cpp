@@ -1,6 +1,9 @@
 #include "console/cp437.h"
 
 #include <array>
+#include <cstdio>
+#include <unordered_map>
+#include <utility>
 
 namespace velk {
 
@@ -81,10 +84,14 @@ char32_t Cp437ToUnicode(uint8_t byte) {
 std::optional<uint8_t> Cp437FromUnicode(char32_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return static_cast<uint8_t>(ch);
   if (ch < 0xA0) return std::nullopt;   // controls, DEL and C1 have no glyph of their own
-  for (int b = 1; b < 256; ++b) {
-    if (Cp437ToUnicode(static_cast<uint8_t>(b)) == ch) return static_cast<uint8_t>(b);
-  }
-  return std::nullopt;
+  static const std::unordered_map<char32_t, uint8_t> bytes = [] {
+    std::unordered_map<char32_t, uint8_t> map;
+    for (int b = 1; b < 256; ++b) map.emplace(Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b));
+    return map;
+  }();
+  auto found = bytes.find(ch);
+  if (found == bytes.end()) return std::nullopt;
+  return found->second;
 }
 
 NarrowGlyph Cp437ToNarrow(uint8_t byte) {
@@ -92,6 +99,76 @@ NarrowGlyph Cp437ToNarrow(uint8_t byte) {
   if (byte == 0x00 || byte == 0xFF) return {' ', false};
   if (char letter = AlternateLetter(byte)) return {letter, true};
   return {'?', false};
+}
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+// The character at `pos` and its length; length 0 for a sequence that is
+// not UTF-8 (cut off, overlong, a surrogate or beyond U+10FFFF).
+std::pair<char32_t, size_t> DecodeUtf8(std::string_view text, size_t pos) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) return {lead, 1};
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || pos + length > text.size()) return {0, 0};
+  char32_t ch = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80) return {0, 0};
+    ch = (ch << 6) | (byte(pos + i) & 0x3F);
+  }
+  constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (ch < Smallest[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return {0, 0};
+  return {ch, length};
+}
+
+// "U+20AC" and, for a character that is no control, the character itself.
+std::string CharacterName(char32_t ch, std::string_view utf8) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(ch));
+  return ch < 0xA0 ? std::string(text) : std::string(text) + " \"" + std::string(utf8) + "\"";
+}
+
+}  // namespace
+
+std::string Cp437TextToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char b : bytes) AppendUtf8(out, b == '\0' ? U'\0' : Cp437ToUnicode(static_cast<uint8_t>(b)));
+  return out;
+}
+
+std::optional<std::string> Cp437TextFromUtf8(std::string_view utf8, std::string& problem) {
+  std::string bytes;
+  size_t character = 1;
+  for (size_t pos = 0; pos < utf8.size(); ++character) {
+    const auto [ch, length] = DecodeUtf8(utf8, pos);
+    if (length == 0) {
+      problem = "character " + std::to_string(character) + " is not UTF-8";
+      return std::nullopt;
+    }
+    const std::optional<uint8_t> b = ch == 0 ? std::optional<uint8_t>(0) : Cp437FromUnicode(ch);
+    if (!b) {
+      problem = "character " + std::to_string(character) + ", " + CharacterName(ch, utf8.substr(pos, length)) +
+                ", has no code page 437 form";
+      return std::nullopt;
+    }
+    bytes += static_cast<char>(*b);
+    pos += length;
+  }
+  return bytes;
 }
 
 }  // namespace velk

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,10 +60,28 @@ FatalError StartGame(const StartGameRequest& request) {
   return FatalError{missing ? FileNotFound : PathFileAccessError, "start the game", request.executable.string()};
 }
 
+// -C DIR: the run works in DIR as if started there, so the game, the batch
+// file and every relative name see the same directory.
+bool EnterGameDirectory(const std::filesystem::path& dir) {
+  if (dir.empty() || chdir(dir.c_str()) == 0) return true;
+  std::fprintf(stderr, "velkedit: -C %s: %s\n", dir.c_str(), std::strerror(errno));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (int status = HandleCommandLine(argc, argv); status >= 0) return status;
+  const CommandLine commandLine = ParseCommandLine(argc, argv);
+  if (commandLine.exitStatus >= 0) return commandLine.exitStatus;
+  if (!EnterGameDirectory(commandLine.gameDir)) return 2;
+  if (commandLine.command) {
+    try {
+      return commandLine.command();
+    } catch (const FatalError& e) {
+      ReportOnStderr(e);
+      return 1;
+    }
+  }
 
   std::setlocale(LC_ALL, "");
   auto terminal = std::make_unique<CursesTerminal>();

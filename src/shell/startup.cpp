@@ -2,29 +2,24 @@
 
 #include "program/exits.h"
 #include "recordfile/file_system.h"
-#include "recordfile/record_reader.h"
 #include "roster/player_file.h"
 #include "settings/settings_files.h"
 #include "shell/main_menu.h"
 
 namespace velk {
 
+// In the order of the start-up sequence: the player file is created (when
+// missing) between the time file and the locked baud file.
 void LoadSettings(Program& p) {
   Settings& s = p.settings;
-  s.forestFightsPerDay = 15;
-  s.playerFightsPerDay = -1;
-  auto readIfThere = [&](const char* name, void (*read)(RecordReader&, Settings&)) {
-    if (!FileExists(p.gameDir, name)) return;
-    RecordReader in(p.gameDir, name);
-    read(in, s);
-  };
-  readIfThere("fights.dat", ReadFightsFile);
-  readIfThere("time.dat", ReadTimeFile);
+  SetDefaultSettings(s);
+  ReadSettingsFileIfThere(p.gameDir, "fights.dat", ReadFightsFile, s);
+  ReadSettingsFileIfThere(p.gameDir, "time.dat", ReadTimeFile, s);
   if (!FileExists(p.gameDir, "player.dat")) CreateEmptyPlayerFile(p);
-  readIfThere("locked.dat", ReadLockedFile);
+  ReadSettingsFileIfThere(p.gameDir, "locked.dat", ReadLockedFile, s);
   RememberFile(p, "fights.dat");
   RememberFile(p, "locked.dat");
-  readIfThere("compplay.dat", ReadCompPlayFile);
+  ReadSettingsFileIfThere(p.gameDir, "compplay.dat", ReadCompPlayFile, s);
 }
 
 void RunProgram(Program& p) {
