@@ -98,7 +98,10 @@ std::function<int()> CommandOf(const Arguments& a) {
     return [what = *ExportedOf(w[1]), format = *FormatOf(a)] { return ExportCommand(".", what, format, std::cout); };
   }
   if (w[0] == "import" && w.size() == 3 && w[1] == "players" && FormatOf(a, w[2]) && !a.yes) {
-    return [file = w[2], format = *FormatOf(a, w[2])] {
+    // FILE is where the caller is, not in the game directory of -C: as for
+    // a shell's redirection of the export.
+    const std::filesystem::path file = w[2] == "-" ? std::filesystem::path("-") : std::filesystem::absolute(w[2]);
+    return [file, format = *FormatOf(a, w[2])] {
       return ImportPlayersCommand(".", file, format, CommandPlatform(), std::cin, std::cout, std::cerr);
     };
   }
