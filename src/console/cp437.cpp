@@ -156,13 +156,13 @@ std::optional<std::string> Cp437TextFromUtf8(std::string_view utf8, std::string&
   for (size_t pos = 0; pos < utf8.size(); ++character) {
     const auto [ch, length] = DecodeUtf8(utf8, pos);
     if (length == 0) {
-      problem = "character " + std::to_string(character) + " is not UTF-8";
+      problem = "not UTF-8 at position " + std::to_string(character);
       return std::nullopt;
     }
     const std::optional<uint8_t> b = ch == 0 ? std::optional<uint8_t>(0) : Cp437FromUnicode(ch);
     if (!b) {
-      problem = "character " + std::to_string(character) + ", " + CharacterName(ch, utf8.substr(pos, length)) +
-                ", has no code page 437 form";
+      problem = "position " + std::to_string(character) + ": " + CharacterName(ch, utf8.substr(pos, length)) +
+                " has no code page 437 form";
       return std::nullopt;
     }
     bytes += static_cast<char>(*b);

@@ -121,15 +121,15 @@ TEST(Cp437Text, RefusesWhatTheCodePageLacksAndWhatIsNoUtf8) {
     const char* utf8;
     const char* problem;
   } cases[] = {
-      {"ab\xE2\x82\xAC", "character 3, U+20AC \"\xE2\x82\xAC\", has no code page 437 form"},
-      {"\t", "character 1, U+0009, has no code page 437 form"},
-      {"x\xC2\x85", "character 2, U+0085, has no code page 437 form"},
-      {"\xF0\x9F\x98\x80", "character 1, U+1F600 \"\xF0\x9F\x98\x80\", has no code page 437 form"},
-      {"a\xC3", "character 2 is not UTF-8"},              // cut off
-      {"\xC0\xAF", "character 1 is not UTF-8"},           // overlong
-      {"\xED\xA0\x80", "character 1 is not UTF-8"},       // a surrogate
-      {"\xF4\x90\x80\x80", "character 1 is not UTF-8"},   // beyond U+10FFFF
-      {"\x80", "character 1 is not UTF-8"},
+      {"ab\xE2\x82\xAC", "position 3: U+20AC \"\xE2\x82\xAC\" has no code page 437 form"},
+      {"\t", "position 1: U+0009 has no code page 437 form"},
+      {"x\xC2\x85", "position 2: U+0085 has no code page 437 form"},
+      {"\xF0\x9F\x98\x80", "position 1: U+1F600 \"\xF0\x9F\x98\x80\" has no code page 437 form"},
+      {"a\xC3", "not UTF-8 at position 2"},              // cut off
+      {"\xC0\xAF", "not UTF-8 at position 1"},           // overlong
+      {"\xED\xA0\x80", "not UTF-8 at position 1"},       // a surrogate
+      {"\xF4\x90\x80\x80", "not UTF-8 at position 1"},   // beyond U+10FFFF
+      {"\x80", "not UTF-8 at position 1"},
   };
   for (const auto& c : cases) {
     std::string problem;
