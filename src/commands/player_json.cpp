@@ -78,8 +78,9 @@ std::vector<PlayerRow> PlayersFromJson(std::string_view text, std::vector<std::s
   Json players;
   try {
     players = Json::parse(text, DuplicateKeys{problems, 0, {}});
-  } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at line 2, column 5: ..."
+  } catch (const Json::exception& e) {
+    // "[json.exception.parse_error.101] parse error at line 2, column 5: ...",
+    // or a number too large for any type: "... number overflow parsing '1e999'"
     std::string what = e.what();
     problems.push_back(what.substr(what.find(']') + 2));
     return {};

@@ -143,6 +143,7 @@ TEST(Import, BadFilesChangeNothingAndSayWhere) {
       {DataFormat::Json, "[\n" + JsonPlayer("", "") + ",\n{\"RealName\": tru}]",
        "parse error at line 3, column 17: syntax error while parsing value - invalid literal; last read: "
        "'\"RealName\": tru}'"},
+      {DataFormat::Json, "[" + JsonPlayer("Owies", "1e999") + "]", "number overflow parsing '1e999'"},
       {DataFormat::Json, tooMany, "909 players, more than the 908 a roster holds"},
       {DataFormat::Csv, CsvHeader + CsvGood + "\"x\",\"x\",\"x\",\"x\",1,1.5,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\r\n",
        "line 3, Experience: is not a whole number"},
