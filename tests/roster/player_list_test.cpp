@@ -6,11 +6,6 @@
 namespace velk::test {
 namespace {
 
-std::string HomeKey() { return ExtendedKey(scan::Home); }
-std::string EndKey() { return ExtendedKey(scan::End); }
-std::string PageUpKey() { return ExtendedKey(scan::PageUp); }
-std::string PageDownKey() { return ExtendedKey(scan::PageDown); }
-
 // A full roster: 908 players "Alias N" / "Real N", every seventh one dead.
 struct ListHarness : EditorHarness {
   explicit ListHarness(int count = MaxPlayers) {
@@ -91,13 +86,7 @@ TEST(PlayerList, KeysMoveTheMarkAndTheView) {
   for (const auto& c : cases) {
     ListHarness e;
     e.program.roster.currentPlayer = c.start;
-    for (const std::string& k : c.keys) {
-      if (k.size() == 2 && k[0] == '\0') {
-        e.keys.Add(k);
-      } else {
-        e.keys.Type(k);
-      }
-    }
+    e.keys.Press(c.keys);
     e.keys.Type("q");
     EXPECT_EQ(ChooseFromPlayerList(e.program), 0) << c.name;
     const Screen& last = e.log.shown.back();
@@ -122,13 +111,7 @@ TEST(PlayerList, OpenedFromTheEditor) {
     ListHarness e(20);
     e.Stats(12)[StatusFlags] = BrowseHidden;
     e.program.roster.currentPlayer = 5;
-    for (const std::string& k : c.keys) {
-      if (k.size() == 2 && k[0] == '\0') {
-        e.keys.Add(k);
-      } else {
-        e.keys.Type(k);
-      }
-    }
+    e.keys.Press(c.keys);
     e.Run();
     EXPECT_EQ(Trimmed(e.log.shown.back(), 5), "  Player's real name: Real " + std::to_string(c.shown)) << c.name;
   }

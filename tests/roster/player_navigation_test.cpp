@@ -5,11 +5,6 @@
 namespace velk::test {
 namespace {
 
-std::string HomeKey() { return ExtendedKey(scan::Home); }
-std::string EndKey() { return ExtendedKey(scan::End); }
-std::string PageUpKey() { return ExtendedKey(scan::PageUp); }
-std::string PageDownKey() { return ExtendedKey(scan::PageDown); }
-
 // 25 players "P1".."P25"; player 5 is hidden from browsing, player 9 is
 // "Old Bob" with real name "Robert", player 17 has the real name "bobby".
 struct NavigationHarness : EditorHarness {
@@ -62,13 +57,7 @@ TEST(PlayerEditorNavigation, KeysLeadToPlayers) {
   for (const auto& c : cases) {
     NavigationHarness e;
     e.program.roster.currentPlayer = c.start;
-    for (const std::string& k : c.keys) {
-      if (k.size() == 2 && k[0] == '\0') {
-        e.keys.Add(k);
-      } else {
-        e.keys.Type(k);
-      }
-    }
+    e.keys.Press(c.keys);
     e.Run();
     EXPECT_EQ(Trimmed(e.log.shown.back(), 5), "  Player's real name: " + e.Text(c.expected)[RealName]) << c.name;
     // The key after a refusal only dismissed it.
