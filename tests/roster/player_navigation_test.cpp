@@ -53,6 +53,9 @@ TEST(PlayerEditorNavigation, KeysLeadToPlayers) {
       {"go to text", 3, {"#", "abc\r", "m"}, 3},
       {"go to nothing", 3, {"#", "\r"}, 3},
       {"arrows still pass over hidden players", 4, {RightKey()}, 6},
+      // Scan codes are upper-cased like letters: Alt+F10 (0x71, "q") is
+      // Page Down (0x51, "Q"), as Alt+F6 is Right.
+      {"Alt+F10 acts as Page Down", 1, {ExtendedKey(0x71)}, 11},
   };
   for (const auto& c : cases) {
     NavigationHarness e;
