@@ -12,6 +12,7 @@
 #include "commands/commands.h"
 #include "commands/player_csv.h"
 #include "commands/player_json.h"
+#include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
 #include "shell/save.h"
@@ -51,6 +52,19 @@ void SetRoster(PlayerRoster& r, const std::vector<PlayerRow>& rows) {
   }
 }
 
+// Reads player.dat as the editor reads it at start, so that the save knows
+// what it replaces. A file too damaged to load (cut short, a count outside
+// 0..908) is what an import is for: it is replaced whole, and said so.
+void ReadReplacedRoster(Program& p, std::ostream& err) {
+  try {
+    LoadRoster(p);
+  } catch (const FatalError& e) {
+    if (e.number != InputPastEnd && e.number != SubscriptOutOfRange) throw;
+    err << "velkedit import: the old player.dat does not load (" << FatalErrorText(e) << "); it is replaced whole\n";
+    RememberFile(p, "player.dat");
+  }
+}
+
 }  // namespace
 
 int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ostream& out, std::ostream& err) {
@@ -85,9 +99,7 @@ int ImportPlayersCommand(const std::filesystem::path& dir, const std::filesystem
     return 1;
   }
   CommandProgram command(dir, platform);
-  // Read as the editor reads it at start, so that the save knows what it
-  // replaces.
-  if (FileExists(dir, "player.dat")) LoadRoster(command.program);
+  if (FileExists(dir, "player.dat")) ReadReplacedRoster(command.program, err);
   return SaveImportedPlayers(command.program, rows, out, err);
 }
 

@@ -231,6 +231,16 @@ TEST(Import, ChangedOnDiskSinceReadWritesNothing) {
   EXPECT_EQ(ReadBytes(h.File("player.dat")).substr(0, 10), " 1 \r\nNew\r\n");
 }
 
+TEST(Import, ReplacesAPlayerFileTooDamagedToLoad) {
+  for (const char* damaged : {" 3 \r\nAnn\r\n", " 909 \r\n"}) {
+    CommandHarness h;
+    WriteBytes(h.File("player.dat"), damaged);
+    EXPECT_EQ(h.Import("[]", DataFormat::Json), 0) << damaged;
+    EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n") << damaged;
+    EXPECT_NE(h.err.str().find("the old player.dat does not load (velkedit: Error "), std::string::npos) << h.err.str();
+  }
+}
+
 TEST(Import, StandardInputAndAnEmptyRoster) {
   CommandHarness h;
   h.WriteRoster(2);
