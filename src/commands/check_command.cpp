@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "console/terminal_text.h"
 #include "monsters/monster_file.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
@@ -32,10 +33,12 @@ struct CheckedFile {
 class Report {
  public:
   explicit Report(std::ostream& out) : out_(out) {}
+  // What a problem quotes from a file (a date, say) is escaped, so that no
+  // control byte of it reaches a terminal.
   void Add(const std::string& file, int line, const std::string& what) {
-    out_ << file;
-    if (line > 0) out_ << ':' << line;
-    out_ << ": " << what << '\n';
+    std::string text = file;
+    if (line > 0) text += ':' + std::to_string(line);
+    out_ << EscapedForTerminal(text + ": " + what) << '\n';
     ++count_;
   }
   int Count() const { return count_; }
@@ -60,7 +63,7 @@ void CheckRest(RecordReader& in, const std::string& file, Report& report) {
   if (in.AtEndMark()) {
     const int line = in.Line();
     size_t after = 0;
-    in.CopyRest([&after](std::string_view bytes) { after += bytes.size(); });
+    for (std::string_view block; !(block = in.Unread()).empty(); in.Consume(block.size())) after += block.size();
     if (after > 1) report.Add(file, line, "a Ctrl-Z ends the file here; the " + std::to_string(after - 1) + " bytes after it are never read");
   } else if (!in.AtEndOfFile()) {
     report.Add(file, in.Line(), "more follows what the editor reads; it is never read, and a save drops it");

@@ -12,6 +12,7 @@
 #include "commands/commands.h"
 #include "commands/player_csv.h"
 #include "commands/player_json.h"
+#include "console/terminal_text.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
@@ -37,9 +38,11 @@ std::optional<std::string> ReadWhole(const std::filesystem::path& file, std::ist
   return text.str();
 }
 
+// A problem may quote the file (a key, a cell): escaped, so that no control
+// byte of it reaches the terminal.
 void ReportProblems(const std::string& source, const std::vector<std::string>& problems, std::ostream& err) {
   for (size_t i = 0; i < problems.size() && i < ShownProblems; ++i)
-    err << "velkedit import: " << source << ": " << problems[i] << '\n';
+    err << "velkedit import: " << EscapedForTerminal(source + ": " + problems[i]) << '\n';
   if (problems.size() > ShownProblems) err << "velkedit import: ... and " << problems.size() - ShownProblems << " more\n";
   err << "velkedit import: nothing was changed\n";
 }

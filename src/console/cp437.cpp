@@ -3,7 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <unordered_map>
-#include <utility>
+
+#include "console/terminal_text.h"
 
 namespace velk {
 
@@ -116,24 +117,6 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
-// The character at `pos` and its length; length 0 for a sequence that is
-// not UTF-8 (cut off, overlong, a surrogate or beyond U+10FFFF).
-std::pair<char32_t, size_t> DecodeUtf8(std::string_view text, size_t pos) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  if (lead < 0x80) return {lead, 1};
-  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || pos + length > text.size()) return {0, 0};
-  char32_t ch = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return {0, 0};
-    ch = (ch << 6) | (byte(pos + i) & 0x3F);
-  }
-  constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (ch < Smallest[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return {0, 0};
-  return {ch, length};
-}
-
 // "U+20AC" and, for a character that is no control, the character itself.
 std::string CharacterName(char32_t ch, std::string_view utf8) {
   char text[16];
@@ -154,7 +137,8 @@ std::optional<std::string> Cp437TextFromUtf8(std::string_view utf8, std::string&
   std::string bytes;
   size_t character = 1;
   for (size_t pos = 0; pos < utf8.size(); ++character) {
-    const auto [ch, length] = DecodeUtf8(utf8, pos);
+    char32_t ch = static_cast<unsigned char>(utf8[pos]);
+    const size_t length = ch < 0x80 ? 1 : Utf8Length(utf8.substr(pos), ch);
     if (length == 0) {
       problem = "not UTF-8 at position " + std::to_string(character);
       return std::nullopt;

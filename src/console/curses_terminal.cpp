@@ -26,6 +26,7 @@
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "console/terminal_text.h"
 #include "console/screen.h"
 
 namespace velk {
@@ -333,7 +334,7 @@ CursesTerminal::CursesTerminal() : state_(std::make_unique<State>()) {
     sigprocmask(SIG_SETMASK, &s.savedMask, nullptr);
     for (size_t i = 0; i < std::size(StopSignals); ++i) sigaction(StopSignals[i], &s.savedStop[i], nullptr);
     const char* name = std::getenv("TERM");
-    std::fprintf(stderr, "velkedit: cannot use this terminal (TERM=%s)\n", name ? name : "");
+    std::fprintf(stderr, "velkedit: cannot use this terminal (TERM=%s)\n", EscapedForTerminal(name ? name : "").c_str());
     std::exit(1);
   }
   set_term(s.term);

@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/curses_terminal.h"
+#include "console/terminal_text.h"
 #include "program/exits.h"
 #include "recordfile/fatal_error.h"
 #include "shell/clock.h"
@@ -33,7 +34,9 @@ void ReportOnScreen(Console& console, const FatalError& e) {
   console.Present();
 }
 
-void ReportOnStderr(const FatalError& e) { std::fprintf(stderr, "%s\n", FatalErrorText(e).c_str()); }
+// File names come from the directory and from links anyone who can write it
+// may have planted, so they are escaped like every outside text.
+void ReportOnStderr(const FatalError& e) { std::fprintf(stderr, "%s\n", EscapedForTerminal(FatalErrorText(e)).c_str()); }
 
 // Replaces this process with the game; returns only when that failed. No
 // shell is involved, so nothing in a file name or a file can change what runs.
@@ -64,7 +67,7 @@ FatalError StartGame(const StartGameRequest& request) {
 // file and every relative name see the same directory.
 bool EnterGameDirectory(const std::filesystem::path& dir) {
   if (dir.empty() || chdir(dir.c_str()) == 0) return true;
-  std::fprintf(stderr, "velkedit: -C %s: %s\n", dir.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "velkedit: -C %s: %s\n", EscapedForTerminal(dir.string()).c_str(), std::strerror(errno));
   return false;
 }
 
@@ -75,6 +78,9 @@ int main(int argc, char** argv) {
   if (commandLine.exitStatus >= 0) return commandLine.exitStatus;
   if (!EnterGameDirectory(commandLine.gameDir)) return 2;
   if (commandLine.command) {
+    // What the commands print escapes what the locale's character set
+    // cannot show.
+    std::setlocale(LC_CTYPE, "");
     try {
       return commandLine.command();
     } catch (const FatalError& e) {
@@ -84,6 +90,10 @@ int main(int argc, char** argv) {
   }
 
   std::setlocale(LC_ALL, "");
+  // A file-size limit (ulimit -f) must fail the write that passes it (EFBIG,
+  // error 61, the terminal restored, no temporary file left) instead of
+  // killing the program mid-save.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto terminal = std::make_unique<CursesTerminal>();
   Console console(*terminal, terminal.get());
   Platform platform{TodayFromClock};

@@ -2,6 +2,7 @@
 // The commands' rig: a scratch game directory, the command's output and
 // complaints as text, and rosters whose texts hold every byte a text line of
 // the player file can hold.
+#include <clocale>
 #include <sstream>
 #include <string>
 
@@ -12,6 +13,10 @@
 namespace velk::test {
 
 struct CommandHarness : Harness {
+  // Run as in a UTF-8 terminal: the complaints show UTF-8 as it is.
+  CommandHarness() : savedLocale(std::setlocale(LC_CTYPE, nullptr)) { std::setlocale(LC_CTYPE, "C.UTF-8"); }
+  ~CommandHarness() { std::setlocale(LC_CTYPE, savedLocale.c_str()); }
+  std::string savedLocale;
   std::ostringstream out, err;
   std::istringstream in;
   Platform platform{[] { return std::string(TestToday); }};

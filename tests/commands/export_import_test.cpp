@@ -135,6 +135,8 @@ TEST(Import, BadFilesChangeNothingAndSayWhere) {
        "player 1, RealName: position 2: U+000A has no code page 437 form"},
       {DataFormat::Json, "[" + JsonPlayer("", "").insert(1, "\"Experiense\": 5, ") + "]",
        "player 1: unknown key \"Experiense\""},
+      {DataFormat::Json, "[" + JsonPlayer("", "").insert(1, "\"\\u001b[2J\": 5, ") + "]",
+       "player 1: unknown key \"\\x1b[2J\""},   // escaped: no control byte reaches the terminal
       {DataFormat::Json, "[" + JsonPlayer("", "").insert(1, "\"Owies\": 5, ") + "]",
        "player 1: the key \"Owies\" stands twice"},
       {DataFormat::Json, "[" + JsonPlayer("", "").replace(1, 16, "") + "]", "player 1: the key \"RealName\" is missing"},
