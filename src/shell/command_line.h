@@ -1,10 +1,23 @@
 #pragma once
+// The command line. With no command the editor opens on the game directory;
+// the commands for scripts (export, import, check, reset) do their work
+// without the screen. -C DIR names the game directory for all of them.
+#include <filesystem>
+#include <functional>
 
 namespace velk {
 
-// --help and --version answer without touching the terminal or any file;
-// any other argument is a usage error (status 2). Returns the exit status,
-// or -1 when there are no arguments and the editor should start.
-int HandleCommandLine(int argc, char** argv);
+struct CommandLine {
+  // 0 or more: the program ends at once with this status (--help, --version,
+  // a usage error, whose text has been printed already).
+  int exitStatus = -1;
+  // -C DIR; empty for the current directory.
+  std::filesystem::path gameDir;
+  // The command given, run in the game directory; empty for the editor.
+  std::function<int()> command;
+};
+
+// Parses the arguments without touching the terminal or any file.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 }  // namespace velk
