@@ -7,7 +7,8 @@ Runs the editor in a scratch copy of the game directory (TERM defaults to
 xterm-256color; give several to compare) and prints, for each step, the bytes
 the terminal received until the output went quiet: the first frame of the
 main menu, one key that changes one value there, the player editor's first
-frame, one changed value on it and browsing to the next player.
+frame, one changed value on it, browsing to the next player and to the last,
+the player list's first frame and one step of its mark, and the help page.
 """
 import fcntl
 import os
@@ -33,6 +34,10 @@ STEPS = [
     ("player editor, M (one value changes)", b"m", b""),
     ("player editor, Right (next player)", b"\x1b[C", b""),
     ("player editor, Left (back)", b"\x1b[D", b""),
+    ("player editor, End (last player)", b"\x1b[F", b""),
+    ("player list, L (first frame)", b"l", b"Player List"),
+    ("player list, Up (the mark moves one row)", b"\x1b[A", b""),
+    ("player list help, F1", b"\x1bOP", b"Help"),
 ]
 
 

@@ -8,8 +8,15 @@ namespace velk {
 
 namespace {
 
-// The length of the valid UTF-8 character at the start of `text` (shortest
-// form, no surrogates, at most U+10FFFF), or 0.
+void AppendHex(std::string& out, unsigned char byte) {
+  constexpr char Digits[] = "0123456789abcdef";
+  out += "\\x";
+  out += Digits[byte >> 4];
+  out += Digits[byte & 0x0F];
+}
+
+}  // namespace
+
 size_t Utf8Length(std::string_view text, char32_t& ch) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
@@ -24,15 +31,6 @@ size_t Utf8Length(std::string_view text, char32_t& ch) {
   if (ch < Smallest[length] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
   return length;
 }
-
-void AppendHex(std::string& out, unsigned char byte) {
-  constexpr char Digits[] = "0123456789abcdef";
-  out += "\\x";
-  out += Digits[byte >> 4];
-  out += Digits[byte & 0x0F];
-}
-
-}  // namespace
 
 std::string EscapedForTerminal(std::string_view text, bool utf8) {
   std::string out;

@@ -5,7 +5,6 @@
 #include "program/known_files.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/number_text.h"
-#include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 
 namespace velk {
@@ -31,7 +30,7 @@ float CountToWrite(float count) {
 
 }  // namespace
 
-void ReadMonsters(RecordReader& in, MonsterTable& t) {
+void ReadMonsterFile(RecordReader& in, MonsterTable& t) {
   for (int level = 1; level <= MonsterLevelCount; ++level) {
     MonsterLevel& l = t.levels[level];
     l.count = ToSingle(in.ReadNumberField());
@@ -51,7 +50,6 @@ void ReadMonsters(RecordReader& in, MonsterTable& t) {
       monster.number[5] = ToSingle(in.ReadNumberField());
     }
   }
-  // Whatever follows level 10 is not ours and is dropped on the next save.
 }
 
 void WriteMonsters(const MonsterTable& t, RecordWriter& out) {
@@ -77,7 +75,8 @@ void WriteMonsters(const MonsterTable& t, RecordWriter& out) {
   }
 }
 
-void LoadMonsterFile(Program& p) { ReadMonsters(*ReadKnownFile(p, MonsterFile), p.monsters); }
+// Whatever follows level 10 is not ours and is dropped on the next save.
+void LoadMonsterFile(Program& p) { ReadMonsterFile(*ReadKnownFile(p, MonsterFile), p.monsters); }
 
 void SaveMonsterFile(Program& p) {
   WriteKnownFile(p, MonsterFile, [&](RecordWriter& out) { WriteMonsters(p.monsters, out); });
@@ -85,9 +84,9 @@ void SaveMonsterFile(Program& p) {
 
 MergeReport MergeMonsterFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {
   MonsterTable base, onDisk;
-  ReadMonsters(*ReaderOver(p, MonsterFile, disk), onDisk);
+  ReadMonsterFile(*ReaderOver(p, MonsterFile, disk), onDisk);
   const KnownFile& known = p.knownFiles[MonsterFile];
-  if (known.exists) ReadMonsters(*ReaderOver(p, MonsterFile, known.bytes), base);
+  if (known.exists) ReadMonsterFile(*ReaderOver(p, MonsterFile, known.bytes), base);
   MergeReport report;
   for (int level = 1; level <= MonsterLevelCount; ++level) {
     const MonsterLevel& was = base.levels[level];

@@ -54,6 +54,9 @@ struct Program {
   MonsterTable monsters;
   int currentMonster = 0;
   int currentMonsterLevel = 0;
+  // The last text looked for in the player editor or list; an empty answer
+  // to "Find: " looks for it again.
+  std::string lastSearch;
 
   // What each data file that a save may replace held when this run last
   // read or wrote it (known_files.h); keyed by the lower-case file name.

@@ -3,7 +3,6 @@
 #include "program/known_files.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/number_text.h"
-#include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 #include "roster/roster_merge.h"
 
@@ -22,7 +21,7 @@ void CreateEmptyPlayerFile(Program& p) {
 void ReadRoster(RecordReader& in, PlayerRoster& r) {
   double count = in.ReadNumberField();
   int n = RoundToInt32(count);
-  if (n < 0 || n > MaxPlayers) ThrowFatal(SubscriptOutOfRange, "load the player roster", PlayerFile);
+  if (n < 0 || n > MaxPlayers) in.RefuseField(SubscriptOutOfRange, "load the player roster");
   r.Reset(n);
   for (int player = 1; player <= n; ++player) {
     for (int field = 1; field <= PlayerTextFields; ++field) r.playerText[player][field] = in.ReadLineField();

@@ -1,20 +1,20 @@
 #pragma once
 #include "program/merge.h"
 #include "program/program.h"
+#include "recordfile/record_reader.h"
 
 namespace velk {
 
-class RecordReader;
 class RecordWriter;
 
 void CreateEmptyPlayerFile(Program& p);
 void LoadRoster(Program& p);
-void SaveRoster(Program& p);
-
-// The player file's form: read into `r` (replacing it; a count outside
-// 0-908 is error 9) and written from it.
+// The roster as `in` holds it, from its first line; replaces `r` (but not
+// the current player). A count outside 0..908 is error 9.
 void ReadRoster(RecordReader& in, PlayerRoster& r);
+// The roster `r` as the file holds it.
 void WriteRoster(const PlayerRoster& r, RecordWriter& out);
+void SaveRoster(Program& p);
 
 // Merges the roster in memory with `disk`, the bytes another program left
 // in player.dat since the run last read or wrote it.

@@ -1,18 +1,33 @@
 #include "settings/general_config.h"
 
-#include "settings/settings_merge.h"
-
+#include "console/help_page.h"
 #include "program/known_files.h"
 #include "recordfile/file_system.h"
 #include "recordfile/number_text.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
+#include "settings/settings_files.h"
+#include "settings/settings_merge.h"
 
 namespace velk {
 
+namespace {
+
+constexpr const char* ConfigTitle = "                 Velkmoor General Configuration";
+
+constexpr HelpEntry ConfigHelp[] = {
+    {"F", "forest fights per day, one more each press: 5 to 45, then 5 again"},
+    {"P", "player fights per day: Random (1-6), 0 to 10, then Random again"},
+    {"D", "back to the default values, 15 and Random"},
+    {"Q", "back to the main menu"},
+    {"F1, ?", "this help"},
+};
+
+}  // namespace
+
 void DrawGeneralConfig(Program& p) {
   Console& c = p.console;
-  c.BeginScreen("                 Velkmoor General Configuration");
+  c.BeginScreen(ConfigTitle);
   c.NewLine();
   c.NewLine();
   c.PrintMenuLine("F", "Forest fights per day (5-45): ");
@@ -39,6 +54,10 @@ void RunGeneralConfig(Program& p) {
   for (std::string key; key != "Q";) {
     DrawGeneralConfig(p);
     key = c.WaitKey();
+    if (IsHelpKey(key)) {
+      ShowHelp(c, std::string(ConfigTitle) + " Help", ConfigHelp);
+      continue;
+    }
     if (key == "P") {
       p.flags.changesPending = 1;
       s.playerFightsPerDay = s.playerFightsPerDay + 1;
@@ -57,23 +76,8 @@ void RunGeneralConfig(Program& p) {
 }
 
 namespace {
-
 constexpr const char* FightsFile = "fights.dat";
-constexpr float DefaultForestFights = 15;
-constexpr float DefaultPlayerFights = -1;   // random
-
-void ReadFights(RecordReader& in, Settings& s) {
-  s.forestFightsPerDay = ToSingle(in.ReadNumberField());
-  s.playerFightsPerDay = ToSingle(in.ReadNumberField());
-}
-
 }  // namespace
-
-void ReadFightsFile(Program& p) {
-  p.settings.forestFightsPerDay = DefaultForestFights;
-  p.settings.playerFightsPerDay = DefaultPlayerFights;
-  if (FileExists(p.gameDir, FightsFile)) ReadFights(*ReadKnownFile(p, FightsFile), p.settings);
-}
 
 void WriteFightsFile(Program& p) {
   WriteKnownFile(p, FightsFile, [&](RecordWriter& out) {
@@ -87,11 +91,10 @@ void WriteFightsFile(Program& p) {
 MergeReport MergeFightsFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {
   // Where the run found no file, it worked from the defaults.
   Settings base, onDisk;
-  base.forestFightsPerDay = DefaultForestFights;
-  base.playerFightsPerDay = DefaultPlayerFights;
+  SetDefaultSettings(base);
   const KnownFile& known = p.knownFiles[FightsFile];
-  if (known.exists) ReadFights(*ReaderOver(p, FightsFile, known.bytes), base);
-  ReadFights(*ReaderOver(p, FightsFile, disk), onDisk);
+  if (known.exists) ReadFightsFile(*ReaderOver(p, FightsFile, known.bytes), base);
+  ReadFightsFile(*ReaderOver(p, FightsFile, disk), onDisk);
   MergeReport report;
   MergeSetting(base.forestFightsPerDay, p.settings.forestFightsPerDay, onDisk.forestFightsPerDay,
                "Forest fights per day", FightsFile, ask, report);

@@ -7,10 +7,6 @@ namespace velk {
 void RunGeneralConfig(Program& p);
 void DrawGeneralConfig(Program& p);
 void WriteFightsFile(Program& p);
-
-// fights.dat at start-up: the two numbers into the settings, and the bytes
-// remembered for a later merge.
-void ReadFightsFile(Program& p);
 // Merges the fights in memory with `disk`, the bytes another program left
 // in fights.dat (or that it wrote where there was none).
 MergeReport MergeFightsFile(Program& p, const std::string& disk, const AskKeepOurs& ask);

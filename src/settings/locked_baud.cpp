@@ -5,6 +5,7 @@
 #include "recordfile/number_text.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
+#include "settings/settings_files.h"
 #include "settings/settings_merge.h"
 
 namespace velk {
@@ -12,12 +13,6 @@ namespace velk {
 namespace {
 
 constexpr const char* LockedFile = "locked.dat";
-
-// A file of one line leaves the FOSSIL switch as it was (off at start-up).
-void ReadLocked(RecordReader& in, Settings& s) {
-  s.lockedBaud = ToSingle(in.ReadNumberField());
-  if (!in.AtEndOfFile()) s.fossilEnabled = ToSingle(in.ReadNumberField());
-}
 
 }  // namespace
 
@@ -47,15 +42,11 @@ void WriteLockedFile(Program& p) {
   });
 }
 
-void ReadLockedFile(Program& p) {
-  if (FileExists(p.gameDir, LockedFile)) ReadLocked(*ReadKnownFile(p, LockedFile), p.settings);
-}
-
 MergeReport MergeLockedFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {
   Settings base, onDisk;
   const KnownFile& known = p.knownFiles[LockedFile];
-  if (known.exists) ReadLocked(*ReaderOver(p, LockedFile, known.bytes), base);
-  ReadLocked(*ReaderOver(p, LockedFile, disk), onDisk);
+  if (known.exists) ReadLockedFile(*ReaderOver(p, LockedFile, known.bytes), base);
+  ReadLockedFile(*ReaderOver(p, LockedFile, disk), onDisk);
   MergeReport report;
   MergeSetting(base.lockedBaud, p.settings.lockedBaud, onDisk.lockedBaud, "Locked Baud", LockedFile, ask, report);
   MergeSetting(base.fossilEnabled, p.settings.fossilEnabled, onDisk.fossilEnabled, "Fossil Enabled", LockedFile,

@@ -11,10 +11,6 @@ void ToggleFossil(Program& p);
 bool LockedFileDue(const Program& p);
 // Writes locked.dat; SaveAll calls it only when LockedFileDue.
 void WriteLockedFile(Program& p);
-
-// locked.dat at start-up: the rate and, when the file goes on, the FOSSIL
-// switch into the settings, and the bytes remembered for a later merge.
-void ReadLockedFile(Program& p);
 // Merges the two values in memory with `disk`, the bytes another program
 // left in locked.dat (or that it wrote where there was none).
 MergeReport MergeLockedFile(Program& p, const std::string& disk, const AskKeepOurs& ask);

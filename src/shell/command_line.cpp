@@ -1,91 +1,167 @@
 #include "shell/command_line.h"
 
-#include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "backup/backup_run.h"
 #include "backup/restore.h"
+#include "commands/commands.h"
 #include "shell/clock.h"
 
 namespace velk {
 
 namespace {
 
-// Shown after the usage and the options.
-const char* const About =
+const char* const Usage =
+    "Usage: velkedit [-C DIR]\n"
+    "       velkedit [-C DIR] export players|monsters|settings [--format json|csv]\n"
+    "       velkedit [-C DIR] import players FILE [--format json|csv]\n"
+    "       velkedit [-C DIR] check\n"
+    "       velkedit [-C DIR] reset --yes\n"
+    "       velkedit [-C DIR] restore [RUN [--yes]]\n"
+    "       velkedit --help | --version\n"
+    "\n"
     "The sysop's editor for the VELK game: edits the player roster, monster\n"
     "names, fights per day, locked baud rate and FOSSIL switch, resets the\n"
     "game, writes the BBS batch file and starts the game as a player.\n"
-    "Without a command it opens the editor on the game directory (the current\n"
-    "directory unless -C names another).\n"
+    "Without a command it opens the editor on the game directory: the current\n"
+    "directory, or DIR with -C (the commands work there too).\n"
     "\n"
-    "See velkedit(1) for the manual.";
+    "  export    the players, monsters or settings on standard output, as JSON\n"
+    "            (the default) or CSV\n"
+    "  import    replaces the roster with the players of FILE (- for standard\n"
+    "            input), JSON or CSV as export writes them (CSV when FILE ends\n"
+    "            in .csv); a file with any bad value changes nothing\n"
+    "  check     reads every data file and reports each problem with its file\n"
+    "            and line; exit status 1 when there is any\n"
+    "  reset     the complete reset: deletes the game's state files and every\n"
+    "            player; only with --yes\n"
+    "  restore   lists the backup runs kept in velkbak/; with RUN puts that\n"
+    "            run's files back, after asking (--yes: without asking)\n"
+    "\n"
+    "See velkedit(1) for the manual.\n";
 
-// Each command adds its subcommand to the parser and, once the arguments are
-// known to be good, leaves in `command` what runs it.
-using CommandAdder = void (*)(CLI::App& app, std::function<int()>& command);
+struct Arguments {
+  std::vector<std::string> words;   // the command and its operands
+  std::optional<std::string> dir, format;
+  bool yes = false, help = false, version = false;
+};
 
-void AddRestore(CLI::App& app, std::function<int()>& command) {
-  struct Arguments {
-    std::string run;
-    bool yes = false;
-  };
-  auto args = std::make_shared<Arguments>();
-  CLI::App* sub = app.add_subcommand("restore", "List the kept backup runs, or put the files of RUN back");
-  sub->add_option("RUN", args->run, "The run to put back, as the list names it")->type_name("");
-  sub->add_flag("--yes", args->yes, "Put the files back without asking");
-  sub->footer("Runs are kept in velkbak/ of the game directory, one folder a run of the editor.\n"
-              "See velkedit(1) for the manual.");
-  sub->callback([args, &command] {
-    command = [args] {
-      if (args->run.empty()) return ListBackupRuns(".", std::cout, std::cerr);
-      BackupRun keep(RunStampFromClock());
-      return RestoreBackupRun(".", args->run, args->yes, std::cin, std::cout, std::cerr, keep);
+// The arguments sorted into options and words; an unknown option or one
+// without its value gives nothing, with `problem` saying which.
+std::optional<Arguments> Sorted(int argc, const char* const* argv, std::string& problem) {
+  Arguments a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::optional<std::string>& into) {
+      if (into || i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
     };
-  });
+    if (arg == "-C" || arg == "--format") {
+      if (!value(arg == "-C" ? a.dir : a.format)) {
+        problem = arg + " needs one value";
+        return std::nullopt;
+      }
+    } else if (arg.rfind("--format=", 0) == 0 && !a.format) {
+      a.format = arg.substr(9);
+    } else if (arg == "--yes" || arg == "--help" || arg == "--version") {
+      (arg == "--yes" ? a.yes : arg == "--help" ? a.help : a.version) = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      problem = "unknown option " + arg;
+      return std::nullopt;
+    } else {
+      a.words.push_back(arg);
+    }
+  }
+  return a;
 }
 
-constexpr CommandAdder Commands[] = {AddRestore};
+std::optional<DataFormat> FormatOf(const Arguments& a, const std::string& file = {}) {
+  if (!a.format) return file.size() > 4 && file.substr(file.size() - 4) == ".csv" ? DataFormat::Csv : DataFormat::Json;
+  if (*a.format == "json") return DataFormat::Json;
+  if (*a.format == "csv") return DataFormat::Csv;
+  return std::nullopt;
+}
 
-int UsageError(const CLI::App& app, const std::string& what) {
-  std::cerr << "velkedit: " << what << '\n' << app.help();
+std::optional<ExportedData> ExportedOf(const std::string& word) {
+  if (word == "players") return ExportedData::Players;
+  if (word == "monsters") return ExportedData::Monsters;
+  if (word == "settings") return ExportedData::Settings;
+  return std::nullopt;
+}
+
+// The commands keep what they replace or delete, as the editor does.
+Platform CommandPlatform() { return Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())}; }
+
+// The command the words name, or nothing when they name none correctly.
+std::function<int()> CommandOf(const Arguments& a) {
+  const std::vector<std::string>& w = a.words;
+  const bool options = a.format || a.yes;
+  if (w[0] == "export" && w.size() == 2 && ExportedOf(w[1]) && FormatOf(a) && !a.yes) {
+    return [what = *ExportedOf(w[1]), format = *FormatOf(a)] { return ExportCommand(".", what, format, std::cout); };
+  }
+  if (w[0] == "import" && w.size() == 3 && w[1] == "players" && FormatOf(a, w[2]) && !a.yes) {
+    // FILE is where the caller is, not in the game directory of -C: as for
+    // a shell's redirection of the export.
+    const std::filesystem::path file = w[2] == "-" ? std::filesystem::path("-") : std::filesystem::absolute(w[2]);
+    return [file, format = *FormatOf(a, w[2])] {
+      return ImportPlayersCommand(".", file, format, CommandPlatform(), std::cin, std::cout, std::cerr);
+    };
+  }
+  if (w[0] == "check" && w.size() == 1 && !options) return [] { return CheckCommand(".", std::cout); };
+  if (w[0] == "reset" && w.size() == 1 && !a.format) {
+    return [yes = a.yes] { return ResetCommand(".", yes, CommandPlatform(), std::cout, std::cerr); };
+  }
+  if (w[0] == "restore" && w.size() == 1 && !options) return [] { return ListBackupRuns(".", std::cout, std::cerr); };
+  if (w[0] == "restore" && w.size() == 2 && !a.format) {
+    return [run = w[1], yes = a.yes] {
+      BackupRun keep(RunStampFromClock());
+      return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep);
+    };
+  }
+  return {};
+}
+
+int UsageError(const std::string& what) {
+  std::cerr << "velkedit: " << what << "\n\n" << Usage;
   return 2;
-}
-
-// --help and --version answer on standard output, unless a stray argument
-// came with them: that is a usage error like any other.
-int Answer(const CLI::App& app, const std::string& text) {
-  if (app.remaining_size(true) != 0) return UsageError(app, "unexpected argument");
-  std::cout << text;
-  return 0;
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
-  CLI::App app("", "velkedit");
-  app.footer(About);
-  app.set_version_flag("--version", std::string("velkedit ") + VELK_VERSION, "Print the version and exit");
-  // -C may stand before or after the command's name.
-  app.fallthrough();
-  app.require_subcommand(0, 1);
-  std::string dir;
-  app.add_option("-C", dir, "The game directory (default: the current directory)")->type_name("DIR");
-  for (CommandAdder add : Commands) add(app, result.command);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    result.exitStatus = Answer(app, app.help());
-  } catch (const CLI::CallForVersion& version) {
-    result.exitStatus = Answer(app, version.what() + std::string("\n"));
-  } catch (const CLI::ParseError& error) {
-    result.exitStatus = UsageError(app, error.what());
+  std::string problem;
+  const std::optional<Arguments> a = Sorted(argc, argv, problem);
+  if (!a) {
+    result.exitStatus = UsageError(problem);
+    return result;
   }
-  result.gameDir = dir;
+  if (a->help || a->version) {
+    // Alone, they answer; with anything else they are a mistake.
+    if (argc != 2) {
+      result.exitStatus = UsageError("unexpected argument");
+    } else {
+      std::cout << (a->help ? std::string(Usage) : std::string("velkedit ") + VELK_VERSION + "\n");
+      result.exitStatus = 0;
+    }
+    return result;
+  }
+  result.gameDir = a->dir.value_or("");
+  if (a->words.empty()) {
+    if (a->format || a->yes) result.exitStatus = UsageError("--format and --yes belong to a command");
+    return result;
+  }
+  result.command = CommandOf(*a);
+  if (!result.command) {
+    const std::string& name = a->words[0];
+    const bool known = name == "export" || name == "import" || name == "check" || name == "reset" || name == "restore";
+    result.exitStatus = UsageError(known ? "wrong arguments for " + name : "unknown command " + name);
+  }
   return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command line. With no command the editor opens on the game directory;
-// commands that do their work without the screen are subcommands (restore,
-// for one). -C DIR names the game directory for all of them.
+// the commands for scripts (export, import, check, reset, restore) do their
+// work without the screen. -C DIR names the game directory for all of them.
 #include <filesystem>
 #include <functional>
 
@@ -13,7 +13,7 @@ struct CommandLine {
   int exitStatus = -1;
   // -C DIR; empty for the current directory.
   std::filesystem::path gameDir;
-  // The subcommand given, run in the game directory; empty for the editor.
+  // The command given, run in the game directory; empty for the editor.
   std::function<int()> command;
 };
 

@@ -37,12 +37,7 @@ void ReportOnScreen(Console& console, const FatalError& e) {
 
 // File names come from the directory and from links anyone who can write it
 // may have planted, so they are escaped like every outside text.
-void ReportOnStderr(const FatalError& e) {
-  std::fprintf(stderr, "velkedit: Error %d (%s)", e.number, ErrorNumberText(e.number));
-  if (!e.operation.empty()) std::fprintf(stderr, " in %s", EscapedForTerminal(e.operation).c_str());
-  if (!e.fileName.empty()) std::fprintf(stderr, ": %s", EscapedForTerminal(e.fileName).c_str());
-  std::fputc('\n', stderr);
-}
+void ReportOnStderr(const FatalError& e) { std::fprintf(stderr, "%s\n", EscapedForTerminal(FatalErrorText(e)).c_str()); }
 
 // Replaces this process with the game; returns only when that failed. No
 // shell is involved, so nothing in a file name or a file can change what runs.
@@ -73,7 +68,7 @@ FatalError StartGame(const StartGameRequest& request) {
 // file and every relative name see the same directory.
 bool EnterGameDirectory(const std::filesystem::path& dir) {
   if (dir.empty() || chdir(dir.c_str()) == 0) return true;
-  std::fprintf(stderr, "velkedit: -C %s: %s\n", dir.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "velkedit: -C %s: %s\n", EscapedForTerminal(dir.string()).c_str(), std::strerror(errno));
   return false;
 }
 
@@ -84,6 +79,9 @@ int main(int argc, char** argv) {
   if (commandLine.exitStatus >= 0) return commandLine.exitStatus;
   if (!EnterGameDirectory(commandLine.gameDir)) return 2;
   if (commandLine.command) {
+    // What the commands print escapes what the locale's character set
+    // cannot show.
+    std::setlocale(LC_CTYPE, "");
     try {
       return commandLine.command();
     } catch (const FatalError& e) {

@@ -30,10 +30,25 @@ struct SavedFile {
   MergeReport (*merge)(Program&, const std::string&, const AskKeepOurs&);
 };
 
+constexpr SavedFile PlayerFile{"player.dat", SaveRoster, MergeRosterFile};
+
 struct FileReport {
   std::string file;
   MergeReport merged;
 };
+
+// The line that says what came from the disk.
+std::string MergedLine(const FileReport& r) {
+  const MergeReport& m = r.merged;
+  std::string parts;
+  auto add = [&](int n, const char* what) {
+    if (n > 0) parts += (parts.empty() ? " (" : ", ") + std::to_string(n) + what;
+  };
+  add(m.changedThere, " changed there");
+  add(m.added, " added");
+  add(m.gone, " gone");
+  return r.file + " had changed on disk: merged with your changes" + (parts.empty() ? parts : parts + ")") + ".";
+}
 
 // The questions and messages of a save stand below the screen, from the row
 // the cursor was on when the save began, two rows at most for a question;
@@ -65,7 +80,7 @@ class SaveDialogue {
     Clear();
     c_.MoveCursor(row_, 1);
     for (const FileReport& r : reports) {
-      Say(14, r.file + " had changed on disk: merged with your changes" + Counts(r.merged) + ".");
+      Say(14, MergedLine(r));
       c_.NewLine();
       for (const std::string& note : r.merged.notes) {
         Say(12, note);
@@ -87,17 +102,6 @@ class SaveDialogue {
       c_.PrintText(std::string(ScreenColumns, ' '));
     }
   }
-  static std::string Counts(const MergeReport& m) {
-    std::string parts;
-    auto add = [&](int n, const char* what) {
-      if (n > 0) parts += (parts.empty() ? " (" : ", ") + std::to_string(n) + what;
-    };
-    add(m.changedThere, " changed there");
-    add(m.added, " added");
-    add(m.gone, " gone");
-    return parts.empty() ? parts : parts + ")";
-  }
-
   Console& c_;
   int row_;
 };
@@ -155,6 +159,18 @@ void SaveFile(Program& p, const SavedFile& file, SaveDialogue& dialogue, std::ve
 
 }  // namespace
 
+std::vector<std::string> SavePlayerFile(Program& p) {
+  SaveDialogue dialogue(p.console);
+  std::vector<FileReport> reports;
+  SaveFile(p, PlayerFile, dialogue, reports);
+  std::vector<std::string> lines;
+  for (const FileReport& r : reports) {
+    lines.push_back(MergedLine(r));
+    lines.insert(lines.end(), r.merged.notes.begin(), r.merged.notes.end());
+  }
+  return lines;
+}
+
 void SaveAll(Program& p) {
   Console& c = p.console;
   const uint8_t attr = c.screen.attr;
@@ -163,7 +179,7 @@ void SaveAll(Program& p) {
   // Every writer commits before it returns, so no file stays open between
   // the steps.
   if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports);
-  if (p.flags.playersDirty == 1) SaveFile(p, {"player.dat", SaveRoster, MergeRosterFile}, dialogue, reports);
+  if (p.flags.playersDirty == 1) SaveFile(p, PlayerFile, dialogue, reports);
   if (p.flags.monstersDirty == 1) SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports);
   if (p.flags.fightsDirty == 1) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports);
   // The players deleted are gone from player.dat now: their messages go

@@ -1,28 +1,34 @@
 #include "shell/startup.h"
 
 #include "program/exits.h"
+#include "program/known_files.h"
 #include "recordfile/file_system.h"
-#include "recordfile/record_reader.h"
 #include "roster/player_file.h"
-#include "settings/general_config.h"
-#include "settings/locked_baud.h"
+#include "settings/settings_files.h"
 #include "shell/main_menu.h"
 
 namespace velk {
 
+namespace {
+
+// A settings file that a save may replace: its bytes are remembered for a
+// later merge with what another program makes of it meanwhile.
+void ReadKnownSettingsFile(Program& p, const char* name, SettingsReader read) {
+  if (FileExists(p.gameDir, name)) read(*ReadKnownFile(p, name), p.settings);
+}
+
+}  // namespace
+
+// In the order of the start-up sequence: the player file is created (when
+// missing) between the time file and the locked baud file.
 void LoadSettings(Program& p) {
   Settings& s = p.settings;
-  ReadFightsFile(p);
-  if (FileExists(p.gameDir, "time.dat")) {
-    RecordReader in(p.gameDir, "time.dat");
-    s.maintenanceDate = in.ReadStringField();
-  }
+  SetDefaultSettings(s);
+  ReadKnownSettingsFile(p, "fights.dat", ReadFightsFile);
+  ReadSettingsFileIfThere(p.gameDir, "time.dat", ReadTimeFile, s);
   if (!FileExists(p.gameDir, "player.dat")) CreateEmptyPlayerFile(p);
-  ReadLockedFile(p);
-  if (FileExists(p.gameDir, "compplay.dat")) {
-    RecordReader in(p.gameDir, "compplay.dat");
-    for (int i = 1; i <= 3; ++i) s.compPlayNames[i] = in.ReadLineField();
-  }
+  ReadKnownSettingsFile(p, "locked.dat", ReadLockedFile);
+  ReadSettingsFileIfThere(p.gameDir, "compplay.dat", ReadCompPlayFile, s);
 }
 
 void RunProgram(Program& p) {

@@ -59,5 +59,10 @@ for f in player.dat messages.dat; do
   cmp -s "$game/$f" "$dir/original/$f" || fail "restore did not put $f back"
 done
 [ "$(ls "$game/velkbak" | wc -l)" = 3 ] || fail "the restore kept the files it replaced nowhere"
+
+# The reset for scripts keeps what it deletes too.
+"$binary" -C "$game" reset --yes >/dev/null || fail "reset --yes exit status $?"
+last=$(ls "$game/velkbak" | tail -1)
+cmp -s "$game/velkbak/$last/messages.dat" "$dir/original/messages.dat" || fail "reset --yes did not keep messages.dat"
 [ -z "$(find "$game" -name '*.velktmp.*')" ] || fail "a temporary file was left"
 echo "backup and restore ok"

@@ -15,13 +15,12 @@ grep -q "velkedit(1)" <<<"$out" || fail "--help does not name the manual"
 grep -q -- "-C DIR" <<<"$out" || fail "--help does not list -C"
 grep -q "restore" <<<"$out" || fail "--help does not list restore"
 
-for args in "--version" "-C $dir/game --version"; do
-  # shellcheck disable=SC2086
-  out=$("$binary" $args </dev/null) || fail "$args exit status $?"
-  [[ $out =~ ^velkedit\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$args printed: $out"
-done
+out=$("$binary" --version </dev/null) || fail "--version exit status $?"
+[[ $out =~ ^velkedit\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed: $out"
 
-for args in "--bogus" "extra" "--help extra" "--version extra" "-C" "-C $dir/missing"; do
+# --help and --version stand alone; -C needs a directory that can be entered.
+for args in "--bogus" "extra" "--help extra" "--version extra" "-C $dir/game --version" "-C" \
+  "restore one two" "restore --format csv" "-C $dir/missing"; do
   set +e
   # shellcheck disable=SC2086
   "$binary" $args </dev/null >"$dir/stdout.txt" 2>"$dir/stderr.txt"

@@ -26,6 +26,8 @@ class ScriptedKeys : public KeySource {
   // Each byte of `typed` is one key.
   void Type(std::string_view typed);
   void Add(std::string key);          // one key, 1 or 2 bytes
+  // Each item an extended key (byte 0 first, added whole) or typed text.
+  void Press(const std::vector<std::string>& items);
   std::string ReadKey() override;     // fails the test when exhausted
   size_t Remaining() const { return keys_.size() - next_; }
 
@@ -43,6 +45,10 @@ std::string UpKey();
 std::string DownKey();
 std::string LeftKey();
 std::string RightKey();
+std::string HomeKey();
+std::string EndKey();
+std::string PageUpKey();
+std::string PageDownKey();
 inline constexpr char Enter = '\r';
 inline constexpr char Esc = 27;
 inline constexpr char Backspace = 8;
