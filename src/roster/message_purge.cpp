@@ -151,8 +151,10 @@ void MessagePurge::SkipLine() {
     Survey(block);
     const size_t end = LineEnd(block, 0);
     if (end != std::string_view::npos && block[end] == '\r') {
-      in_.Consume(end);
-      in_.SkipLineEnd();
+      // CR LF within the block, the common case, goes with the line.
+      const bool lf = end + 1 < block.size() && block[end + 1] == '\n';
+      in_.Consume(lf ? end + 2 : end);
+      if (!lf) in_.SkipLineEnd();
       return;
     }
   }
