@@ -12,6 +12,7 @@
 #include "roster/player_file.h"
 #include "settings/general_config.h"
 #include "settings/locked_baud.h"
+#include "shell/save_dialogue.h"
 
 namespace velk {
 
@@ -20,10 +21,8 @@ namespace {
 // Another program changing the file again and again while the save merges
 // it: after this many merges the save writes what it has.
 constexpr int MergeRounds = 10;
-// The longest a name or value may take in a question, so it fits one row.
-constexpr size_t WhoWidth = 30;
-constexpr size_t ValueWidth = 20;
 
+// A data file the save writes: its writer and its merge.
 struct SavedFile {
   const char* name;
   void (*write)(Program&);
@@ -31,80 +30,6 @@ struct SavedFile {
 };
 
 constexpr SavedFile PlayerFile{"player.dat", SaveRoster, MergeRosterFile};
-
-struct FileReport {
-  std::string file;
-  MergeReport merged;
-};
-
-// The line that says what came from the disk.
-std::string MergedLine(const FileReport& r) {
-  const MergeReport& m = r.merged;
-  std::string parts;
-  auto add = [&](int n, const char* what) {
-    if (n > 0) parts += (parts.empty() ? " (" : ", ") + std::to_string(n) + what;
-  };
-  add(m.changedThere, " changed there");
-  add(m.added, " added");
-  add(m.gone, " gone");
-  return r.file + " had changed on disk: merged with your changes" + (parts.empty() ? parts : parts + ")") + ".";
-}
-
-// The questions and messages of a save stand below the screen, from the row
-// the cursor was on when the save began, two rows at most for a question;
-// each one replaces the one before it, so all stay within 24 rows.
-class SaveDialogue {
- public:
-  explicit SaveDialogue(Console& c) : c_(c), row_(std::min(c.screen.row, ScreenRows - 1)) {}
-
-  bool KeepOurs(const Conflict& conflict) {
-    Clear();
-    c_.MoveCursor(row_, 1);
-    c_.SetColor(12);
-    c_.PrintText("Changed here and on disk: " + Clipped(conflict.who, WhoWidth) + ", " + conflict.field);
-    c_.MoveCursor(row_ + 1, 1);
-    Say(7, "Yours ");
-    Say(15, Clipped(conflict.ours, ValueWidth));
-    Say(7, ", on disk ");
-    Say(15, Clipped(conflict.theirs, ValueWidth));
-    Say(7, ". Keep yours? (Y/n)");
-    for (;;) {
-      const std::string key = c_.WaitKey();
-      if (key == "Y" || key == "\r") return true;
-      if (key == "N") return false;
-    }
-  }
-
-  // What was merged, and a key to go on.
-  void Report(const std::vector<FileReport>& reports) {
-    Clear();
-    c_.MoveCursor(row_, 1);
-    for (const FileReport& r : reports) {
-      Say(14, MergedLine(r));
-      c_.NewLine();
-      for (const std::string& note : r.merged.notes) {
-        Say(12, note);
-        c_.NewLine();
-      }
-    }
-    Say(7, "Press any key to continue...");
-    c_.WaitKey();
-  }
-
- private:
-  void Say(int color, const std::string& text) {
-    c_.SetColor(color);
-    c_.PrintText(text);
-  }
-  void Clear() {
-    for (int r = row_; r <= ScreenRows; ++r) {
-      c_.MoveCursor(r, 1);
-      c_.PrintText(std::string(ScreenColumns, ' '));
-    }
-  }
-  Console& c_;
-  int row_;
-};
 
 std::optional<std::string> DiskBytes(const Program& p, const char* name) {
   if (!FileExists(p.gameDir, name)) return std::nullopt;
