@@ -3,9 +3,9 @@
 set -euo pipefail
 # "build" is enough to build and run the editor; the default adds what the
 # tests, the fuzzing and the benchmarks use.
-packages=(cmake g++ make libncurses-dev)
+packages=(cmake g++ make pkg-config libncurses-dev)
 if [ "${1:-}" != build ]; then
-  packages+=(libgtest-dev libgmock-dev tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev dpkg-dev bc file dosbox)
+  packages+=(libgtest-dev libgmock-dev libvterm-dev locales tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev dpkg-dev bc file dosbox)
 fi
 missing=()
 for p in "${packages[@]}"; do

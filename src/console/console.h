@@ -28,8 +28,11 @@ class Console {
   // ends at the start of row 3.
   void BeginScreen(std::string_view title);
 
-  // Shows the screen as it stands (used before the program ends).
+  // Shows the screen as it stands.
   void Present();
+  // While on, keys answer a question asked from the terminal's size notice
+  // (the terminal shows it there).
+  void AnswerFromNotice(bool on) { keys_.AnswerFromNotice(on); }
 
   Screen screen;
   std::string currentKey;   // the last key read, upper-cased (1 or 2 bytes)

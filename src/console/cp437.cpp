@@ -34,10 +34,11 @@ constexpr std::array<char32_t, 128> HighGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// The alternate-set letter for the bytes that have a fitting VT100 glyph
-// (0 where none fits). Double and mixed lines are drawn as single lines:
-// the set has no double ones, and a single line keeps a frame readable.
-char AlternateLetter(uint8_t b) {
+}  // namespace
+
+// Double and mixed lines are drawn as single lines: the set has no double
+// ones, and a single line keeps a frame readable.
+char LineDrawingLetter(uint8_t b) {
   switch (b) {
     case 0xC4: case 0xCD: return 'q';                          // horizontal
     case 0xB3: case 0xBA: return 'x';                          // vertical
@@ -69,8 +70,6 @@ char AlternateLetter(uint8_t b) {
   }
 }
 
-}  // namespace
-
 char32_t Cp437ToUnicode(uint8_t byte) {
   if (byte < 0x20) return LowGlyphs[byte];
   if (byte == 0x7F) return 0x2302;
@@ -85,13 +84,6 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t ch) {
     if (Cp437ToUnicode(static_cast<uint8_t>(b)) == ch) return static_cast<uint8_t>(b);
   }
   return std::nullopt;
-}
-
-NarrowGlyph Cp437ToNarrow(uint8_t byte) {
-  if (byte >= 0x20 && byte < 0x7F) return {static_cast<char>(byte), false};
-  if (byte == 0x00 || byte == 0xFF) return {' ', false};
-  if (char letter = AlternateLetter(byte)) return {letter, true};
-  return {'?', false};
 }
 
 }  // namespace velk

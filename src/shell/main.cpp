@@ -6,13 +6,14 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "console/console.h"
-#include "console/curses_terminal.h"
+#include "console/tty_terminal.h"
 #include "program/exits.h"
 #include "recordfile/fatal_error.h"
 #include "shell/clock.h"
@@ -29,7 +30,6 @@ void ReportOnScreen(Console& console, const FatalError& e) {
   console.SetColor(7);
   console.NewLine();
   console.PrintText("Error " + std::to_string(e.number));
-  console.Present();
 }
 
 void ReportOnStderr(const FatalError& e) {
@@ -64,35 +64,66 @@ FatalError StartGame(const StartGameRequest& request) {
   return FatalError{missing ? FileNotFound : PathFileAccessError, "start the game", request.executable.string()};
 }
 
-}  // namespace
+// The report stays on the screen after the end, the terminal given back.
+int ReportFatal(const FatalError& e, TtyTerminal& terminal, Console& console) {
+  ReportOnScreen(console, e);
+  terminal.HandOver(console.screen, true);
+  terminal.Restore();
+  ReportOnStderr(e);
+  return 1;
+}
 
-int main(int argc, char** argv) {
-  if (int status = HandleCommandLine(argc, argv); status >= 0) return status;
-
-  std::setlocale(LC_ALL, "");
-  auto terminal = std::make_unique<CursesTerminal>();
-  Console console(*terminal, terminal.get());
-  Platform platform{TodayFromClock};
+// Every way the run ends comes here, and gives the exit status.
+int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
   try {
-    RunEditor(console, std::filesystem::current_path(), platform);
+    std::rethrow_exception(end);
+  } catch (const TerminalUnusable& e) {
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    return 1;
   } catch (const QuitRequest&) {
     terminal->Restore();
     return 0;
   } catch (const StartGameRequest& request) {
-    terminal->Restore();
+    // The game draws over the editor's last screen.
+    terminal->HandOver(console->screen, false);
     // A hang-up or stop that came during the save: the game is not started
     // on a terminal that has gone.
-    if (int sig = terminal->PendingStopSignal()) return 128 + sig;
-    FatalError e = StartGame(request);
-    ReportOnStderr(e);
-    return 1;
+    if (int sig = terminal->PendingStopSignal()) {
+      terminal->Restore();
+      return 128 + sig;
+    }
+    return ReportFatal(StartGame(request), *terminal, *console);
   } catch (const FatalError& e) {
-    ReportOnScreen(console, e);
-    terminal->Restore();
-    ReportOnStderr(e);
-    return 1;
+    return ReportFatal(e, *terminal, *console);
   } catch (const TerminalHangUp& hangUp) {
     terminal->Restore();
     return 128 + (hangUp.signal ? hangUp.signal : 1);
+  } catch (const std::exception& e) {
+    if (terminal != nullptr) terminal->Restore();
+    std::fprintf(stderr, "velkedit: %s\n", e.what());
+    return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine options;
+  if (int status = HandleCommandLine(argc, argv, options); status >= 0) return status;
+
+  std::setlocale(LC_ALL, "");
+  std::string note;
+  std::unique_ptr<TtyTerminal> terminal;
+  std::unique_ptr<Console> console;
+  int status = 0;
+  try {
+    terminal = OpenTerminal(options.charset, note);
+    console = std::make_unique<Console>(*terminal, terminal.get());
+    RunEditor(*console, std::filesystem::current_path(), Platform{TodayFromClock});
+  } catch (...) {
+    status = EndRun(std::current_exception(), terminal.get(), console.get());
+  }
+  terminal.reset();
+  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+  return status;
 }

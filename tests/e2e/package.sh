@@ -8,7 +8,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 (cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
 deb=$(ls "$scratch"/out/velkedit_*.deb)
-dpkg-deb -f "$deb" Depends | grep -q libncursesw6 || { echo "no ncursesw dependency"; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -q libtinfo6 || { echo "no tinfo dependency"; exit 1; }
 dpkg-deb -x "$deb" "$scratch/root"
 "$scratch/root/usr/bin/velkedit" --version | grep -qx "velkedit [0-9.]*"
 test -s "$scratch/root/usr/share/man/man1/velkedit.1.gz"
