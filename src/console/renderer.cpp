@@ -250,42 +250,39 @@ void Renderer::Clear(State& s, const Job& j, std::string& out) const {
 }
 
 void Renderer::PaintRow(State& s, const Job& j, int r, std::string& out) const {
-  const Frame& f = j.frame;
-  const int tail = CanErase() ? BlankTail(j, r) : f.columns;
+  const int columns = j.frame.columns;
+  Look* shown = s.shown.data() + static_cast<size_t>(r * columns);
+  const int tail = CanErase() ? BlankTail(j, r) : columns;
   bool dirtyTail = false;
-  for (int c = tail; c < f.columns && !dirtyTail; ++c) dirtyTail = Differs(s, j, r, c);
+  for (int c = tail; c < columns && !dirtyTail; ++c) dirtyTail = shown[c] != j.Want(r, c);
   if (!dirtyTail) {
-    PaintCells(s, j, r, 0, f.columns, out);
+    PaintCells(s.at, shown, j, r, 0, columns, out);
     return;
   }
   // Either write every changed cell, or the changes before the blank end
   // of the row and then erase the rest of it.
-  State cells = s;
-  std::string byCells;
-  PaintCells(cells, j, r, 0, f.columns, byCells);
-  State erase = s;
-  std::string byErase;
-  PaintCells(erase, j, r, 0, tail, byErase);
+  std::vector<Look> cellsRow(shown, shown + columns), eraseRow(cellsRow);
+  Pointer cells = s.at, erase = s.at;
+  std::string byCells, byErase;
+  PaintCells(cells, cellsRow.data(), j, r, 0, columns, byCells);
+  PaintCells(erase, eraseRow.data(), j, r, 0, tail, byErase);
   const int8_t background = j.Want(r, tail).background;
-  MoveTo(erase.at, j, r, tail, byErase);
-  SetBackground(erase.at, background, byErase);
+  MoveTo(erase, j, r, tail, byErase);
+  SetBackground(erase, background, byErase);
   byErase += caps_.clearLine;
-  for (int c = tail; c < f.columns; ++c) erase.shown[static_cast<size_t>(r * f.columns + c)] = BlankLook(background);
-  if (byErase.size() < byCells.size()) {
-    s = std::move(erase);
-    out += byErase;
-  } else {
-    s = std::move(cells);
-    out += byCells;
-  }
+  for (int c = tail; c < columns; ++c) eraseRow[static_cast<size_t>(c)] = BlankLook(background);
+  const bool byEraseWins = byErase.size() < byCells.size();
+  s.at = byEraseWins ? erase : cells;
+  std::copy_n((byEraseWins ? eraseRow : cellsRow).begin(), columns, shown);
+  out += byEraseWins ? byErase : byCells;
 }
 
-void Renderer::PaintCells(State& s, const Job& j, int r, int from, int to, std::string& out) const {
+void Renderer::PaintCells(Pointer& at, Look* shown, const Job& j, int r, int from, int to, std::string& out) const {
   for (int c = from; c < to; ++c) {
-    if (!Differs(s, j, r, c) || SkipsCell(r, c)) continue;
-    MoveTo(s.at, j, r, c, out);
-    WriteCell(s.at, j, r, c, out);
-    s.shown[static_cast<size_t>(r * j.frame.columns + c)] = j.Want(r, c);
+    if (shown[c] == j.Want(r, c) || SkipsCell(r, c)) continue;
+    MoveTo(at, j, r, c, out);
+    WriteCell(at, j, r, c, out);
+    shown[c] = j.Want(r, c);
   }
 }
 

@@ -115,7 +115,9 @@ class Renderer {
   int TextMatches(const State& s, const Job& j, int targetRow, int shownRow) const;
   void Clear(State& s, const Job& j, std::string& out) const;
   void PaintRow(State& s, const Job& j, int r, std::string& out) const;
-  void PaintCells(State& s, const Job& j, int r, int from, int to, std::string& out) const;
+  // Paints the changed cells of row r from `from` to `to`; `shown` is the
+  // row as the terminal shows it.
+  void PaintCells(Pointer& at, Look* shown, const Job& j, int r, int from, int to, std::string& out) const;
   void WriteCell(Pointer& at, const Job& j, int r, int c, std::string& out) const;
   void MoveTo(Pointer& at, const Job& j, int r, int c, std::string& out) const;
   bool Motion(const Pointer& at, int r, int c, std::string& out) const;
