@@ -23,14 +23,18 @@ int LeftOut(const Screen& screen) {
   return cursor == 1 ? ScreenRows : 1;
 }
 
-// `text` cut into rows of `columns` cells in colour 7.
-void AddLines(std::vector<std::vector<Cell>>& lines, const std::string& text, int columns, uint8_t attr = 7) {
-  for (size_t at = 0; at < text.size() || at == 0; at += static_cast<size_t>(columns)) {
+// `text` in colour 7, in rows of `columns` cells, broken at blanks where
+// a word fits on a row.
+void AddLines(std::vector<std::vector<Cell>>& lines, std::string text, int columns) {
+  const size_t width = static_cast<size_t>(columns);
+  while (!text.empty()) {
+    size_t cut = text.size() <= width ? text.size() : text.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = std::min(width, text.size());
     std::vector<Cell> line;
-    for (size_t i = at; i < text.size() && i < at + static_cast<size_t>(columns); ++i)
-      line.push_back(Cell{static_cast<uint8_t>(text[i]), attr});
+    for (size_t i = 0; i < cut; ++i) line.push_back(Cell{static_cast<uint8_t>(text[i]), 7});
     lines.push_back(std::move(line));
-    if (text.empty()) break;
+    text.erase(0, cut);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
   }
 }
 
@@ -78,8 +82,9 @@ Frame NoticeFrame(const Screen& screen, int rows, int columns, bool question) {
   } else {
     AddLines(lines, "Q quits, asking about unsaved changes first.", frame.columns);
   }
-  // When not all fit, the last lines are the ones that matter: the question.
-  const size_t first = lines.size() > static_cast<size_t>(frame.rows) ? lines.size() - frame.rows : 0;
+  // When not all fit, the question matters most, else the request.
+  const size_t first = question && lines.size() > static_cast<size_t>(frame.rows) ? lines.size() - frame.rows : 0;
+  lines.resize(std::min(lines.size(), first + static_cast<size_t>(frame.rows)));
   int r = 0;
   for (size_t i = first; i < lines.size(); ++i, ++r) {
     for (size_t c = 0; c < lines[i].size(); ++c) frame.At(r, static_cast<int>(c)) = lines[i][c];

@@ -18,20 +18,16 @@
 #include "recordfile/fatal_error.h"
 #include "shell/clock.h"
 #include "shell/command_line.h"
+#include "shell/fatal_report.h"
 #include "shell/startup.h"
 
 namespace {
 
 using namespace velk;
 
-// The fatal error report on the screen, as the game's tools show it; the same
-// line goes to standard error once the terminal is back, with its place.
-void ReportOnScreen(Console& console, const FatalError& e) {
-  console.SetColor(7);
-  console.NewLine();
-  console.PrintText("Error " + std::to_string(e.number));
-}
-
+// The fatal error report goes on the screen, as the game's tools show it;
+// the same line goes to standard error once the terminal is back, with its
+// place.
 void ReportOnStderr(const FatalError& e) {
   std::fprintf(stderr, "velkedit: Error %d (%s)", e.number, ErrorNumberText(e.number));
   if (!e.operation.empty()) std::fprintf(stderr, " in %s", e.operation.c_str());
@@ -66,7 +62,7 @@ FatalError StartGame(const StartGameRequest& request) {
 
 // The report stays on the screen after the end, the terminal given back.
 int ReportFatal(const FatalError& e, TtyTerminal& terminal, Console& console) {
-  ReportOnScreen(console, e);
+  ShowFatalError(console, e);
   terminal.HandOver(console.screen, true);
   terminal.Restore();
   ReportOnStderr(e);

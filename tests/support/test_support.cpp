@@ -15,12 +15,22 @@ void ScriptedKeys::Type(std::string_view typed) {
 
 void ScriptedKeys::Add(std::string key) { keys_.push_back(std::move(key)); }
 
+namespace {
+// Stands in the script for Q on the size notice; no key is empty.
+const std::string SizeNoticeQuitMark;
+}  // namespace
+
+void ScriptedKeys::AddSizeNoticeQuit() { keys_.push_back(SizeNoticeQuitMark); }
+
 std::string ScriptedKeys::ReadKey() {
   if (next_ >= keys_.size()) {
     ADD_FAILURE() << "the key script ran out";
     throw ScriptExhausted{};
   }
-  return keys_[next_++];
+  const std::string& key = keys_[next_++];
+  if (key == SizeNoticeQuitMark) throw SizeNoticeQuit{};
+  if (answering_) answered_ += key;
+  return key;
 }
 
 std::string UpKey() { return ExtendedKey(scan::Up); }
