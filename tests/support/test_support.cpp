@@ -16,8 +16,8 @@ void ScriptedKeys::Type(std::string_view typed) {
 void ScriptedKeys::Add(std::string key) { keys_.push_back(std::move(key)); }
 
 namespace {
-// Stands in the script for Q on the size notice; no key is empty.
-const std::string SizeNoticeQuitMark;
+// Stands in the script for Q on the size notice; no key has three bytes.
+const std::string SizeNoticeQuitMark("\0\xFF\xFF", 3);
 }  // namespace
 
 void ScriptedKeys::AddSizeNoticeQuit() { keys_.push_back(SizeNoticeQuitMark); }
