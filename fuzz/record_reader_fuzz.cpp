@@ -21,7 +21,7 @@ namespace {
 
 // The reader's buffer size (record_reader.cpp); a different size only
 // moves the boundary away from the bytes the input controls.
-constexpr size_t kReaderBuffer = 64 * 1024;
+constexpr size_t ReaderBuffer = 64 * 1024;
 
 std::string Printable(const std::string& s) {
   std::string out;
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The long line is the same for every input: it is made once, and the
   // model reads only what follows it.
-  static const std::string longLine(kReaderBuffer, 'x');
-  const std::string_view prefix = std::string_view(longLine).substr(0, kReaderBuffer - offset - 2);
+  static const std::string longLine(ReaderBuffer, 'x');
+  const std::string_view prefix = std::string_view(longLine).substr(0, ReaderBuffer - offset - 2);
 
   const fs::path& dir = ScratchDir();
   WriteFile(dir / "record.dat", straddle ? std::string(prefix) + "\r\n" + body : body);

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian machine.
 set -euo pipefail
-# "build" is enough to build and run the editor; the default adds what the
-# tests, the fuzzing and the benchmarks use.
-packages=(cmake g++ make pkg-config libncurses-dev)
+# "build" is enough to build, run and package the editor (file and dpkg-dev
+# compute the package's dependencies); the default adds what the tests, the
+# fuzzing and the benchmarks use.
+packages=(cmake g++ make pkg-config libncurses-dev file dpkg-dev)
 if [ "${1:-}" != build ]; then
-  packages+=(libgtest-dev libgmock-dev libvterm-dev locales tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev dpkg-dev bc file dosbox)
+  packages+=(libgtest-dev libgmock-dev libvterm-dev locales tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev bc dosbox lintian mandoc)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -14,7 +15,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing packages: ${missing[*]}" >&2
-  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+  echo "Install them as root with: apt-get install ${missing[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive

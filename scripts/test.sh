@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program twice (plain with warnings as errors, and under
 # AddressSanitizer + UndefinedBehaviorSanitizer), runs every test in both and
-# each fuzz target for a bounded time.
+# each fuzz target for a bounded time. The plain build's tests include the
+# end-to-end runs, the lint of the manual and lintian on the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

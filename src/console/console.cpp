@@ -35,13 +35,6 @@ bool IsLeftKey(const std::string& key) { return key == ExtendedKey(scan::Left); 
 
 }  // namespace
 
-std::string Screen::RowText(int r) const {
-  std::string text(ScreenColumns, ' ');
-  const auto& line = cells[r - 1];
-  for (int c = 0; c < ScreenColumns; ++c) text[c] = static_cast<char>(line[c].ch);
-  return text;
-}
-
 void Console::ClearScreen() {
   for (auto& line : screen.cells)
     for (auto& cell : line) cell = Cell{' ', screen.attr};
@@ -91,10 +84,10 @@ void Console::NewLine() {
     ScrollUp();
 }
 
-void Console::WaitKey() {
+std::string Console::WaitKey() {
   std::string key;
   while (key.empty()) key = ReadKeyShown();
-  currentKey = UpperKey(key);
+  return UpperKey(key);
 }
 
 std::string Console::PromptLine(std::string_view prompt) {
@@ -132,17 +125,12 @@ std::string Console::PromptLine(std::string_view prompt) {
 }
 
 void Console::PrintMenuLine(std::string_view letter, std::string_view label) {
-  // Copies first: the caller may pass views of menuLetter or currentKey.
-  std::string letterText(letter);
-  std::string labelText(label);
-  menuLetter = letterText;
-  currentKey = labelText;
   SetColor(11);
-  PrintText("  " + letterText);
+  PrintText(std::string("  ").append(letter));
   SetColor(7);
   PrintText(") ");
   SetColor(3);
-  PrintText(labelText);
+  PrintText(label);
   SetColor(15);
 }
 
@@ -205,6 +193,17 @@ std::string FirstItem(std::string_view line) {
     return std::string(line.substr(0, line.find('"')));
   }
   return std::string(line.substr(0, line.find(',')));
+}
+
+Arrow ArrowOf(std::string_view key) {
+  if (key.size() != 2) return Arrow::None;
+  switch (UpperByte(static_cast<unsigned char>(key[1]))) {
+    case scan::Up: return Arrow::Up;
+    case scan::Down: return Arrow::Down;
+    case scan::Left: return Arrow::Left;
+    case scan::Right: return Arrow::Right;
+    default: return Arrow::None;
+  }
 }
 
 std::string UpperKey(std::string_view key) {

@@ -20,7 +20,9 @@ class Console {
   void PrintText(std::string_view text);    // by the fit rule
   void PrintNumber(double value, int digits);
   void NewLine();
-  void WaitKey();                           // sets currentKey, upper-cased
+  std::string WaitKey();                    // the next key, upper-cased; never empty
+  // Prints the prompt and reads a typed line (Enter ends it); returns only
+  // its first item: up to the first comma, or between double quotes.
   std::string PromptLine(std::string_view prompt);
   void PrintMenuLine(std::string_view letter, std::string_view label);
   // The start every titled screen shares: cleared, row 1 empty, the title
@@ -34,9 +36,12 @@ class Console {
   // (the terminal shows it there).
   void AnswerFromNotice(bool on) { keys_.AnswerFromNotice(on); }
 
+  // Back to the state of a fresh start: blank cells in colour 7, cursor
+  // home, no pending wrap (the display still shows the old screen until
+  // something is drawn over it).
+  void Reset() { screen = Screen{}; }
+
   Screen screen;
-  std::string currentKey;   // the last key read, upper-cased (1 or 2 bytes)
-  std::string menuLetter;   // the letter drawn by the last PrintMenuLine
 
  private:
   void PutChar(unsigned char ch);   // writes one cell and advances
@@ -47,6 +52,12 @@ class Console {
   KeySource& keys_;
   Display* display_;
 };
+
+// The arrow an editor key stands for. A two-byte key is compared by its
+// scan code alone, upper-cased: so Alt+F1, Alt+F9, Alt+F4 and Alt+F6
+// (scan codes "h", "p", "k", "m") read as Up, Down, Left and Right.
+enum class Arrow { None, Up, Down, Left, Right };
+Arrow ArrowOf(std::string_view key);
 
 // The first item of a typed line, as PromptLine returns it.
 std::string FirstItem(std::string_view line);

@@ -41,8 +41,7 @@ void RunBatchFileWizard(Program& p) {
   c.SetColor(13);
   Say(c, "This will create a batch file for your BBS to run VELK with.");
   Say(c, "Continue? (Y/n)");
-  c.WaitKey();
-  if (c.currentKey == "N") return;
+  if (c.WaitKey() == "N") return;
 
   std::string answer = AskUntilAnswered(c, true, "What is the path to your BBS software?", "i.e. C:\\BBS\\");
   // bbsPath is what the batch file says; bbsDir is where it is on this disk.
@@ -59,8 +58,7 @@ void RunBatchFileWizard(Program& p) {
   if (FileExists(bbsDir, BatchFileName)) {
     c.SetColor(12);
     Say(c, "VELK2.BAT already exists!  Do you want to overwrite it? (y/N) ");
-    c.WaitKey();
-    if (c.currentKey != "Y") return;
+    if (c.WaitKey() != "Y") return;
   }
 
   const std::string gameDir = DosFormOf(p.gameDir);

@@ -29,8 +29,7 @@ void PlayAsCurrentPlayer(Program& p) {
   c.PrintText(realName);
   c.PrintText("? (y/N)");
   c.NewLine();
-  c.WaitKey();
-  if (c.currentKey != "Y") return;
+  if (c.WaitKey() != "Y") return;
 
   // Everything is saved before a drop file is even looked for, and stays
   // saved whatever follows.

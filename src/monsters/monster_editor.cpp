@@ -103,17 +103,16 @@ void RunMonsterEditor(Program& p) {
   p.flags.monstersDirty = 1;
   for (;;) {
     DrawMonsterEditor(p);
-    c.WaitKey();
-    std::string& key = c.currentKey;
-    if (key.size() == 2) key[0] = ' ';
+    const std::string key = c.WaitKey();
+    const Arrow arrow = ArrowOf(key);
     const int listed = ListedMonsters(CurrentLevel(p));
-    if (key == " M") {
+    if (arrow == Arrow::Right) {
       if (++p.currentMonsterLevel > MonsterLevelCount) p.currentMonsterLevel = 1;
-    } else if (key == " K") {
+    } else if (arrow == Arrow::Left) {
       if (--p.currentMonsterLevel == 0) p.currentMonsterLevel = MonsterLevelCount;
-    } else if (key == " P") {
+    } else if (arrow == Arrow::Down) {
       if (++p.currentMonster > listed) p.currentMonster = 1;
-    } else if (key == " H") {
+    } else if (arrow == Arrow::Up) {
       // Up wraps to the last monster; on a level without monsters it rests
       // on 0 instead of counting into numbers that have no slot.
       if (--p.currentMonster <= 0) p.currentMonster = listed;

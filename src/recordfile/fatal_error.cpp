@@ -46,7 +46,6 @@ int ErrorNumberFromErrno(int err, bool directoryMissing) {
 const char* ErrorNumberText(int number) {
   switch (number) {
     case 5: return "Illegal function call";
-    case 6: return "Overflow";
     case 7: return "Out of memory";
     case 9: return "Subscript out of range";
     case 53: return "File not found";
@@ -55,7 +54,6 @@ const char* ErrorNumberText(int number) {
     case 62: return "Input past end of file";
     case 64: return "Bad file name";
     case 67: return "Too many files";
-    case 70: return "Permission denied";
     case 71: return "Disk not ready";
     case 74: return "Rename across disks";
     case 75: return "Path/File access error";

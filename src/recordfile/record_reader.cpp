@@ -14,11 +14,11 @@
 namespace velk {
 
 namespace {
-constexpr size_t kBufferSize = 64 * 1024;
-constexpr int kCtrlZ = 0x1A;
-constexpr size_t kNumberFieldLimit = 255;
+constexpr size_t BufferSize = 64 * 1024;
+constexpr int CtrlZ = 0x1A;
+constexpr size_t NumberFieldLimit = 255;
 
-bool IsEnd(int ch) { return ch < 0 || ch == kCtrlZ; }
+bool IsEnd(int ch) { return ch < 0 || ch == CtrlZ; }
 }  // namespace
 
 RecordReader::RecordReader(const std::filesystem::path& dir, std::string_view name)
@@ -31,7 +31,7 @@ RecordReader::RecordReader(const std::filesystem::path& dir, std::string_view na
     Close();
     ThrowFatal(FileNotFound, "open for reading", path_.string());
   }
-  buffer_.resize(kBufferSize);
+  buffer_.resize(BufferSize);
 }
 
 RecordReader::~RecordReader() { Close(); }
@@ -88,7 +88,7 @@ double RecordReader::ReadNumberField() {
     // Tabs and lone line feeds inside a field are passed over.
     if (ch == '\t' || ch == '\n') continue;
     field.push_back(static_cast<char>(ch));
-    if (field.size() == kNumberFieldLimit) {
+    if (field.size() == NumberFieldLimit) {
       ch = Peek();
       break;
     }
@@ -147,7 +147,7 @@ void RecordReader::ReadLineField(std::string& line) {
     size_t avail = len_ - pos_;
     const void* cr = std::memchr(start, '\r', avail);
     size_t run = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : avail;
-    if (const void* end = std::memchr(start, kCtrlZ, run)) run = static_cast<size_t>(static_cast<const char*>(end) - start);
+    if (const void* end = std::memchr(start, CtrlZ, run)) run = static_cast<size_t>(static_cast<const char*>(end) - start);
     line.append(start, run);
     pos_ += run;
     if (run < avail) break;

@@ -17,8 +17,8 @@
 namespace velk {
 
 namespace {
-constexpr size_t kFlushSize = 64 * 1024;
-constexpr size_t kZone = 14;
+constexpr size_t FlushSize = 64 * 1024;
+constexpr size_t ZoneWidth = 14;
 
 // A save that was killed part-way (a dropped connection, a power cut) leaves
 // its temporary file behind; it never took the target's place. The next save
@@ -88,7 +88,7 @@ void RecordWriter::WriteNumber(double value, int digits) { Put(NumberText(value,
 
 void RecordWriter::WriteText(std::string_view text) { Put(text); }
 
-void RecordWriter::WriteZoneGap() { Put(std::string(kZone - column_ % kZone, ' ')); }
+void RecordWriter::WriteZoneGap() { Put(std::string(ZoneWidth - column_ % ZoneWidth, ' ')); }
 
 void RecordWriter::EndRecordLine() { Put("\r\n"); }
 
@@ -108,7 +108,7 @@ void RecordWriter::Put(std::string_view bytes) {
     lastWasCr_ = bytes.back() == '\r';
   }
   buffer_.append(bytes);
-  if (buffer_.size() >= kFlushSize) Flush();
+  if (buffer_.size() >= FlushSize) Flush();
 }
 
 void RecordWriter::Flush() {

@@ -21,6 +21,8 @@ class RecordWriter {
 
   void WriteNumber(double value, int digits);
   void WriteText(std::string_view text);
+  // Blanks up to the next multiple of 14 columns (1 to 14 of them), where
+  // the second value of a two-value line starts.
   void WriteZoneGap();
   void EndRecordLine();
   // A text line and a number line, the two common cases.

@@ -10,10 +10,10 @@ namespace velk::sys {
 
 namespace {
 
-constexpr int kCalls = static_cast<int>(Call::Count);
+constexpr int CallKinds = static_cast<int>(Call::Count);
 FaultPlan plan;
 bool armed = false;
-long made[kCalls] = {};
+long made[CallKinds] = {};
 
 // Counts the call and tells whether the armed plan fails it (errno set).
 bool Fails(Call call) {

@@ -28,8 +28,7 @@ void RunCompleteReset(Program& p) {
   c.SetColor(14);
   c.PrintText("Continue? (y/N)");
   c.NewLine();
-  c.WaitKey();
-  if (c.currentKey == "Y") {
+  if (c.WaitKey() == "Y") {
     c.ClearScreen();
     c.SetColor(13);
     c.PrintText("Resetting VELK");

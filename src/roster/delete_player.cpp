@@ -25,18 +25,17 @@ void DeletePlayer(Program& p) {
   c.SetColor(12);
   c.PrintText("? (y/N)");
   c.NewLine();
-  c.WaitKey();
-  if (c.currentKey != "Y") return;
+  if (c.WaitKey() != "Y") return;
   // The empty player shown when there are no players is not a player of the
   // file: there is nothing to remove and no messages to purge.
   if (r.playerCount < 1) return;
 
   const std::string alias = r.playerText[r.currentPlayer][Alias];
   const int last = r.playerCount;
-  if (r.currentPlayer <= last) {
-    for (int field = 1; field <= PlayerTextFields; ++field) r.playerText[r.currentPlayer][field] = r.playerText[last][field];
-    for (int field = 1; field <= PlayerStatFields; ++field) r.playerStats[r.currentPlayer][field] = r.playerStats[last][field];
-  }
+  // The last player takes the deleted one's row (onto itself when it is the
+  // one deleted); the editor keeps currentPlayer within 1..N.
+  for (int field = 1; field <= PlayerTextFields; ++field) r.playerText[r.currentPlayer][field] = r.playerText[last][field];
+  for (int field = 1; field <= PlayerStatFields; ++field) r.playerStats[r.currentPlayer][field] = r.playerStats[last][field];
   r.playerCount = last - 1;
   r.currentPlayer = 1;
   if (r.playerCount == 0) {

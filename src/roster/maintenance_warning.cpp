@@ -1,4 +1,4 @@
-#include "roster/player_editor.h"
+#include "roster/maintenance_warning.h"
 
 namespace velk {
 

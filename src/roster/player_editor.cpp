@@ -7,6 +7,7 @@
 #include "door/play_as.h"
 #include "recordfile/number_text.h"
 #include "roster/delete_player.h"
+#include "roster/player_editor_rows.h"
 
 namespace velk {
 namespace {
@@ -89,6 +90,37 @@ void WrapPlayerFights(Program& p) {
   if (fights == PlayerFightsWrap) fights = 0;
 }
 
+// Runs the command of a row's key.
+void RunRowCommand(Program& p, const EditorRow& row) {
+  PlayerRoster& r = p.roster;
+  auto& stats = r.playerStats[r.currentPlayer];
+  const bool dead = r.IsDead(r.currentPlayer);
+  switch (row.kind) {
+    case RowKind::Text:
+      EditText(p, row.field, ScreenRowOf(row, dead));
+      break;
+    case RowKind::Number:
+      EditNumber(p, row.field, ScreenRowOf(row, dead));
+      break;
+    case RowKind::Owies:
+      ToggleOwies(p);
+      break;
+    case RowKind::PlayedToday:
+      if (dead) stats[row.field] ^= row.bit;
+      break;
+    case RowKind::Counter:
+      // Held at the largest value rather than overflowing.
+      if (stats[row.field] < Int32Max) ++stats[row.field];
+      break;
+    case RowKind::Flag:
+      stats[row.field] ^= row.bit;
+      break;
+    case RowKind::Command:
+      if (row.letter == 'P') PlayAsCurrentPlayer(p);
+      break;
+  }
+}
+
 }  // namespace
 
 void RunPlayerEditor(Program& p) {
@@ -100,51 +132,22 @@ void RunPlayerEditor(Program& p) {
   p.flags.playersDirty = 1;
   for (;;) {
     DrawPlayerEditor(p);
-    c.WaitKey();
-    // The editor's own key; commands may read further keys into currentKey.
-    std::string key = c.currentKey;
-    if (key.size() == 2) key[0] = ' ';
-    auto& stats = r.playerStats[r.currentPlayer];
-
-    if (key == " M") {
+    // Commands may read further keys of their own; only this one is the
+    // editor's.
+    const std::string key = c.WaitKey();
+    // A two-byte key is an arrow or nothing: it never stands for a letter.
+    const Arrow arrow = ArrowOf(key);
+    const EditorRow* row = key.size() == 1 ? EditorRowOfKey(key[0]) : nullptr;
+    if (arrow == Arrow::Right) {
       Browse(p, +1);
-    } else if (key == " K") {
+    } else if (arrow == Arrow::Left) {
       Browse(p, -1);
-    } else if (key == "P") {
-      PlayAsCurrentPlayer(p);
-    } else if (key == "A") {
-      EditText(p, Alias, 6);
-    } else if (key == "B") {
-      EditText(p, WeaponName, 7);
-    } else if (key == "C") {
-      EditText(p, ArmourName, 8);
-    } else if (key == "E") {
-      EditNumber(p, Experience, 9);
-    } else if (key == "F") {
-      EditNumber(p, BankPebbles, 10);
-    } else if (key == "G") {
-      EditNumber(p, MaxOwies, 11);
-    } else if (key == "H") {
-      EditNumber(p, Strength, 12);
-    } else if (key == "I") {
-      EditNumber(p, Defence, 13);
-    } else if (key == "J") {
-      EditNumber(p, ForestFights, 14);
-    } else if (key == "K") {
-      ToggleOwies(p);
-    } else if (key == "M") {
-      // Held at the largest value rather than overflowing.
-      if (stats[PlayerFights] < Int32Max) ++stats[PlayerFights];
-    } else if (key == "N") {
-      stats[StatusFlags] ^= InInn;
-    } else if (key == "O") {
-      stats[StatusFlags] ^= HasThundex;
-    } else if (key == "T") {
-      if (r.IsDead(r.currentPlayer)) stats[StatusFlags] ^= PlayedToday;
-    } else if (key == "!") {
+    } else if (row != nullptr && row->letter == '!') {
       WrapPlayerFights(p);
       DeletePlayer(p);
       continue;
+    } else if (row != nullptr) {
+      RunRowCommand(p, *row);
     }
 
     WrapPlayerFights(p);

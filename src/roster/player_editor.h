@@ -3,7 +3,6 @@
 
 namespace velk {
 
-void ShowMaintenanceWarning(Program& p);
 void DrawPlayerEditor(Program& p);
 void RunPlayerEditor(Program& p);
 

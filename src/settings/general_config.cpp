@@ -31,17 +31,16 @@ void DrawGeneralConfig(Program& p) {
 void RunGeneralConfig(Program& p) {
   Console& c = p.console;
   Settings& s = p.settings;
-  c.currentKey.clear();
-  while (c.currentKey != "Q") {
+  for (std::string key; key != "Q";) {
     DrawGeneralConfig(p);
-    c.WaitKey();
-    if (c.currentKey == "P") {
+    key = c.WaitKey();
+    if (key == "P") {
       p.flags.changesPending = 1;
       s.playerFightsPerDay = s.playerFightsPerDay + 1;
-    } else if (c.currentKey == "F") {
+    } else if (key == "F") {
       p.flags.changesPending = 1;
       s.forestFightsPerDay = s.forestFightsPerDay + 1;
-    } else if (c.currentKey == "D") {
+    } else if (key == "D") {
       p.flags.changesPending = 1;
       s.forestFightsPerDay = 15;
       s.playerFightsPerDay = -1;
@@ -50,7 +49,6 @@ void RunGeneralConfig(Program& p) {
     if (s.forestFightsPerDay == 46) s.forestFightsPerDay = 5;
   }
   p.flags.fightsDirty = 1;
-  c.currentKey.clear();
 }
 
 void WriteFightsFile(Program& p) {

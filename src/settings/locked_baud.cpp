@@ -26,7 +26,6 @@ bool LockedFileDue(const Program& p) {
 }
 
 void WriteLockedFile(Program& p) {
-  if (!LockedFileDue(p)) return;
   RecordWriter out(p.gameDir, "locked.dat");
   out.WriteNumberLine(p.settings.lockedBaud, SingleDigits);
   out.WriteNumberLine(p.settings.fossilEnabled, SingleDigits);

@@ -8,6 +8,7 @@ void ToggleFossil(Program& p);
 // locked.dat is written when a rate is set, or when the rate is 0 and the
 // file exists; otherwise it is left alone.
 bool LockedFileDue(const Program& p);
+// Writes locked.dat; SaveAll calls it only when LockedFileDue.
 void WriteLockedFile(Program& p);
 
 }  // namespace velk

@@ -6,6 +6,7 @@
 #include "recordfile/file_system.h"
 #include "recordfile/number_text.h"
 #include "reset/complete_reset.h"
+#include "roster/maintenance_warning.h"
 #include "roster/player_editor.h"
 #include "settings/general_config.h"
 #include "settings/locked_baud.h"
@@ -60,20 +61,17 @@ void ConfirmQuit(Program& p) {
   c.PrintText(" (Yes, No, Cancel)");
   c.NewLine();
   for (;;) {
-    c.WaitKey();
-    if (c.currentKey == "N") {
+    const std::string key = c.WaitKey();
+    if (key == "N") {
       c.ClearScreen();
       throw QuitRequest{};
     }
-    if (c.currentKey == "Y") {
+    if (key == "Y") {
       SaveAll(p);
       c.ClearScreen();
       throw QuitRequest{};
     }
-    if (c.currentKey == "C") {
-      c.currentKey.clear();
-      return;
-    }
+    if (key == "C") return;
   }
 }
 
@@ -91,8 +89,7 @@ void QuitFromSizeNotice(Program& p) {
 
 void DispatchMainMenu(Program& p) {
   Console& c = p.console;
-  c.WaitKey();
-  const std::string& key = c.currentKey;
+  const std::string key = c.WaitKey();
   if (key == "Q") {
     ConfirmQuit(p);
   } else if (key == "L") {

@@ -21,9 +21,9 @@ bool MayOverwrite(Program& p, const std::string& name) {
   c.NewLine();
   c.PrintText("Overwrite it? (y/N)");
   c.NewLine();
-  c.WaitKey();
+  const bool overwrite = c.WaitKey() == "Y";
   c.screen.attr = attr;
-  return c.currentKey == "Y";
+  return overwrite;
 }
 
 void SaveFile(Program& p, const std::string& name, void (*write)(Program&)) {

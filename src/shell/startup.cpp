@@ -53,12 +53,7 @@ void RunEditor(Console& console, const std::filesystem::path& dir, const Platfor
     // A fresh Program for every start, so a restart keeps nothing of the old
     // run but the console it draws on.
     Program program(console, dir, platform);
-    // The console starts over too: blank cells in colour 7, cursor home, no
-    // pending wrap, no last key (the display still shows the old screen
-    // until the menu is drawn over it).
-    console.screen = Screen{};
-    console.currentKey.clear();
-    console.menuLetter.clear();
+    console.Reset();
     try {
       RunProgram(program);
     } catch (const RestartRequest&) {

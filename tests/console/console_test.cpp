@@ -298,15 +298,12 @@ TEST(ConsoleNumber, PrintsNumberTextByTheFitRule) {
   EXPECT_EQ(h.Row(11).substr(0, 4), " 15 ");
 }
 
-TEST(ConsoleMenu, MenuLineColoursAndState) {
+TEST(ConsoleMenu, MenuLineColoursAndCursor) {
   Harness h;
   Console& c = h.console;
   c.ClearScreen();
-  c.currentKey = "X";
   c.PrintMenuLine("P", "Player Editor");
   EXPECT_EQ(h.RowTrimmed(1), "  P) Player Editor");
-  EXPECT_EQ(c.menuLetter, "P");
-  EXPECT_EQ(c.currentKey, "Player Editor");
   const int expected[] = {11, 11, 11, 7, 7};
   for (int col = 1; col <= 5; ++col) EXPECT_EQ(h.ColorAt(1, col), expected[col - 1]) << col;
   for (int col = 6; col <= 18; ++col) EXPECT_EQ(h.ColorAt(1, col), 3) << col;
@@ -316,10 +313,11 @@ TEST(ConsoleMenu, MenuLineColoursAndState) {
   c.PrintText("on");
   EXPECT_EQ(h.ColorAt(1, 19), 15);
 
-  // Passing the console's own strings back in is safe.
-  c.PrintMenuLine(c.currentKey, c.menuLetter);
-  EXPECT_EQ(c.menuLetter, "Player Editor");
-  EXPECT_EQ(c.currentKey, "P");
+  // The letter and its blanks move to the next row together.
+  c.MoveCursor(3, 79);
+  c.PrintMenuLine("Q", "Quit");
+  EXPECT_EQ(h.RowTrimmed(3), "");
+  EXPECT_EQ(h.RowTrimmed(4), "  Q) Quit");
 }
 
 TEST(ConsoleKeys, UpperKeyTable) {
@@ -341,30 +339,40 @@ TEST(ConsoleKeys, UpperKeyTable) {
   for (const Case& k : cases) EXPECT_EQ(UpperKey(k.in), k.out) << "key " << k.in;
 }
 
-TEST(ConsoleKeys, WaitKeyStoresTheUpperCasedKeyInOrder) {
+TEST(ConsoleKeys, WaitKeyReturnsTheUpperCasedKeyInOrder) {
   Harness h;
   h.keys.Type("y\x87");
   h.keys.Add(ExtendedKey(0x68));
   h.keys.Add(RightKey());
-  h.console.WaitKey();
-  EXPECT_EQ(h.console.currentKey, "Y");
-  h.console.WaitKey();
-  EXPECT_EQ(h.console.currentKey, "\x80");
-  h.console.WaitKey();
-  EXPECT_EQ(h.console.currentKey, UpKey());
-  h.console.WaitKey();
-  EXPECT_EQ(h.console.currentKey, RightKey());
+  EXPECT_EQ(h.console.WaitKey(), "Y");
+  EXPECT_EQ(h.console.WaitKey(), "\x80");
+  EXPECT_EQ(h.console.WaitKey(), UpKey());
+  EXPECT_EQ(h.console.WaitKey(), RightKey());
   EXPECT_EQ(h.keys.Remaining(), 0u);
 }
 
-TEST(ConsoleKeys, WaitKeyNeverStoresAnEmptyKey) {
+TEST(ConsoleKeys, WaitKeyNeverReturnsAnEmptyKey) {
   Harness h;
-  h.keys.Add("");   // a source breaking its promise: skipped, not stored
+  h.keys.Add("");   // a source breaking its promise: skipped
   h.keys.Type("k");
-  h.console.currentKey = "Player Editor";
-  h.console.WaitKey();
-  EXPECT_EQ(h.console.currentKey, "K");
+  EXPECT_EQ(h.console.WaitKey(), "K");
   EXPECT_EQ(h.keys.Remaining(), 0u);
+}
+
+TEST(ConsoleKeys, ArrowOfComparesTheUpperCasedScanCode) {
+  struct Case {
+    std::string key;
+    Arrow arrow;
+  };
+  const Case cases[] = {
+      {UpKey(), Arrow::Up},           {DownKey(), Arrow::Down},
+      {LeftKey(), Arrow::Left},       {RightKey(), Arrow::Right},
+      {ExtendedKey(0x68), Arrow::Up}, {ExtendedKey(0x70), Arrow::Down},   // Alt+F1, Alt+F9
+      {ExtendedKey(0x6B), Arrow::Left}, {ExtendedKey(0x6D), Arrow::Right},  // Alt+F4, Alt+F6
+      {ExtendedKey(0x3B), Arrow::None},   // F1
+      {"M", Arrow::None},   {"H", Arrow::None},   {"", Arrow::None},
+  };
+  for (const Case& k : cases) EXPECT_EQ(ArrowOf(k.key), k.arrow) << "key " << k.key;
 }
 
 // Records what the screen looked like at each hand-over.
@@ -405,8 +413,7 @@ TEST(ConsoleDisplay, NoDisplayIsFine) {
   Console c(keys, nullptr);
   keys.Type("x");
   c.Present();
-  c.WaitKey();
-  EXPECT_EQ(c.currentKey, "X");
+  EXPECT_EQ(c.WaitKey(), "X");
 }
 
 }  // namespace

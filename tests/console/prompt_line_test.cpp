@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -71,61 +72,38 @@ TEST(PromptLine, FirstItemTable) {
   EXPECT_EQ(h.console.PromptLine("? "), "a,b");
 }
 
-TEST(PromptLine, BackspaceAndLeftEraseTheLastCharacter) {
-  Harness h;
-  Console& c = h.console;
-  c.ClearScreen();
-  h.keys.Type("abc");
-  h.keys.Add(std::string(1, Backspace));
-  h.keys.Add(LeftKey());
-  h.keys.Type("Z\r");
-  EXPECT_EQ(c.PromptLine(">"), "aZ");
-  EXPECT_EQ(h.RowTrimmed(1), ">aZ");
-
-  // Nothing typed: erasing keys do not eat the prompt.
-  h.keys.Add(std::string(1, Backspace));
-  h.keys.Add(LeftKey());
-  h.keys.Add(std::string(1, Esc));
-  h.keys.Type("\r");
-  EXPECT_EQ(c.PromptLine("P:"), "");
-  EXPECT_EQ(h.RowTrimmed(2), "P:");
-}
-
-TEST(PromptLine, OtherExtendedKeysInsertByteZero) {
-  Harness h;
-  Console& c = h.console;
-  c.ClearScreen();
-  h.keys.Type("a");
-  h.keys.Add(UpKey());
-  h.keys.Add(DownKey());
-  h.keys.Add(RightKey());
-  h.keys.Type("b\r");
-  const std::string expected("a\0\0\0b", 5);
-  EXPECT_EQ(c.PromptLine(""), expected);
-  EXPECT_EQ(h.Row(1).substr(0, 5), expected);
-}
-
-// Ctrl-Z ends every data file a typed answer may go to, so it is not taken;
-// every other control byte is an ordinary character.
-TEST(PromptLine, CtrlZIsNotTakenOtherControlBytesAre) {
-  Harness h;
-  Console& c = h.console;
-  c.ClearScreen();
-  h.keys.Type("a\x1a\x01\x1a\t\x7f\r");
-  EXPECT_EQ(c.PromptLine(""), "a\x01\t\x7f");
-  EXPECT_EQ(h.Row(1).substr(0, 5), "a\x01\t\x7f ");
-}
-
-TEST(PromptLine, EscErasesEverythingTyped) {
-  Harness h;
-  Console& c = h.console;
-  c.ClearScreen();
-  c.PrintText("Alias: ");
-  h.keys.Type("Grimwald");
-  h.keys.Add(std::string(1, Esc));
-  h.keys.Type("Ok\r");
-  EXPECT_EQ(c.PromptLine(""), "Ok");
-  EXPECT_EQ(h.RowTrimmed(1), "Alias: Ok");
+// What each editing key does to the line: the keys typed after `before` was
+// printed, the item returned and the start of row 1 afterwards.
+TEST(PromptLine, EditingKeysTable) {
+  const std::string bs(1, Backspace), esc(1, Esc);
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<std::string> keys;   // Enter follows
+    std::string returned, row;
+  };
+  const Case cases[] = {
+      {"Backspace and Left erase the last character", ">", {"a", "b", "c", bs, LeftKey(), "Z"}, "aZ", ">aZ "},
+      {"erasing keys do not eat the prompt", "P:", {bs, LeftKey(), esc}, "", "P: "},
+      {"Esc erases everything typed", "Alias: ", {"G", "r", "i", "m", esc, "O", "k"}, "Ok", "Alias: Ok "},
+      {"other extended keys insert byte 0", "", {"a", UpKey(), DownKey(), RightKey(), "b"},
+       std::string("a\0\0\0b", 5), std::string("a\0\0\0b ", 6)},
+      // Ctrl-Z ends every data file a typed answer may go to, so it is not
+      // taken; every other control byte is an ordinary character.
+      {"Ctrl-Z is not taken, other control bytes are", "", {"a", "\x1a", "\x01", "\x1a", "\t", "\x7f"},
+       "a\x01\t\x7f", "a\x01\t\x7f "},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Harness h;
+    h.console.ClearScreen();
+    h.console.PrintText(k.before);
+    for (const std::string& key : k.keys) h.keys.Add(key);
+    h.keys.Type("\r");
+    EXPECT_EQ(h.console.PromptLine(""), k.returned);
+    EXPECT_EQ(h.Row(1).substr(0, k.row.size()), k.row);
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+  }
 }
 
 TEST(PromptLine, ErasingBlanksWithTheCurrentAttribute) {

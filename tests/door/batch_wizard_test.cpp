@@ -16,8 +16,8 @@ std::string Batch(const std::string& bbsPath, const std::string& drop, const std
   return CrLf({"@echo off", "copy " + bbsPath + drop + " " + joined, "cd " + gameDir, "velk.exe", "cd " + bbsPath});
 }
 
-struct Wizard : Harness {
-  Wizard() {
+struct WizardHarness : Harness {
+  WizardHarness() {
     fs::create_directory(File("game"));
     fs::create_directory(File("BBS"));
     program.gameDir = File("game");
@@ -26,7 +26,7 @@ struct Wizard : Harness {
 };
 
 TEST(BatchWizard, ScreenAndFileForADosFormAnswer) {
-  Wizard w;
+  WizardHarness w;
   // Typed in lower case; the directory on disk is BBS.
   std::string answer = Dos(w.dir.path()) + "\\bbs";
   w.keys.Type("\r" + answer + "\rDORINFO1.DEF\rx");
@@ -60,7 +60,7 @@ TEST(BatchWizard, ScreenAndFileForADosFormAnswer) {
 TEST(BatchWizard, HostPathAnswersAreWrittenInDosForm) {
   // Absolute, absolute with a slash at the end, and relative to the game dir.
   for (std::string answer : {std::string(), std::string("/"), std::string("rel")}) {
-    Wizard w;
+    WizardHarness w;
     std::string typed = answer == "rel" ? "../BBS" : w.File("BBS").string() + answer;
     SCOPED_TRACE(typed);
     w.keys.Type("y" + typed + "\rdoor.sys\rx");
@@ -72,7 +72,7 @@ TEST(BatchWizard, HostPathAnswersAreWrittenInDosForm) {
 }
 
 TEST(BatchWizard, GameDirectoryAtTheRoot) {
-  Wizard w;
+  WizardHarness w;
   w.program.gameDir = "/";
   std::string answer = Dos(w.File("BBS")) + "\\";
   w.keys.Type("y" + answer + "\rDoor.Sys\rx");
@@ -82,7 +82,7 @@ TEST(BatchWizard, GameDirectoryAtTheRoot) {
 }
 
 TEST(BatchWizard, EnterRepeatsQuestionsCommaCutsTrailingBlanksStay) {
-  Wizard w;
+  WizardHarness w;
   fs::create_directory(w.File("bbs  "));
   std::string answer = Dos(w.dir.path()) + "\\bbs  ";
   // Enter, blanks only and a comma first are all empty answers.
@@ -93,7 +93,7 @@ TEST(BatchWizard, EnterRepeatsQuestionsCommaCutsTrailingBlanksStay) {
 }
 
 TEST(BatchWizard, RepeatedQuestionsFollowOnTheScreen) {
-  Wizard w;
+  WizardHarness w;
   w.keys.Type("\r\r" + Dos(w.File("BBS")) + "\r\rD\rx");
   RunBatchFileWizard(w.program);
   EXPECT_EQ(w.RowTrimmed(6), "->");
@@ -108,7 +108,7 @@ TEST(BatchWizard, RepeatedQuestionsFollowOnTheScreen) {
 TEST(BatchWizard, OverwriteOnlyAfterYes) {
   for (const std::string key : {"n", "\r", "y", "Y"}) {
     SCOPED_TRACE(key);
-    Wizard w;
+    WizardHarness w;
     WriteBytes(w.File("BBS") / "VELK2.BAT", "old batch file, quite a bit longer than the new one ... " + std::string(300, '.'));
     std::string answer = Dos(w.File("BBS"));
     w.keys.Type("\r" + answer + "\\\r" + key);
@@ -129,7 +129,7 @@ TEST(BatchWizard, OverwriteOnlyAfterYes) {
 }
 
 TEST(BatchWizard, DecliningAtTheStartWritesNothing) {
-  Wizard w;
+  WizardHarness w;
   w.keys.Type("n");
   RunBatchFileWizard(w.program);
   EXPECT_EQ(w.keys.Remaining(), 0u);
@@ -140,7 +140,7 @@ TEST(BatchWizard, DecliningAtTheStartWritesNothing) {
 TEST(BatchWizard, MissingBbsDirectoryIsError76) {
   for (std::string answer : {std::string("C:\\no\\such\\dir"), std::string("/no/such/dir")}) {
     SCOPED_TRACE(answer);
-    Wizard w;
+    WizardHarness w;
     w.keys.Type("y" + answer + "\rdoor.sys\r");
     try {
       RunBatchFileWizard(w.program);

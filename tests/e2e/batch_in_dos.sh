@@ -5,34 +5,10 @@
 # host path, once typed in DOS form. Directory names are kept to 8 characters
 # so that DOS sees them as they are.
 set -euo pipefail
-# A UTF-8 locale for tmux and the editor, whatever the caller has.
-export LANG=C.UTF-8
-unset LC_ALL LC_CTYPE
+source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
 command -v dosbox >/dev/null || { echo "FAIL: dosbox is needed (scripts/install-deps.sh installs it)"; exit 1; }
-scratch=$(mktemp -d /tmp/vdXXXXX)
-socket="velk-dos-$$"
-tmux_() { tmux -L "$socket" -f "$scratch/tmux.conf" "$@"; }
-cleanup() {
-  tmux_ kill-server 2>/dev/null || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  tmux_ capture-pane -p 2>/dev/null || true
-  exit 1
-}
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$scratch/tmux.conf"
-
-wait_for() {
-  for _ in $(seq 1 200); do
-    tmux_ capture-pane -p | grep -qF "$1" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed: $1"
-}
+e2e_begin dos "$(mktemp -d /tmp/vdXXXXX)"
 
 # A stand-in game for DOS: a 41-byte program (run as a .COM image, since it
 # has no EXE header) that writes "ran" into RAN.TXT in the current directory.
@@ -42,27 +18,27 @@ stand_in='\xb4\x3c\x31\xc9\xba\x1e\x01\xcd\x21\x89\xc3\xb4\x40\xb9\x03\x00\xba\x
 # in DOSBox, with drive C: the host's root.
 run_case() {
   local label=$1 answer=$2 game=$3 bbs=$4
-  tmux_ new-session -d -s dos -x 80 -y 25 "cd '$game' && '$binary'"
+  start_session "cd '$game' && '$binary'"
   wait_for "Use Batch File Wizard"
-  tmux_ send-keys -t dos u
+  tmux_ send-keys u
   wait_for "Continue? (Y/n)"
-  tmux_ send-keys -t dos Enter
+  tmux_ send-keys Enter
   wait_for "What is the path to your BBS software?"
-  tmux_ send-keys -t dos -l "$answer"
-  tmux_ send-keys -t dos Enter
+  tmux_ send-keys -l "$answer"
+  tmux_ send-keys Enter
   wait_for "What is the name of your dropfile?"
-  tmux_ send-keys -t dos -l DORINFO1.DEF
-  tmux_ send-keys -t dos Enter
+  tmux_ send-keys -l DORINFO1.DEF
+  tmux_ send-keys Enter
   wait_for "Press any key to continue..."
-  tmux_ send-keys -t dos x
+  tmux_ send-keys x
   wait_for "Use Batch File Wizard"
-  tmux_ send-keys -t dos q
-  for _ in $(seq 1 100); do tmux_ has-session -t dos 2>/dev/null || break; sleep 0.05; done
+  tmux_ send-keys q
+  for _ in $(seq 1 100); do tmux_ has-session -t e2e 2>/dev/null || break; sleep 0.05; done
   [ -f "$bbs/velk2.bat" ] || fail "$label: no velk2.bat in $bbs"
 
   local dosbbs home
   dosbbs="C:$(tr / '\\' <<<"$bbs")"
-  home="$scratch/home-$label"
+  home="$dir/home-$label"
   mkdir -p "$home"
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$home" timeout 30 dosbox \
     -c "mount c /" -c "c:" \
@@ -83,8 +59,8 @@ run_case() {
 }
 
 for form in host dos; do
-  game="$scratch/g$form"
-  bbs="$scratch/b$form"
+  game="$dir/g$form"
+  bbs="$dir/b$form"
   mkdir -p "$game" "$bbs"
   printf "$stand_in" >"$game/velk.exe"
   printf 'from the BBS, %s\r\n' "$form" >"$bbs/DORINFO1.DEF"

@@ -5,31 +5,15 @@
 # Each run must end with that error, status 1, and the old files byte for
 # byte as they were, with no temporary file left.
 set -euo pipefail
-# A UTF-8 locale for tmux and the editor, whatever the caller has.
-export LANG=C.UTF-8
-unset LC_ALL LC_CTYPE
+source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
-dir=$(mktemp -d)
-runs=0
-sock=velk-e2e-disk-$$-$runs
+e2e_begin disk
 mounted=()
-stop_server() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"   # kill-server leaves it behind
-}
-cleanup() {
-  stop_server
+unmount_all() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true; done
-  rm -rf "$dir"
 }
-trap cleanup EXIT
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$dir/tmux.conf"
-fail() {
-  echo "FAIL: $*"
-  tmux -L "$sock" capture-pane -p -S - -t e2e 2>/dev/null || true
-  exit 1
-}
-crlf() { printf '%s\r\n' "$@"; }
+# The mounts go before the scratch directory that holds them.
+trap 'stop_server; unmount_all; e2e_cleanup' EXIT
 
 # A game directory with two players, settings and a message file.
 make_game() {
@@ -51,15 +35,10 @@ run_editor() {
   local game=$1
   shift
   rm -f "$dir/stderr.txt" "$dir/status.txt"
-  # A fresh server for every run: one still shutting down takes a new
-  # session with it.
-  runs=$((runs + 1))
-  sock=velk-e2e-disk-$$-$runs
-  tmux -L "$sock" -f "$dir/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
-    "cd '$game' && '$binary' 2>'$dir/stderr.txt'; echo \$? >'$dir/status.txt'"
+  start_session "cd '$game' && '$binary' 2>'$dir/stderr.txt'; echo \$? >'$dir/status.txt'"
   for keys in "$@"; do
     wait_for "${keys%%|*}"
-    tmux -L "$sock" send-keys -t e2e -l "${keys#*|}"
+    tmux_ send-keys -l "${keys#*|}"
   done
   for _ in $(seq 1 300); do
     [ -s "$dir/status.txt" ] && break
@@ -69,13 +48,6 @@ run_editor() {
   status=$(cat "$dir/status.txt")
   stderr=$(cat "$dir/stderr.txt" 2>/dev/null || true)
   stop_server
-}
-wait_for() {
-  for _ in $(seq 1 300); do
-    tmux -L "$sock" capture-pane -p -J -S - -t e2e | grep -qF "$1" && return 0
-    sleep 0.1
-  done
-  fail "screen never showed: $1"
 }
 
 # Player editor in and out, then quit and save: SaveAll writes locked.dat

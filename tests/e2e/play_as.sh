@@ -4,25 +4,9 @@
 # game; a stand-in velk.exe records where it runs, what it got and the state
 # of the terminal it was handed.
 set -euo pipefail
-# A UTF-8 locale for tmux and the editor, whatever the caller has.
-export LANG=C.UTF-8
-unset LC_ALL LC_CTYPE
+source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
-dir=$(mktemp -d)
-sock=velk-e2e-play-$$
-stop_server() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"   # kill-server leaves it behind
-}
-trap 'stop_server; rm -rf "$dir"' EXIT
-# No status line, so the pane is the whole 80x25 window.
-printf 'set -g default-terminal tmux-256color\nset -g status off\n' >"$dir/tmux.conf"
-fail() {
-  echo "FAIL: $*"
-  tmux -L "$sock" capture-pane -p -S - -t e2e 2>/dev/null || true
-  exit 1
-}
-crlf() { printf '%s\r\n' "$@"; }
+e2e_begin play
 
 game="$dir/Game Dir"
 mkdir -p "$game"
@@ -47,25 +31,16 @@ read -r _
 SH
 chmod +x "$game/velk.exe"
 
-tmux -L "$sock" -f "$dir/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
-  "cd '$game' && exec '$binary'"
-pane_pid=$(tmux -L "$sock" display -p -t e2e '#{pane_pid}')
-
-wait_for() {
-  for _ in $(seq 1 300); do
-    tmux -L "$sock" capture-pane -p -J -S - -t e2e | grep -qF "$1" && return 0
-    sleep 0.1
-  done
-  fail "screen never showed: $1"
-}
+start_session "cd '$game' && exec '$binary'"
+pane_pid=$(tmux_ display -p -t e2e '#{pane_pid}')
 
 wait_for "Player Editor"
-[ "$(tmux -L "$sock" display -p -t e2e "#{pane_width}x#{pane_height}")" = 80x25 ] || fail "pane is not 80x25"
-tmux -L "$sock" send-keys -t e2e p
+[ "$(tmux_ display -p -t e2e "#{pane_width}x#{pane_height}")" = 80x25 ] || fail "pane is not 80x25"
+tmux_ send-keys -t e2e p
 wait_for "Play VELK as this person"
-tmux -L "$sock" send-keys -t e2e P
+tmux_ send-keys -t e2e P
 wait_for "Are you sure you want to play as"
-tmux -L "$sock" send-keys -t e2e y
+tmux_ send-keys -t e2e y
 wait_for "STAND-IN DONE"
 
 [ "$(cat "$game/ran-in.txt")" = "$game" ] || fail "game ran in $(cat "$game/ran-in.txt")"
@@ -88,15 +63,14 @@ stop_server
 printf '#!/nonexistent/interpreter\n' >"$game/velk.exe"
 printf 'from the BBS\r\n' >"$game/DorInfo1.DEF"
 # tmux does not always record a pane's exit status, so a wrapper shell keeps it.
-tmux -L "$sock" -f "$dir/tmux.conf" new-session -d -s e2e -x 80 -y 25 \
-  "cd '$game' && '$binary'; echo \$? >'$dir/status'; sleep 30"
+start_session "cd '$game' && '$binary'; echo \$? >'$dir/status'; sleep 30"
 wait_for "Player Editor"
-[ "$(tmux -L "$sock" display -p -t e2e "#{pane_width}x#{pane_height}")" = 80x25 ] || fail "pane is not 80x25"
-tmux -L "$sock" send-keys -t e2e p
+[ "$(tmux_ display -p -t e2e "#{pane_width}x#{pane_height}")" = 80x25 ] || fail "pane is not 80x25"
+tmux_ send-keys -t e2e p
 wait_for "Play VELK as this person"
-tmux -L "$sock" send-keys -t e2e p
+tmux_ send-keys -t e2e p
 wait_for "Are you sure you want to play as"
-tmux -L "$sock" send-keys -t e2e Y
+tmux_ send-keys -t e2e Y
 wait_for "velkedit: Error 75"
 for _ in $(seq 1 300); do
   [ -s "$dir/status" ] && break

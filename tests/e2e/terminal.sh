@@ -5,36 +5,11 @@
 # controls), asks for 80x25 when the window is smaller, and gives the
 # terminal back as it was when it ends - by quitting or by a hang-up.
 set -euo pipefail
-# A UTF-8 locale for tmux and the editor, whatever the caller has.
-export LANG=C.UTF-8
-unset LC_ALL LC_CTYPE
+source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
 source_dir=$(realpath "$2")
-dir=$(mktemp -d)
-# One private tmux server per run of the editor.
-run=0
-socket="velk-terminal-$$-$run"
-tmux_() { tmux -L "$socket" -f "$dir/tmux.conf" "$@"; }
-stop_server() {
-  tmux_ kill-server 2>/dev/null || true
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"   # kill-server leaves it behind
-}
-cleanup() {
-  stop_server
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen:"
-  tmux_ capture-pane -p 2>/dev/null || true
-  exit 1
-}
+e2e_begin terminal
 
-cat >"$dir/tmux.conf" <<'EOF'
-set -g default-terminal tmux-256color
-set -g status off
-EOF
 cp -r "$source_dir/examples/demo-game" "$dir/game"
 # The second player's alias holds the bytes 0x01 (a smiling face), 0x1B
 # (ESC, drawn as a left arrow) and 0xC4 (a horizontal line).
@@ -57,21 +32,9 @@ echo
 exec sleep 600
 EOF
 
-screen_() { tmux_ capture-pane -p; }
 row() { screen_ | sed -n "${1}p"; }
-# Waits until the screen holds a text (up to about 10 s).
-wait_for() {
-  for _ in $(seq 100); do
-    if screen_ | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "never shown: $1"
-}
 start() {
-  stop_server
-  run=$((run + 1))
-  socket="velk-terminal-$$-$run"
-  tmux_ new-session -d -x 80 -y 25 "bash --norc --noprofile $dir/run.sh $*"
+  start_session "bash --norc --noprofile $dir/run.sh $*"
   wait_for "Velkmoor Editors and Configuration"
 }
 expect_row() {

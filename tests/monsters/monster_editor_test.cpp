@@ -11,23 +11,10 @@
 namespace velk::test {
 namespace {
 
-// Keeps a copy of the screen each time the console shows it, that is before
-// every key it reads: shown[k] is the screen the operator saw when typing
-// key k of the script.
-struct ScreenLog : Display {
-  std::vector<Screen> shown;
-  void Show(const Screen& screen) override { shown.push_back(screen); }
-};
-
-struct Rig {
-  ScriptedKeys keys;
-  ScreenLog log;
-  Console console{keys, &log};
-  TempDir dir;
-  Program program{console, dir.path(), Platform{[] { return std::string("12-22-2026"); }}};
-
-  explicit Rig(const std::array<int, 10>& counts) {
-    WriteBytes(dir.path() / "monster.dat", NormalMonsterFile(counts));
+// The monster editor's rig: a monster file with the given counts.
+struct MonsterHarness : Harness {
+  explicit MonsterHarness(const std::array<int, 10>& counts) {
+    WriteBytes(File("monster.dat"), NormalMonsterFile(counts));
   }
   // Runs the editor on the keys, which must end it with Q.
   void Run() {
@@ -41,7 +28,7 @@ struct Rig {
   }
   std::string Saved() {
     SaveAll(program);
-    return ReadBytes(dir.path() / "monster.dat");
+    return ReadBytes(File("monster.dat"));
   }
 };
 
@@ -52,7 +39,7 @@ std::string Listed(int level, int m, bool marked = false) {
 }
 
 TEST(MonsterEditorScreen, ShortLevelRowsAndColours) {
-  Rig rig({3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  MonsterHarness rig({3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   rig.Type("q");
   rig.Run();
   ASSERT_EQ(rig.log.shown.size(), 1u);
@@ -101,7 +88,7 @@ TEST(MonsterEditorScreen, ShortLevelRowsAndColours) {
 }
 
 TEST(MonsterEditorScreen, FourteenMonstersEndWithTheNoteOnRow24) {
-  Rig rig({14, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  MonsterHarness rig({14, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   rig.Key(UpKey());   // to monster 14
   rig.Type("q");
   rig.Run();
@@ -114,7 +101,7 @@ TEST(MonsterEditorScreen, FourteenMonstersEndWithTheNoteOnRow24) {
 }
 
 TEST(MonsterEditorScreen, LongLevelShowsFourteenRowsAroundTheCurrentMonster) {
-  Rig rig({20, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  MonsterHarness rig({20, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   for (int i = 0; i < 15; ++i) rig.Key(DownKey());   // to monster 16
   rig.Key(DownKey());
   rig.Key(DownKey());
@@ -147,7 +134,7 @@ TEST(MonsterEditorScreen, LongLevelShowsFourteenRowsAroundTheCurrentMonster) {
 
 TEST(MonsterEditorKeys, WrapsAndKeyForms) {
   // Level 4 has 8 monsters, level 5 one, level 6 none.
-  Rig rig({5, 3, 0, 8, 1, 0, 0, 0, 0, 2});
+  MonsterHarness rig({5, 3, 0, 8, 1, 0, 0, 0, 0, 2});
   struct Step { std::string key; int current, level; };
   const std::string alt = std::string(1, '\0');
   const std::vector<Step> steps = {
@@ -207,7 +194,7 @@ TEST(MonsterEditorRename, TypedLineForms) {
   };
   for (const auto& [typed, stored] : cases) {
     SCOPED_TRACE(typed);
-    Rig rig({3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    MonsterHarness rig({3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     rig.Key(DownKey());
     rig.Type("e");
     rig.Type(typed);
@@ -222,7 +209,7 @@ TEST(MonsterEditorRename, TypedLineForms) {
 }
 
 TEST(MonsterEditorRename, PromptBlanksTheRowAndEchoesInLightMagenta) {
-  Rig rig({3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  MonsterHarness rig({3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // A name longer than the blanked columns 6 to 65.
   rig.program.flags.monstersDirty = 1;
   rig.program.currentMonster = 2;
@@ -247,7 +234,7 @@ TEST(MonsterEditorRename, PromptBlanksTheRowAndEchoesInLightMagenta) {
 }
 
 TEST(MonsterEditorRename, MonsterTwentyOfAFullLevel) {
-  Rig rig({20, 4, 0, 0, 0, 0, 0, 0, 0, 0});
+  MonsterHarness rig({20, 4, 0, 0, 0, 0, 0, 0, 0, 0});
   rig.Key(UpKey());   // 20
   rig.Type("eLast One\rq");
   rig.Run();
@@ -263,7 +250,7 @@ TEST(MonsterEditorRename, MonsterTwentyOfAFullLevel) {
 }
 
 TEST(MonsterEditorRename, EveryMonsterOfACountAboveTwenty) {
-  Rig rig({23, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  MonsterHarness rig({23, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   rig.Key(UpKey());   // 23
   rig.Type("eTwenty-three\r");
   rig.Key(UpKey());
@@ -285,7 +272,7 @@ TEST(MonsterEditorRename, EveryMonsterOfACountAboveTwenty) {
 }
 
 TEST(MonsterEditorRename, NumberAboveTheCountWritesAnUnlistedSlot) {
-  Rig rig({8, 5, 0, 0, 0, 0, 0, 0, 0, 0});
+  MonsterHarness rig({8, 5, 0, 0, 0, 0, 0, 0, 0, 0});
   rig.Key(UpKey());      // 8
   rig.Key(RightKey());   // level 2 of five
   rig.Type("eGhost\rq");
@@ -303,7 +290,7 @@ TEST(MonsterEditorRename, NumberAboveTheCountWritesAnUnlistedSlot) {
 }
 
 TEST(MonsterEditorRename, ZeroOnAnEmptyLevelPromptsOverTheQuitLine) {
-  Rig rig({2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  MonsterHarness rig({2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   rig.Key(RightKey());
   rig.Key(UpKey());   // 0
   rig.Type("eNobody\rq");
@@ -317,7 +304,7 @@ TEST(MonsterEditorRename, ZeroOnAnEmptyLevelPromptsOverTheQuitLine) {
 
 TEST(MonsterEditorRename, NumberBelowTheScreenPromptsOnTheLastRow) {
   // Monster 20 kept on a level of three: its row would lie below the screen.
-  Rig rig({20, 3, 0, 0, 0, 0, 0, 0, 0, 0});
+  MonsterHarness rig({20, 3, 0, 0, 0, 0, 0, 0, 0, 0});
   rig.Key(UpKey());
   rig.Key(RightKey());
   rig.Type("eDeep\rq");
@@ -330,7 +317,7 @@ TEST(MonsterEditorRename, NumberBelowTheScreenPromptsOnTheLastRow) {
 
 TEST(MonsterEditorRename, NumberWithoutASlotDoesNothing) {
   // Monster 25 of a level of 25, kept on a level that holds slots 0 to 20.
-  Rig rig({25, 3, 0, 0, 0, 0, 0, 0, 0, 0});
+  MonsterHarness rig({25, 3, 0, 0, 0, 0, 0, 0, 0, 0});
   rig.Key(UpKey());
   rig.Key(RightKey());
   rig.Type("e");   // no prompt: the next key is read by the editor

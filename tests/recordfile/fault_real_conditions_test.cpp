@@ -41,7 +41,7 @@ class Mount {
 
 // The error a save path stops with, 0 when it returns.
 int ErrorOfSave(const SavePath& path, const fs::path& dir) {
-  Attempt a(dir);
+  SaveHarness a(dir);
   try {
     path.setup(a);
   } catch (const FatalError& e) {
@@ -165,7 +165,7 @@ TEST_F(RealConditions, BatchFileIntoAMissingDirectoryIsError76) {
   const fs::path game = root_ / "game";
   WriteGameFiles(game);
   const Snapshot before = TakeSnapshot(game);
-  Attempt a(game);
+  SaveHarness a(game);
   a.keys.Type("y");
   a.keys.Type((root_ / "no such bbs" / "dir").string() + "\r");
   a.keys.Type("DORINFO1.DEF\r");

@@ -49,7 +49,7 @@ class SavePathFaults : public ::testing::Test {
   // The state a clean run of `path` leaves, from a fresh game directory.
   Snapshot CleanRun(const SavePath& path) {
     WriteGameFiles(dir);
-    Attempt a(dir);
+    SaveHarness a(dir);
     path.setup(a);
     path.run(a);
     return TakeSnapshot(dir);
@@ -85,7 +85,7 @@ TEST_F(SavePathFaults, UnchangedNormalFilesSaveToTheSameBytes) {
   WriteGameFiles(dir);
   const Snapshot before = TakeSnapshot(dir);
   const std::vector<ino_t> oldInodes = inodes();
-  Attempt a(dir);
+  SaveHarness a(dir);
   LoadSettings(a.program);
   LoadRoster(a.program);
   LoadMonsterFile(a.program);
@@ -117,7 +117,7 @@ TEST_F(SavePathFaults, EveryFailedCallLeavesOldOrNewFilesAndTheDocumentedError) 
             int number = 0;
             long made = 0;
             {
-              Attempt a(dir);
+              SaveHarness a(dir);
               path.setup(a);
               sys::ArmFault({call, n, e.err, once});
               try {
@@ -181,7 +181,7 @@ TEST_F(SavePathFaults, KillAtEveryCallLeavesOldOrNewFilesAndTheNextSaveCleansUp)
         WriteGameFiles(dir);
         int status = 0;
         {
-          Attempt a(dir);
+          SaveHarness a(dir);
           path.setup(a);
           std::cout.flush();
           pid_t child = fork();
@@ -213,7 +213,7 @@ TEST_F(SavePathFaults, KillAtEveryCallLeavesOldOrNewFilesAndTheNextSaveCleansUp)
 
         // The next run of the same save, with nothing failing.
         {
-          Attempt a(dir);
+          SaveHarness a(dir);
           path.setup(a);
           path.run(a);
         }

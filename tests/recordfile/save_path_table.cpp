@@ -32,8 +32,6 @@ bool IsTemporaryName(const std::string& relativePath) {
   return relativePath.find(".velktmp.") != std::string::npos;
 }
 
-Attempt::Attempt(const fs::path& dir) : program(console, dir, Platform{[] { return std::string("12-22-2026"); }}) {}
-
 namespace {
 
 // A full roster, so the player file takes several writes of the writer's
@@ -60,18 +58,18 @@ std::string MessageFile() {
                "one", "Alias7", "three", "fBob", "fbob", "Alias8", "12-21-2026", " 1 ", "Bob!"});
 }
 
-void Roster(Attempt& a) {
+void Roster(SaveHarness& a) {
   LoadRoster(a.program);
   a.program.roster.playerText[1][Alias] = "Renamed";
   a.program.roster.playerStats[908][Experience] = -2147483647 - 1;
 }
 
-void Monsters(Attempt& a) {
+void Monsters(SaveHarness& a) {
   LoadMonsterFile(a.program);
   a.program.monsters.levels[3].monsters[2].text[MonsterName] = "Renamed monster";
 }
 
-void Settings(Attempt& a) {
+void Settings(SaveHarness& a) {
   LoadSettings(a.program);
   a.program.settings.forestFightsPerDay = 25;
   a.program.settings.playerFightsPerDay = 4;
@@ -79,7 +77,7 @@ void Settings(Attempt& a) {
   a.program.settings.fossilEnabled = 1;
 }
 
-void Everything(Attempt& a) {
+void Everything(SaveHarness& a) {
   Settings(a);
   Roster(a);
   Monsters(a);
@@ -87,9 +85,9 @@ void Everything(Attempt& a) {
   f.changesPending = f.playersDirty = f.monstersDirty = f.fightsDirty = 1;
 }
 
-void Nothing(Attempt&) {}
+void Nothing(SaveHarness&) {}
 
-void BatchKeys(Attempt& a) {
+void BatchKeys(SaveHarness& a) {
   // Continue, the BBS directory as a host path, overwrite, the drop file,
   // the closing key.
   a.keys.Type("y");
@@ -99,9 +97,9 @@ void BatchKeys(Attempt& a) {
   a.keys.Type("x");
 }
 
-void ResetKeys(Attempt& a) { a.keys.Type("yx"); }
+void ResetKeys(SaveHarness& a) { a.keys.Type("yx"); }
 
-void RunReset(Attempt& a) {
+void RunReset(SaveHarness& a) {
   try {
     RunCompleteReset(a.program);
   } catch (const RestartRequest&) {
@@ -136,18 +134,18 @@ void WriteGameFiles(const fs::path& dir) {
 
 const std::vector<SavePath>& SavePaths() {
   static const std::vector<SavePath> paths = {
-      {"SaveRoster", Roster, [](Attempt& a) { SaveRoster(a.program); }, {}, {}},
-      {"SaveMonsterFile", Monsters, [](Attempt& a) { SaveMonsterFile(a.program); }, {}, {}},
-      {"WriteFightsFile", Settings, [](Attempt& a) { WriteFightsFile(a.program); }, {}, {}},
-      {"WriteLockedFile", Settings, [](Attempt& a) { WriteLockedFile(a.program); }, {}, {}},
-      {"WriteDorinfoDropFile", Nothing, [](Attempt& a) { WriteDorinfoDropFile(a.program, "New Caller"); }, {}, {}},
-      {"WriteDoorSysDropFile", Nothing, [](Attempt& a) { WriteDoorSysDropFile(a.program, "New Caller"); }, {}, {}},
-      {"RunBatchFileWizard", BatchKeys, [](Attempt& a) { RunBatchFileWizard(a.program); }, {}, {}},
-      {"PurgePlayerMessages", Nothing, [](Attempt& a) { PurgePlayerMessages(a.program, "Bob"); }, {},
+      {"SaveRoster", Roster, [](SaveHarness& a) { SaveRoster(a.program); }, {}, {}},
+      {"SaveMonsterFile", Monsters, [](SaveHarness& a) { SaveMonsterFile(a.program); }, {}, {}},
+      {"WriteFightsFile", Settings, [](SaveHarness& a) { WriteFightsFile(a.program); }, {}, {}},
+      {"WriteLockedFile", Settings, [](SaveHarness& a) { WriteLockedFile(a.program); }, {}, {}},
+      {"WriteDorinfoDropFile", Nothing, [](SaveHarness& a) { WriteDorinfoDropFile(a.program, "New Caller"); }, {}, {}},
+      {"WriteDoorSysDropFile", Nothing, [](SaveHarness& a) { WriteDoorSysDropFile(a.program, "New Caller"); }, {}, {}},
+      {"RunBatchFileWizard", BatchKeys, [](SaveHarness& a) { RunBatchFileWizard(a.program); }, {}, {}},
+      {"PurgePlayerMessages", Nothing, [](SaveHarness& a) { PurgePlayerMessages(a.program, "Bob"); }, {},
        std::pair<std::string, std::string>{"me010101.dat", "messages.dat"}},
-      {"CreateEmptyPlayerFile", Nothing, [](Attempt& a) { CreateEmptyPlayerFile(a.program); }, {}, {}},
+      {"CreateEmptyPlayerFile", Nothing, [](SaveHarness& a) { CreateEmptyPlayerFile(a.program); }, {}, {}},
       {"RunCompleteReset", ResetKeys, RunReset, {"player.dat"}, {}},
-      {"SaveAll", Everything, [](Attempt& a) { SaveAll(a.program); }, {}, {}},
+      {"SaveAll", Everything, [](SaveHarness& a) { SaveAll(a.program); }, {}, {}},
   };
   return paths;
 }

@@ -22,19 +22,16 @@ Snapshot TakeSnapshot(const std::filesystem::path& dir);
 // True for the name of a record writer's temporary file.
 bool IsTemporaryName(const std::string& relativePath);
 
-// A Program on a fixed directory (the batch file holds the game directory,
-// so every run of one path must use the same one).
-struct Attempt {
-  explicit Attempt(const std::filesystem::path& dir);
-  ScriptedKeys keys;
-  Console console{keys, nullptr};
-  Program program;
+// One run of a save path, on a fixed directory (the batch file holds the
+// game directory, so every run of one path must use the same one).
+struct SaveHarness : Harness {
+  explicit SaveHarness(const std::filesystem::path& dir) : Harness(dir) {}
 };
 
 struct SavePath {
   std::string name;
-  void (*setup)(Attempt&);
-  void (*run)(Attempt&);   // returns when the save is done; throws FatalError
+  void (*setup)(SaveHarness&);
+  void (*run)(SaveHarness&);   // returns when the save is done; throws FatalError
   // Files that may also be missing after a failure although neither the old
   // nor the new state lacks them (the reset deletes player.dat before it
   // writes the empty one; the next start-up creates it).

@@ -134,26 +134,6 @@ TEST(CompleteReset, ReadOnlyListedFileStopsWithError75) {
   }
 }
 
-// A keyboard that hands out a script and lets the test look at the program
-// at chosen keys: the screen as it stood, the open files and the heap.
-class WatchingKeys : public KeySource {
- public:
-  explicit WatchingKeys(std::vector<std::string> script) : script_(std::move(script)) {}
-  std::string ReadKey() override {
-    if (next_ >= script_.size()) {
-      ADD_FAILURE() << "the key script ran out";
-      throw ScriptExhausted{};
-    }
-    if (watch_) watch_(next_);
-    return script_[next_++];
-  }
-  std::function<void(size_t)> watch_;
-
- private:
-  std::vector<std::string> script_;
-  size_t next_ = 0;
-};
-
 int OpenFiles() {
   int count = 0;
   DIR* d = opendir("/proc/self/fd");
@@ -172,34 +152,29 @@ size_t HeapInUse() {
 #endif
 }
 
-const Platform TestPlatform{[] { return std::string("12-22-2026"); }};
-
 TEST(Restart, StartsFreshOnWhatIsLeftOnDisk) {
-  TempDir dir;
-  WriteBytes(dir.path() / "fights.dat", " 45 " + std::string(10, ' ') + " 10 \r\n");
-  WriteBytes(dir.path() / "locked.dat", CrLf({" 2400 ", " 0 "}));
+  Harness h;
+  WriteBytes(h.File("fights.dat"), " 45 " + std::string(10, ' ') + " 10 \r\n");
+  WriteBytes(h.File("locked.dat"), CrLf({" 2400 ", " 0 "}));
   // F switches FOSSIL on in memory; a declined reset drops that, a done one
   // drops fights.dat too. C shows the configuration screen.
   const std::vector<std::string> script = {"c", "q", "f", "r", "n", "c", "q", "r", "y", "x", "c", "q", "q"};
+  for (const std::string& key : script) h.keys.Add(key);
+  EXPECT_THROW(RunEditor(h.console, h.base, h.program.platform), QuitRequest);   // the last Q asks nothing
   // Rows 5 and 10 as they stood when each key was read.
-  std::vector<std::pair<std::string, std::string>> seen;
-  WatchingKeys keys(script);
-  Console console(keys, nullptr);
-  keys.watch_ = [&](size_t) { seen.emplace_back(console.screen.RowText(5), console.screen.RowText(10)); };
-  EXPECT_THROW(RunEditor(console, dir.path(), TestPlatform), QuitRequest);   // the last Q asks nothing
+  const auto& seen = h.log.shown;
   ASSERT_EQ(seen.size(), script.size());
-  auto trimmed = [](std::string row) { return row.erase(row.find_last_not_of(' ') + 1); };
-  EXPECT_EQ(trimmed(seen[1].first), "  F) Forest fights per day (5-45):  45");
-  EXPECT_EQ(trimmed(seen[3].second), "  F) Fossil Enabled: Yes");
-  EXPECT_EQ(trimmed(seen[5].second), "  F) Fossil Enabled: No");    // declined: settings read again
-  EXPECT_EQ(trimmed(seen[6].first), "  F) Forest fights per day (5-45):  45");
-  EXPECT_EQ(trimmed(seen[10].second), "  F) Fossil Enabled: No");
-  EXPECT_EQ(trimmed(seen[11].first), "  F) Forest fights per day (5-45):  15");   // fights.dat gone
-  EXPECT_EQ(ReadBytes(dir.path() / "locked.dat"), CrLf({" 2400 ", " 0 "}));
+  EXPECT_EQ(Trimmed(seen[1], 5), "  F) Forest fights per day (5-45):  45");
+  EXPECT_EQ(Trimmed(seen[3], 10), "  F) Fossil Enabled: Yes");
+  EXPECT_EQ(Trimmed(seen[5], 10), "  F) Fossil Enabled: No");    // declined: settings read again
+  EXPECT_EQ(Trimmed(seen[6], 5), "  F) Forest fights per day (5-45):  45");
+  EXPECT_EQ(Trimmed(seen[10], 10), "  F) Fossil Enabled: No");
+  EXPECT_EQ(Trimmed(seen[11], 5), "  F) Forest fights per day (5-45):  15");   // fights.dat gone
+  EXPECT_EQ(ReadBytes(h.File("locked.dat")), CrLf({" 2400 ", " 0 "}));
 }
 
 TEST(Restart, ManyResetsGrowNeitherHeapNorOpenFiles) {
-  TempDir dir;
+  Harness h;
   constexpr int Rounds = 200;
   std::vector<std::string> script;
   // Each round: FOSSIL on, then alternately a done and a declined reset.
@@ -219,17 +194,19 @@ TEST(Restart, ManyResetsGrowNeitherHeapNorOpenFiles) {
   heap.reserve(Rounds);
   files.reserve(Rounds);
   fresh.reserve(Rounds);
-  WatchingKeys keys(script);
-  Console console(keys, nullptr);
-  keys.watch_ = [&](size_t i) {
-    if (script[i] != "f") return;
+  for (const std::string& key : script) h.keys.Add(key);
+  // Without the screen log, which would grow with every key and hide what
+  // the program itself holds.
+  Console console(h.keys, nullptr);
+  h.keys.beforeKey = [&](size_t, const std::string& key) {
+    if (key != "f") return;
     // On the menu of a fresh start: FOSSIL off, no key of the old run.
     fresh.push_back(console.screen.RowText(10).find("Fossil Enabled: No ") != std::string::npos);
     files.push_back(OpenFiles());
     heap.push_back(HeapInUse());
   };
   int filesBefore = OpenFiles();
-  EXPECT_THROW(RunEditor(console, dir.path(), TestPlatform), QuitRequest);
+  EXPECT_THROW(RunEditor(console, h.base, h.program.platform), QuitRequest);
   ASSERT_EQ(heap.size(), static_cast<size_t>(Rounds));
   EXPECT_EQ(std::count(fresh.begin(), fresh.end(), true), Rounds);
   EXPECT_EQ(files.front(), filesBefore);
@@ -237,7 +214,7 @@ TEST(Restart, ManyResetsGrowNeitherHeapNorOpenFiles) {
   EXPECT_EQ(OpenFiles(), filesBefore);
   // Compare rounds of the same kind, well after the first ones.
   EXPECT_LE(heap[Rounds - 2], heap[10] + 256) << "heap grew from " << heap[10] << " to " << heap[Rounds - 2];
-  EXPECT_EQ(ReadBytes(dir.path() / "player.dat"), " 0 \r\n");
+  EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
 }
 
 }  // namespace

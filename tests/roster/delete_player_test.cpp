@@ -76,22 +76,22 @@ const std::string Purged = CrLf({
 });
 
 TEST(DeletePlayer, QuestionAndMessagesPurged) {
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"Ann", "Bob", "Cid", "Dee", "Eve"});
   WriteBytes(e.dir.path() / "messages.dat", Messages);
   WriteBytes(e.dir.path() / "me010101.dat", "old work file");
-  e.keys.script.Add(RightKey());
-  e.keys.script.Type("!y");
+  e.keys.Add(RightKey());
+  e.keys.Type("!y");
   e.Run();
 
   // The question, on the row below the screen, in 12 / 14 / 12.
-  const Screen& asked = e.keys.seen[2];
+  const Screen& asked = e.log.shown[2];
   EXPECT_EQ(Trimmed(asked, 22), "Are you sure you want to delete Real 2? (y/N)");
   EXPECT_EQ(ColorOf(asked, 22, 1), 12);
   EXPECT_EQ(ColorOf(asked, 22, 33), 14);
   EXPECT_EQ(ColorOf(asked, 22, 38), 14);
   EXPECT_EQ(ColorOf(asked, 22, 39), 12);
-  EXPECT_EQ(Trimmed(e.keys.seen[3], 5), "  Player's real name: Real 1") << "player 1 is shown after the deletion";
+  EXPECT_EQ(Trimmed(e.log.shown[3], 5), "  Player's real name: Real 1") << "player 1 is shown after the deletion";
 
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Purged);
   EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
@@ -109,12 +109,12 @@ TEST(DeletePlayer, QuestionAndMessagesPurged) {
 }
 
 TEST(DeletePlayer, LastPlayerOfSeveral) {
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"Ann", "Bob", "Cid"});
   WriteBytes(e.dir.path() / "messages.dat", "");
   auto before = e.program.roster;
-  e.keys.script.Add(LeftKey());
-  e.keys.script.Type("!Y");
+  e.keys.Add(LeftKey());
+  e.keys.Type("!Y");
   e.Run();
   const PlayerRoster& r = e.program.roster;
   EXPECT_EQ(r.playerCount, 2);
@@ -127,11 +127,11 @@ TEST(DeletePlayer, LastPlayerOfSeveral) {
 
 TEST(DeletePlayer, AnyAnswerButYCancels) {
   for (std::string answer : {"n", "\r", "q", "!"}) {
-    Editor e;
+    EditorHarness e;
     e.SetPlayers({"Ann", "Bob"});
     WriteBytes(e.dir.path() / "messages.dat", Messages);
     auto before = e.program.roster;
-    e.keys.script.Type("!" + answer);
+    e.keys.Type("!" + answer);
     e.Run();   // also checks that a Q answer did not leave the editor
     EXPECT_EQ(e.program.roster.playerCount, 2) << answer;
     EXPECT_EQ(e.program.roster.playerText, before.playerText) << answer;
@@ -140,39 +140,39 @@ TEST(DeletePlayer, AnyAnswerButYCancels) {
 }
 
 TEST(DeletePlayer, PlayerFightsWrapBeforeTheDeletion) {
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"Ann", "Bob"});
   WriteBytes(e.dir.path() / "messages.dat", "");
   e.Stats(1)[PlayerFights] = 6;
   e.Stats(2)[PlayerFights] = 6;
-  e.keys.script.Add(RightKey());   // player 2's 6 becomes 0 on arrival
-  e.keys.script.Type("!y");
+  e.keys.Add(RightKey());   // player 2's 6 becomes 0 on arrival
+  e.keys.Type("!y");
   e.Run();
   // Player 1 becomes current by the deletion, after the wrap: its 6 shows
   // until the next key (Q) turns it into 0.
-  EXPECT_EQ(Trimmed(e.keys.seen.back(), 16), "  M) Player fights    6");
+  EXPECT_EQ(Trimmed(e.log.shown.back(), 16), "  M) Player fights    6");
   EXPECT_EQ(e.Stats(1)[PlayerFights], 0);
 }
 
 TEST(DeletePlayer, OnlyPlayerLeavesAnEmptyRoster) {
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"Ann"});
   WriteBytes(e.dir.path() / "messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"}));
-  e.keys.script.Type("!y!y");   // the second ! finds no players
+  e.keys.Type("!y!y");   // the second ! finds no players
   e.Run();
   EXPECT_EQ(e.program.roster.playerCount, 0);
-  EXPECT_EQ(Trimmed(e.keys.seen[2], 5), "  Player's real name:") << "the empty player is shown";
-  EXPECT_EQ(Trimmed(e.keys.seen[2], 6), "  A) Player's alias:");
-  EXPECT_EQ(Trimmed(e.keys.seen[3], 23), "Are you sure you want to delete ? (y/N)") << "below the 22 rows of a dead player";
+  EXPECT_EQ(Trimmed(e.log.shown[2], 5), "  Player's real name:") << "the empty player is shown";
+  EXPECT_EQ(Trimmed(e.log.shown[2], 6), "  A) Player's alias:");
+  EXPECT_EQ(Trimmed(e.log.shown[3], 23), "Are you sure you want to delete ? (y/N)") << "below the 22 rows of a dead player";
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep"}));
   SaveRoster(e.program);
   EXPECT_EQ(ReadBytes(e.dir.path() / "player.dat"), " 0 \r\n");
 }
 
 TEST(DeletePlayer, MissingMessageFileIsError53WithNothingWritten) {
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"Ann", "Bob"});
-  e.keys.script.Type("!y");
+  e.keys.Type("!y");
   try {
     RunPlayerEditor(e.program);
     ADD_FAILURE() << "no error";
@@ -185,7 +185,7 @@ TEST(DeletePlayer, MissingMessageFileIsError53WithNothingWritten) {
 TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
   for (std::string bytes : {CrLf({"keep", "Bob", "Ann", " 3 ", "one", "two"}), CrLf({"keep", "Bob", "Ann"}),
                             CrLf({"keep", "Bob"}), std::string("keep\r\nBob\r\nAnn\r\n 1 \r\n\x1Ahidden\r\n")}) {
-    Editor e;
+    EditorHarness e;
     e.SetPlayers({"Bob"});
     WriteBytes(e.dir.path() / "messages.dat", bytes);
     try {
@@ -200,7 +200,7 @@ TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
 }
 
 TEST(DeletePlayer, MessageFileNameInAnyCase) {
-  Editor e;
+  EditorHarness e;
   WriteBytes(e.dir.path() / "MESSAGES.DAT", CrLf({"Bob", "Ann", " 0 ", "fBob"}));
   PurgePlayerMessages(e.program, "Bob");
   EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"MESSAGES.DAT"});
@@ -211,7 +211,7 @@ TEST(DeletePlayer, MessageFileNameInAnyCase) {
 // other: for an alias that is itself "f|x", the mention "ff|x" becomes the
 // alias line and starts a dropped message.
 TEST(DeletePlayer, MarkedMentionIsTestedAsAMessageStart) {
-  Editor e;
+  EditorHarness e;
   WriteBytes(e.dir.path() / "messages.dat", CrLf({"keep", "ff|x", "from", " 1 ", "gone", "f|x", "Ann", " 0 ", "end"}));
   PurgePlayerMessages(e.program, "f|x");
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep", "end"}));
@@ -231,7 +231,7 @@ TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
   };
   const std::string bytes = CrLf({"Bob", "Ann", " 1 ", "hi", "keep"});
   for (const auto& c : cases) {
-    Editor e;
+    EditorHarness e;
     WriteBytes(e.dir.path() / "messages.dat", bytes);
     sys::ArmFault({c.call, c.nth, c.err, true});
     try {
@@ -251,7 +251,7 @@ TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
 }
 
 TEST(DeletePlayer, MessageFileKeepsItsPermissions) {
-  Editor e;
+  EditorHarness e;
   fs::path file = e.dir.path() / "messages.dat";
   WriteBytes(file, CrLf({"keep"}));
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -290,7 +290,7 @@ constexpr bool UnderAsan = false;
 // goes through with the process's peak resident size barely moving.
 TEST(DeletePlayer, PurgeMemoryStaysFlatOnALargeFile) {
   if (UnderAsan) GTEST_SKIP() << "the sanitizer's quarantine keeps freed blocks resident";
-  Editor e;
+  EditorHarness e;
   const std::string kept = CrLf({"Ann", "Cid", " 2 ", std::string(70, 'k'), "fBob, and a longer line of text here"});
   const std::string dropped = CrLf({"Bob", "Ann", " 3 ", std::string(90, 'd'), "Ann", std::string(40, 'e')});
   const size_t target = 64u << 20;

@@ -1,7 +1,7 @@
 #pragma once
-// A Program whose keyboard also keeps a copy of the screen as it stood each
-// time a key was read, so a test can look at screens that a later redraw
-// replaces (the row being edited, the question of a command).
+// The player editor's rig: players whose every field has a value of its own,
+// and a run that ends with Q. The screens the editor showed before each key
+// are in log.shown (the row being edited, the question of a command).
 #include <string>
 #include <vector>
 
@@ -10,22 +10,8 @@
 
 namespace velk::test {
 
-class SpyKeys : public KeySource {
- public:
-  std::string ReadKey() override {
-    seen.push_back(*screen);
-    return script.ReadKey();
-  }
-  ScriptedKeys script;
-  const Screen* screen = nullptr;
-  std::vector<Screen> seen;   // the screen before each key
-};
-
-struct Editor {
-  Editor() {
-    keys.screen = &console.screen;
-    program.settings.maintenanceDate = "12-22-2026";
-  }
+struct EditorHarness : Harness {
+  EditorHarness() { program.settings.maintenanceDate = TestToday; }
 
   // Players 1..n with the given aliases; every field gets a value of its own
   // so that moved rows can be recognised.
@@ -51,17 +37,10 @@ struct Editor {
 
   // Runs the editor on the keys typed so far plus a final Q.
   void Run() {
-    keys.script.Type("q");
+    keys.Type("q");
     RunPlayerEditor(program);
-    EXPECT_EQ(keys.script.Remaining(), 0u) << "keys left over: the editor ended early";
+    EXPECT_EQ(keys.Remaining(), 0u) << "keys left over: the editor ended early";
   }
-
-  std::string Row(int r) const { return Trimmed(console.screen, r); }
-
-  SpyKeys keys;
-  Console console{keys, nullptr};
-  TempDir dir;
-  Program program{console, dir.path(), Platform{[] { return std::string("12-22-2026"); }}};
 };
 
 }  // namespace velk::test

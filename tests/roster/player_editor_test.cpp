@@ -37,28 +37,28 @@ TEST(PlayerEditor, BrowsingPassesOverHiddenPlayers) {
       {"Down does nothing", {}, {}, 3, DownKey(), 3},
   };
   for (const auto& c : cases) {
-    Editor e;
+    EditorHarness e;
     std::vector<std::string> aliases = c.aliases;
     if (aliases.empty()) aliases = {"P1", "P2", "P3", "P4", "P5", "P6", "P7"};
     e.SetPlayers(aliases);
     e.program.settings.compPlayNames = {"", "Nobody", "Bot", "Else"};
     for (int h : c.hidden) e.Stats(h)[StatusFlags] = BrowseHidden | InInn;
     e.program.roster.currentPlayer = c.start;
-    e.keys.script.Add(c.key);
-    e.keys.script.Type("q");
+    e.keys.Add(c.key);
+    e.keys.Type("q");
     RunPlayerEditor(e.program);
     // The screen drawn before Q shows where the arrow went.
-    EXPECT_EQ(Trimmed(e.keys.seen.back(), 5), "  Player's real name: Real " + std::to_string(c.expected)) << c.name;
+    EXPECT_EQ(Trimmed(e.log.shown.back(), 5), "  Player's real name: Real " + std::to_string(c.expected)) << c.name;
     EXPECT_EQ(e.program.roster.currentPlayer, 1) << "Q goes back to player 1";
   }
 }
 
 TEST(PlayerEditor, EmptyAliasHiddenWhenNoComputerPlayers) {
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"A", "", "C"});
-  e.keys.script.Add(RightKey());
+  e.keys.Add(RightKey());
   e.Run();
-  EXPECT_EQ(Trimmed(e.keys.seen.back(), 5), "  Player's real name: Real 3");
+  EXPECT_EQ(Trimmed(e.log.shown.back(), 5), "  Player's real name: Real 3");
 }
 
 TEST(PlayerEditor, NumberAnswers) {
@@ -74,10 +74,10 @@ TEST(PlayerEditor, NumberAnswers) {
       {"\"7,5\"", 7},        {"-0.5", 77},
   };
   for (const auto& c : cases) {
-    Editor e;
+    EditorHarness e;
     e.SetPlayers({"A"});
     e.Stats(1)[Experience] = 77;
-    e.keys.script.Type(std::string("e") + c.answer + "\r");
+    e.keys.Type(std::string("e") + c.answer + "\r");
     e.Run();
     EXPECT_EQ(e.Stats(1)[Experience], c.expected) << "answer '" << c.answer << "'";
   }
@@ -94,12 +94,12 @@ TEST(PlayerEditor, EachKeyEditsItsFieldAtItsRow) {
       {'h', Strength, 12, false}, {'i', Defence, 13, false},   {'j', ForestFights, 14, false},
   };
   for (const auto& c : cases) {
-    Editor e;
+    EditorHarness e;
     e.SetPlayers({"A"});
     // A long old value shows which columns the blanks clear.
     if (c.text) e.Text(1)[c.field] = std::string(40, '#');
     e.Stats(1)[Experience] = -1234567890;
-    e.keys.script.Type(std::string(1, c.key) + "9\r");
+    e.keys.Type(std::string(1, c.key) + "9\r");
     e.Run();
     if (c.text) {
       EXPECT_EQ(e.Text(1)[c.field], "9") << c.key;
@@ -107,7 +107,7 @@ TEST(PlayerEditor, EachKeyEditsItsFieldAtItsRow) {
       EXPECT_EQ(e.Stats(1)[c.field], 9) << c.key;
     }
     // seen[1]: the screen when the first key of the answer was read.
-    const Screen& asking = e.keys.seen[1];
+    const Screen& asking = e.log.shown[1];
     EXPECT_EQ(asking.row, c.row) << c.key;
     EXPECT_EQ(asking.column, 23) << c.key;
     std::string row = asking.RowText(c.row);
@@ -120,7 +120,7 @@ TEST(PlayerEditor, EachKeyEditsItsFieldAtItsRow) {
       EXPECT_EQ(row.substr(21, 1), "-") << "the sign position is not cleared";
     }
     // The typed answer is echoed in white.
-    EXPECT_EQ(ColorOf(e.keys.seen[2], c.row, 23), 15) << c.key;
+    EXPECT_EQ(ColorOf(e.log.shown[2], c.row, 23), 15) << c.key;
   }
 }
 
@@ -137,9 +137,9 @@ TEST(PlayerEditor, TextAnswers) {
       {",rest", "Old"},
   };
   for (const auto& c : cases) {
-    Editor e;
+    EditorHarness e;
     e.SetPlayers({"Old"});
-    e.keys.script.Type(std::string("A") + c.typed + "\r");
+    e.keys.Type(std::string("A") + c.typed + "\r");
     e.Run();
     EXPECT_EQ(e.Text(1)[Alias], c.expected) << "typed '" << c.typed << "'";
   }
@@ -158,21 +158,21 @@ TEST(PlayerEditor, OwiesKey) {
       {0, Int32Max, Int32Max},
   };
   for (const auto& c : cases) {
-    Editor e;
+    EditorHarness e;
     e.SetPlayers({"A"});
     e.Stats(1)[Owies] = c.owies;
     e.Stats(1)[MaxOwies] = c.maxOwies;
-    e.keys.script.Type("k");
+    e.keys.Type("k");
     e.Run();
     EXPECT_EQ(e.Stats(1)[Owies], c.expected) << c.owies << " of " << c.maxOwies;
   }
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"A"});
   e.Stats(1)[Owies] = 0;
-  e.keys.script.Type("k");
+  e.keys.Type("k");
   e.Run();
-  EXPECT_EQ(Trimmed(e.keys.seen.back(), 15), "  K) Owies:           Dead");
-  EXPECT_EQ(Trimmed(e.keys.seen.back(), 17), "  M) Player fights    2");
+  EXPECT_EQ(Trimmed(e.log.shown.back(), 15), "  K) Owies:           Dead");
+  EXPECT_EQ(Trimmed(e.log.shown.back(), 17), "  M) Player fights    2");
 }
 
 TEST(PlayerEditor, PlayerFightsStepAndWrap) {
@@ -189,22 +189,22 @@ TEST(PlayerEditor, PlayerFightsStepAndWrap) {
       {Int32Max, "m", Int32Max},
   };
   for (const auto& c : cases) {
-    Editor e;
+    EditorHarness e;
     e.SetPlayers({"A"});
     e.Stats(1)[PlayerFights] = c.start;
-    e.keys.script.Type(c.keys);
+    e.keys.Type(c.keys);
     e.Run();
     EXPECT_EQ(e.Stats(1)[PlayerFights], c.expected) << c.start << " after '" << c.keys << "'";
   }
 }
 
 TEST(PlayerEditor, ArrivingOnASixShowsZeroAtOnce) {
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"A", "B"});
   e.Stats(2)[PlayerFights] = 6;
-  e.keys.script.Add(RightKey());
+  e.keys.Add(RightKey());
   e.Run();
-  EXPECT_EQ(Trimmed(e.keys.seen.back(), 16), "  M) Player fights    0");
+  EXPECT_EQ(Trimmed(e.log.shown.back(), 16), "  M) Player fights    0");
 }
 
 TEST(PlayerEditor, StatusBits) {
@@ -222,62 +222,62 @@ TEST(PlayerEditor, StatusBits) {
       {"NOT", 100, 0, InInn | HasThundex | PlayedToday},
   };
   for (const auto& c : cases) {
-    Editor e;
+    EditorHarness e;
     e.SetPlayers({"A"});
     e.Stats(1)[Owies] = c.owies;
     e.Stats(1)[StatusFlags] = c.flags;
-    e.keys.script.Type(c.keys);
+    e.keys.Type(c.keys);
     e.Run();
     EXPECT_EQ(e.Stats(1)[StatusFlags], c.expected) << c.keys;
   }
 }
 
 TEST(PlayerEditor, OtherKeysOnlyRedrawAndFlagsAreSet) {
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"A", "B"});
   auto before = e.program.roster.playerStats;
-  e.keys.script.Type("dlxz1 \r");
-  e.keys.script.Add(ExtendedKey(0x3B));   // F1
+  e.keys.Type("dlxz1 \r");
+  e.keys.Add(ExtendedKey(0x3B));   // F1
   e.Run();
   EXPECT_EQ(e.program.roster.playerStats, before);
-  EXPECT_EQ(e.keys.seen.size(), 9u) << "one redraw per key";
+  EXPECT_EQ(e.log.shown.size(), 9u) << "one redraw per key";
   EXPECT_EQ(e.program.flags.changesPending, 1);
   EXPECT_EQ(e.program.flags.playersDirty, 1);
 }
 
 TEST(PlayerEditor, PlayThenNoLeavesThePlayer) {
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"A", "B"});
-  e.keys.script.Type("pn");
+  e.keys.Type("pn");
   e.Run();
   EXPECT_EQ(e.Stats(1)[StatusFlags], 0) << "the N answered the question only";
   // The question stands on the row below the screen.
-  EXPECT_EQ(Trimmed(e.keys.seen[1], 22), "Are you sure you want to play as Real 1? (y/N)");
+  EXPECT_EQ(Trimmed(e.log.shown[1], 22), "Are you sure you want to play as Real 1? (y/N)");
 }
 
 TEST(PlayerEditor, EmptyRoster) {
-  Editor e;
+  EditorHarness e;
   CreateEmptyPlayerFile(e.program);
   LoadRoster(e.program);
   e.program.roster.currentPlayer = 1;
-  e.keys.script.Add(RightKey());
-  e.keys.script.Add(LeftKey());
-  e.keys.script.Add(LeftKey());
-  e.keys.script.Type("aNew\re5\rkmnt!y");
+  e.keys.Add(RightKey());
+  e.keys.Add(LeftKey());
+  e.keys.Add(LeftKey());
+  e.keys.Type("aNew\re5\rkmnt!y");
   e.Run();
   const PlayerRoster& r = e.program.roster;
   EXPECT_EQ(r.playerCount, 0);
   EXPECT_EQ(r.currentPlayer, 1);
   EXPECT_EQ(r.playerText.size(), 2u);
   // The empty player: blank texts, zeros, so dead by the Owies rule.
-  const Screen& first = e.keys.seen[0];
+  const Screen& first = e.log.shown[0];
   EXPECT_EQ(Trimmed(first, 5), "  Player's real name:");
   EXPECT_EQ(Trimmed(first, 9), "  E) Experience:      0");
   EXPECT_EQ(Trimmed(first, 15), "  K) Owies:           Dead");
   EXPECT_EQ(Trimmed(first, 16), "     Played Today:    No");
-  for (int k = 1; k <= 3; ++k) EXPECT_EQ(Trimmed(e.keys.seen[k], 6), "  A) Player's alias:") << "arrow " << k;
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(Trimmed(e.log.shown[k], 6), "  A) Player's alias:") << "arrow " << k;
   // ! asks, and Y does nothing: no messages.dat is needed, none is made.
-  EXPECT_EQ(Trimmed(e.keys.seen.back(), 6), "  A) Player's alias:  New");
+  EXPECT_EQ(Trimmed(e.log.shown.back(), 6), "  A) Player's alias:  New");
   EXPECT_FALSE(fs::exists(e.dir.path() / "messages.dat"));
   EXPECT_FALSE(fs::exists(e.dir.path() / "me010101.dat"));
   SaveRoster(e.program);
@@ -285,11 +285,11 @@ TEST(PlayerEditor, EmptyRoster) {
 }
 
 TEST(PlayerEditor, OutOfRangeCurrentPlayerStartsAtOne) {
-  Editor e;
+  EditorHarness e;
   e.SetPlayers({"A", "B"});
   e.program.roster.currentPlayer = 0;
   e.Run();
-  EXPECT_EQ(Trimmed(e.keys.seen[0], 5), "  Player's real name: Real 1");
+  EXPECT_EQ(Trimmed(e.log.shown[0], 5), "  Player's real name: Real 1");
 }
 
 }  // namespace

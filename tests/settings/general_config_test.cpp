@@ -6,8 +6,8 @@
 namespace velk::test {
 namespace {
 
-struct ConfigRun : Harness {
-  ConfigRun() {
+struct ConfigHarness : Harness {
+  ConfigHarness() {
     program.settings.forestFightsPerDay = 15;
     program.settings.playerFightsPerDay = -1;
   }
@@ -19,7 +19,7 @@ struct ConfigRun : Harness {
 };
 
 TEST(GeneralConfig, ScreenWithDefaults) {
-  ConfigRun h;
+  ConfigHarness h;
   DrawGeneralConfig(h.program);
   EXPECT_EQ(h.RowTrimmed(2), "                 Velkmoor General Configuration");
   EXPECT_EQ(h.RowTrimmed(5), "  F) Forest fights per day (5-45):  15");
@@ -33,43 +33,40 @@ TEST(GeneralConfig, ScreenWithDefaults) {
   EXPECT_EQ(h.console.screen.column, 1);
 }
 
-TEST(GeneralConfig, ForestFightsCycleWrapsAfter45) {
-  ConfigRun h;
-  h.Press(std::string(30, 'f'));
-  EXPECT_EQ(h.program.settings.forestFightsPerDay, 45);
-  ConfigRun again;
-  again.Press(std::string(31, 'F'));
-  EXPECT_EQ(again.program.settings.forestFightsPerDay, 5);
-}
-
-TEST(GeneralConfig, PlayerFightsCycleThroughRandom) {
-  ConfigRun h;
-  h.Press(std::string(11, 'p'));
-  EXPECT_EQ(h.program.settings.playerFightsPerDay, 10);
-  ConfigRun again;
-  again.Press(std::string(12, 'p'));
-  EXPECT_EQ(again.program.settings.playerFightsPerDay, -1);
-}
-
-TEST(GeneralConfig, ValuesOutsideTheCycleCountOn) {
-  ConfigRun h;
-  h.program.settings.forestFightsPerDay = 50;
-  h.program.settings.playerFightsPerDay = 3;
-  h.Press("ff");
-  EXPECT_EQ(h.program.settings.forestFightsPerDay, 52);
-  ConfigRun low;
-  low.program.settings.forestFightsPerDay = 3;
-  low.Press("fff");
-  EXPECT_EQ(low.program.settings.forestFightsPerDay, 6);
+// The values after a run of keys from a starting pair (forest, player).
+TEST(GeneralConfig, CyclesTable) {
+  struct Case {
+    const char* name;
+    float forest, player;
+    std::string keys;
+    float forestAfter, playerAfter;
+  };
+  const Case cases[] = {
+      {"F thirty times from 15 gives 45", 15, -1, std::string(30, 'f'), 45, -1},
+      {"the thirty-first F wraps to 5", 15, -1, std::string(31, 'F'), 5, -1},
+      {"P eleven times from Random gives 10", 15, -1, std::string(11, 'p'), 15, 10},
+      {"the twelfth P gives Random", 15, -1, std::string(12, 'p'), 15, -1},
+      {"a value above the cycle counts on", 50, 3, "ff", 52, 3},
+      {"a value below the cycle counts up into it", 3, 3, "fff", 6, 3},
+      {"D restores the defaults", 40, 7, "d", 15, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConfigHarness h;
+    h.program.settings.forestFightsPerDay = k.forest;
+    h.program.settings.playerFightsPerDay = k.player;
+    h.Press(k.keys);
+    EXPECT_EQ(h.program.settings.forestFightsPerDay, k.forestAfter);
+    EXPECT_EQ(h.program.settings.playerFightsPerDay, k.playerAfter);
+  }
 }
 
 TEST(GeneralConfig, DefaultsAndFlags) {
-  ConfigRun h;
+  ConfigHarness h;
   h.Press("d");
   EXPECT_EQ(h.program.flags.changesPending, 1);
   EXPECT_EQ(h.program.flags.fightsDirty, 1);
-  EXPECT_EQ(h.console.currentKey, "");
-  ConfigRun quitOnly;
+  ConfigHarness quitOnly;
   quitOnly.Press("x");
   EXPECT_EQ(quitOnly.program.flags.changesPending, 0);
   EXPECT_EQ(quitOnly.program.flags.fightsDirty, 1);

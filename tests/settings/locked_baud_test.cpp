@@ -2,6 +2,7 @@
 
 #include "settings/locked_baud.h"
 #include "shell/main_menu.h"
+#include "shell/save.h"
 #include "support/test_support.h"
 
 namespace velk::test {
@@ -42,29 +43,29 @@ TEST(LockedBaud, NegativeRateIsShownButNeverWritten) {
   Ask(h, "-300");
   DrawMainMenu(h.program);
   EXPECT_EQ(h.RowTrimmed(9), "  L) Locked Baud: -300");
-  WriteLockedFile(h.program);
+  SaveAll(h.program);
   EXPECT_EQ(ReadBytes(h.File("locked.dat")), CrLf({" 2400 ", " 1 "}));
 }
 
-TEST(LockedBaud, SaveRule) {
+TEST(LockedBaud, SaveAllFollowsTheWriteRule) {
   {
     Harness h;   // a rate: written, with FOSSIL
     h.program.settings.lockedBaud = 19200;
     h.program.settings.fossilEnabled = 1;
-    WriteLockedFile(h.program);
+    SaveAll(h.program);
     EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 19200 \r\n 1 \r\n");
   }
   {
     Harness h;   // rate 0 with an existing file: rewritten
     WriteBytes(h.File("locked.dat"), CrLf({" 38400 ", " 1 "}));
     h.program.settings.fossilEnabled = 1;
-    WriteLockedFile(h.program);
+    SaveAll(h.program);
     EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 0 \r\n 1 \r\n");
   }
   {
     Harness h;   // rate 0 and no file: nothing, even with FOSSIL on
     h.program.settings.fossilEnabled = 1;
-    WriteLockedFile(h.program);
+    SaveAll(h.program);
     EXPECT_FALSE(fs::exists(h.File("locked.dat")));
   }
 }

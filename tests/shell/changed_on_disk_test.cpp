@@ -15,8 +15,8 @@ const std::string OtherProgramsRoster = " 1 \r\n" + CrLf({"Real", "Alias", "W", 
 
 // Loads an empty roster and FOSSIL on with the settings, as start-up does,
 // then lets another program rewrite player.dat.
-struct ChangedBehindOurBack : Harness {
-  ChangedBehindOurBack() {
+struct ChangedOnDiskHarness : Harness {
+  ChangedOnDiskHarness() {
     WriteBytes(File("player.dat"), " 0 \r\n");
     WriteBytes(File("locked.dat"), CrLf({" 2400 ", " 0 "}));
     LoadSettings(program);
@@ -29,7 +29,7 @@ struct ChangedBehindOurBack : Harness {
 };
 
 TEST(ChangedOnDisk, AnswerNoKeepsTheOtherProgramsFileAndSavesTheRest) {
-  ChangedBehindOurBack h;
+  ChangedOnDiskHarness h;
   h.keys.Type("n");
   SaveAll(h.program);
   EXPECT_EQ(ReadBytes(h.File("player.dat")), OtherProgramsRoster);
@@ -40,7 +40,7 @@ TEST(ChangedOnDisk, AnswerNoKeepsTheOtherProgramsFileAndSavesTheRest) {
 }
 
 TEST(ChangedOnDisk, AnswerYesOverwritesAndAsksNoMoreForOurOwnWrite) {
-  ChangedBehindOurBack h;
+  ChangedOnDiskHarness h;
   h.keys.Type("y");
   SaveAll(h.program);
   EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
@@ -64,18 +64,10 @@ TEST(ChangedOnDisk, AFileThatAppearedSinceStartUpIsAskedAbout) {
   h.keys.Type("y");   // save
   h.keys.Type("n");   // keep the fights.dat another program wrote meanwhile
   // The game writes fights.dat while the editor waits at the question.
-  struct WriteOnFirstKey : KeySource {
-    Harness& h;
-    explicit WriteOnFirstKey(Harness& owner) : h(owner) {}
-    std::string ReadKey() override {
-      std::string key = h.keys.ReadKey();
-      if (key == "y") WriteBytes(h.File("fights.dat"), " 20 \r\n");
-      return key;
-    }
-  } keys(h);
-  Console console(keys, nullptr);
-  Program program(console, h.dir.path(), h.program.platform);
-  EXPECT_THROW(RunProgram(program), QuitRequest);
+  h.keys.beforeKey = [&](size_t, const std::string& key) {
+    if (key == "y") WriteBytes(h.File("fights.dat"), " 20 \r\n");
+  };
+  EXPECT_THROW(RunProgram(h.program), QuitRequest);
   EXPECT_EQ(ReadBytes(h.File("fights.dat")), " 20 \r\n");
 }
 

@@ -51,7 +51,6 @@ TEST(Quit, QuestionRowsAndColoursThenCancel) {
   EXPECT_EQ(h.ColorAt(15, 1), 13);
   EXPECT_EQ(h.ColorAt(15, 15), 7);
   EXPECT_EQ(h.console.screen.row, 16);
-  EXPECT_EQ(h.console.currentKey, "");
 }
 
 TEST(Quit, SavingOnlyTheLockedBaudWritesLockedFileAlone) {

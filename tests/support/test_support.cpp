@@ -27,6 +27,7 @@ std::string ScriptedKeys::ReadKey() {
     ADD_FAILURE() << "the key script ran out";
     throw ScriptExhausted{};
   }
+  if (beforeKey) beforeKey(next_, keys_[next_]);
   const std::string& key = keys_[next_++];
   if (key == SizeNoticeQuitMark) throw SizeNoticeQuit{};
   if (answering_) answered_ += key;
@@ -74,7 +75,11 @@ std::string CrLf(std::initializer_list<std::string_view> lines) {
   return all;
 }
 
-Harness::Harness() = default;
+Harness::Harness() : Harness(fs::path{}) {}
+
+Harness::Harness(const fs::path& gameDir)
+    : base(gameDir.empty() ? dir.path() : gameDir),
+      program(console, base, Platform{[] { return std::string(TestToday); }}) {}
 
 std::string Trimmed(const Screen& s, int r) {
   std::string text = s.RowText(r);

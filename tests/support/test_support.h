@@ -2,6 +2,7 @@
 // Shared helpers of the in-process tests: a scripted keyboard, a scratch game
 // directory, byte-exact file access and a Program built on both.
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ class ScriptedKeys : public KeySource {
   size_t Remaining() const { return keys_.size() - next_; }
   // The keys read while they answered a question on the size notice.
   const std::string& AnsweredOnNotice() const { return answered_; }
+
+  // Called before each key is handed out, with its index and the key: a
+  // test can change the files or look at the program at a chosen key.
+  std::function<void(size_t index, const std::string& key)> beforeKey;
 
  private:
   std::vector<std::string> keys_;
@@ -72,16 +77,32 @@ std::string Trimmed(const Screen& s, int r);
 // The foreground colour (0-31, blink as +16) of the cell at (r, c).
 int ColorOf(const Screen& s, int r, int c);
 
-// A Program on a scripted keyboard, no display, a temp game dir and a fixed
-// date "12-22-2026".
+// Keeps a copy of every screen the console shows, that is one before each
+// key it reads: shown[k] is the screen the operator saw when typing key k.
+struct ScreenLog : Display {
+  std::vector<Screen> shown;
+  void Show(const Screen& screen) override { shown.push_back(screen); }
+};
+
+// The date every test runs on.
+inline constexpr const char* TestToday = "12-22-2026";
+
+// The rig of every in-process test: a Program on a scripted keyboard, a
+// console that logs what it shows, a scratch game directory (or a given
+// one) and the fixed date TestToday. Domain rigs derive from it.
 struct Harness {
   Harness();
+  // For runs that must all use the same game directory (the batch file
+  // holds it).
+  explicit Harness(const fs::path& gameDir);
   ScriptedKeys keys;
-  Console console{keys, nullptr};
+  ScreenLog log;
+  Console console{keys, &log};
   TempDir dir;
-  Program program{console, dir.path(), Platform{[] { return std::string("12-22-2026"); }}};
+  fs::path base;   // the directory the test works in: dir, or the one given
+  Program program;
 
-  fs::path File(std::string_view name) const { return dir.path() / std::string(name); }
+  fs::path File(std::string_view name) const { return base / std::string(name); }
   std::string Row(int r) const { return console.screen.RowText(r); }
   // Row r with trailing blanks removed.
   std::string RowTrimmed(int r) const;
