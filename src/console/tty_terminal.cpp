@@ -43,7 +43,8 @@ TtyTerminal::TtyTerminal(TerminalCaps caps, const Charset& charset, int in, int 
   TerminalSignals::Arm(in_, out_, saved_, renderer_.Reset() + caps_.leaveScreen);
   active_ = true;
   ReadSize();
-  Write(caps_.enterScreen);
+  // Goes out with the first frame, in the same write.
+  pending_ = caps_.enterScreen;
 }
 
 TtyTerminal::~TtyTerminal() { Restore(); }
@@ -78,7 +79,9 @@ void TtyTerminal::Draw() {
   if (!Write(renderer_.Render(FrameOf(last_, answering_)))) throw TerminalHangUp{0};
 }
 
-bool TtyTerminal::Write(const std::string& bytes) {
+bool TtyTerminal::Write(std::string bytes) {
+  bytes.insert(0, pending_);
+  pending_.clear();
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
@@ -131,14 +134,21 @@ void TtyTerminal::Redraw() {
 }
 
 void TtyTerminal::Leave() {
-  Write(renderer_.Reset() + caps_.leaveScreen);
+  Write(LeaveScreen());
   tcsetattr(in_, TCSANOW, &saved_);
+}
+
+std::string TtyTerminal::LeaveScreen() {
+  // Before the first frame the alternate screen was not entered yet.
+  const bool entered = pending_.empty();
+  pending_.clear();
+  return renderer_.Reset() + (entered ? caps_.leaveScreen : std::string());
 }
 
 void TtyTerminal::Suspend() {
   Leave();
   signals_->SuspendNow();
-  Write(caps_.enterScreen);
+  pending_ = caps_.enterScreen;
   Redraw();
 }
 
@@ -154,7 +164,7 @@ void TtyTerminal::HandOver(const Screen& screen, bool lineAfter) {
   if (active_) {
     // Off the alternate screen, then the screen drawn again where the
     // shell's was.
-    Write(renderer_.Reset() + caps_.leaveScreen);
+    Write(LeaveScreen());
     renderer_.Forget();
     active_ = false;
     handedOver_ = true;

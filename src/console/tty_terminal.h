@@ -52,11 +52,13 @@ class TtyTerminal : public KeySource, public Display {
   bool TooSmall() const;
   Frame FrameOf(const Screen& screen, bool question) const;
   void Draw();
-  bool Write(const std::string& bytes);
+  // Writes `bytes`, after what is pending, in one write where it can.
+  bool Write(std::string bytes);
   void ReadInput();
   void Redraw();
   void Suspend();
   void Leave();
+  std::string LeaveScreen();
 
   TerminalCaps caps_;
   Renderer renderer_;
@@ -68,6 +70,7 @@ class TtyTerminal : public KeySource, public Display {
   termios raw_{};
   int rows_ = 0;
   int columns_ = 0;
+  std::string pending_;   // to go out before the next bytes
   Screen last_;
   bool haveLast_ = false;
   bool answering_ = false;
