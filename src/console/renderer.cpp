@@ -32,6 +32,19 @@ void Consider(std::optional<std::string>& best, std::string move) {
   if (!best || move.size() < best->size()) best = std::move(move);
 }
 
+// A move by `by` cells (forward when positive) with the counted moves or
+// the one-cell moves repeated; no move at all when `by` is 0.
+template <size_t N>
+void Counted(std::optional<std::string>& best, int by, const std::array<std::string, N>& forward,
+             const std::string& forward1, const std::array<std::string, N>& back, const std::string& back1) {
+  if (by == 0) best = "";
+  const auto& counted = by > 0 ? forward : back;
+  const std::string& one = by > 0 ? forward1 : back1;
+  const int n = std::abs(by);
+  if (n > 0 && !counted[static_cast<size_t>(n)].empty()) Consider(best, counted[static_cast<size_t>(n)]);
+  if (n > 0 && !one.empty()) Consider(best, Repeat(one, n));
+}
+
 }  // namespace
 
 Renderer::Renderer(const TerminalCaps& caps, const Charset& charset) : caps_(caps) {
@@ -340,15 +353,7 @@ bool Renderer::Motion(const Pointer& at, int r, int c, std::string& out) const {
 
 bool Renderer::Horizontal(int from, int to, std::string& out) const {
   std::optional<std::string> best;
-  if (from == to) best = "";
-  if (to > from) {
-    if (!caps_.right[to - from].empty()) Consider(best, caps_.right[to - from]);
-    if (!caps_.right1.empty()) Consider(best, Repeat(caps_.right1, to - from));
-  }
-  if (to < from) {
-    if (!caps_.left[from - to].empty()) Consider(best, caps_.left[from - to]);
-    if (!caps_.left1.empty()) Consider(best, Repeat(caps_.left1, from - to));
-  }
+  Counted(best, to - from, caps_.right, caps_.right1, caps_.left, caps_.left1);
   if (!caps_.toColumn[to].empty()) Consider(best, caps_.toColumn[to]);
   if (!caps_.carriageReturn.empty() && from != 0) {
     if (to == 0) Consider(best, caps_.carriageReturn);
@@ -361,15 +366,7 @@ bool Renderer::Horizontal(int from, int to, std::string& out) const {
 
 bool Renderer::Vertical(int from, int to, std::string& out) const {
   std::optional<std::string> best;
-  if (from == to) best = "";
-  if (to > from) {
-    if (!caps_.down[to - from].empty()) Consider(best, caps_.down[to - from]);
-    if (!caps_.down1.empty()) Consider(best, Repeat(caps_.down1, to - from));
-  }
-  if (to < from) {
-    if (!caps_.up[from - to].empty()) Consider(best, caps_.up[from - to]);
-    if (!caps_.up1.empty()) Consider(best, Repeat(caps_.up1, from - to));
-  }
+  Counted(best, to - from, caps_.down, caps_.down1, caps_.up, caps_.up1);
   if (!best) return false;
   out = *best;
   return true;

@@ -98,6 +98,10 @@ int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
     if (terminal != nullptr) terminal->Restore();
     std::fprintf(stderr, "velkedit: %s\n", e.what());
     return 1;
+  } catch (...) {
+    if (terminal != nullptr) terminal->Restore();
+    std::fputs("velkedit: stopped by an unexpected error\n", stderr);
+    return 1;
   }
 }
 

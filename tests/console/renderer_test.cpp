@@ -57,21 +57,6 @@ std::u32string FromUtf8(const std::string& text) {
   return out;
 }
 
-std::string ToUtf8(char32_t ch) {
-  std::string out;
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-  return out;
-}
-
 // What the terminal shows for a byte it is sent as text in this set.
 char32_t Shown(const Charset& set, unsigned char byte) {
   if (byte < 0x80 || set.kind == CharsetKind::Utf8) return byte;
@@ -111,7 +96,7 @@ class Terminal {
           return "a C1 byte in a one-byte set";
         }
         const std::string text = out.substr(i, length);
-        Text(set_.kind == CharsetKind::Utf8 ? text : ToUtf8(Shown(set_, b)));
+        Text(set_.kind == CharsetKind::Utf8 ? text : Utf8Of(Shown(set_, b)));
       }
       i += length;
     }
