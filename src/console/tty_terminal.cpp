@@ -153,7 +153,12 @@ void TtyTerminal::Suspend() {
 }
 
 void TtyTerminal::Restore() {
-  if (active_) Leave();
+  if (active_) {
+    // Without an alternate screen to leave, the screen is cleared instead,
+    // as the leaving paths clear it.
+    if (caps_.leaveScreen.empty()) Write(renderer_.Reset() + caps_.clearScreen);
+    Leave();
+  }
   active_ = false;
   TerminalSignals::Disarm();
   signals_.reset();
@@ -165,7 +170,9 @@ void TtyTerminal::HandOver(const Screen& screen, bool lineAfter) {
     // Off the alternate screen, then the screen drawn again where the
     // shell's was.
     Write(LeaveScreen());
-    renderer_.Forget();
+    // Back on the screen the shell had, which is to be drawn over; without
+    // an alternate screen the editor's is still there.
+    if (!caps_.leaveScreen.empty()) renderer_.Forget();
     active_ = false;
     handedOver_ = true;
   }

@@ -36,6 +36,7 @@ class TwentyFourRows : public Display {
  public:
   void Show(const Screen& s) override {
     for (int r = 1; r <= ScreenRows; ++r) seen += Trimmed(s, r) + "\n";
+    bottomRowPrompt = bottomRowPrompt || s.row == ScreenRows;
     const std::vector<int> shown = ShownRows(s, LeastRows);
     auto isShown = [&](int r) { return std::find(shown.begin(), shown.end(), r) != shown.end(); };
     bool allText = true;
@@ -46,6 +47,7 @@ class TwentyFourRows : public Display {
     if (!isShown(s.row)) problems.push_back("the cursor's row left out:\n" + Dump(s));
   }
   std::string seen;   // every row of every screen
+  bool bottomRowPrompt = false;
   std::vector<std::string> problems;
 };
 
@@ -76,7 +78,9 @@ TEST(SmallTerminal, EveryScreenOfASessionFitsIn24Rows) {
   keys.Type("t" "aZed\r" "q");
   keys.Type("m");                                          // the monster editor, a long level
   for (int i = 0; i < 17; ++i) keys.Add(DownKey());
-  keys.Type("eHydra\r" "q");
+  keys.Type("eHydra\r");
+  keys.Add(RightKey());                                    // a short level: E prompts on row 25
+  keys.Type("eOgre\r" "q");
   keys.Type("u\r" + std::string(10, '\r') + "bbs\rDOOR.SYS\rx");   // the wizard, questions repeated
   keys.Type("qc");                                         // "Save changes?", cancelled
   keys.Type("rn");                                         // the reset warning, declined
@@ -102,6 +106,7 @@ TEST(SmallTerminal, EveryScreenOfASessionFitsIn24Rows) {
                            "Save changes?", "WARNING: This will erase", "Error 76"}) {
     EXPECT_NE(display.seen.find(text), std::string::npos) << text;
   }
+  EXPECT_TRUE(display.bottomRowPrompt) << "no prompt on row 25";
 }
 
 }  // namespace
