@@ -5,14 +5,19 @@
 // each dropped message takes exactly its
 // alias line, one line, the count line and that many lines. A file ending
 // inside a dropped message stops with error 62 and a missing file with 53,
-// both leaving every file as it was; no other error, no temporary file left.
+// both leaving messages.dat as it was (error 62 removes the work file, error
+// 53 comes before it is touched); no other error, no temporary file left.
+// Reads are cut short to a few bytes, so lines and line ends fall across the
+// reader's block boundaries everywhere.
 //
 // Input: byte 0 flags (bit 0: no messages.dat; bit 1: the file is named
-// MESSAGES.DAT; bit 2: an old me010101.dat is present), byte 1 the alias
-// length (mod 24), the alias, then the file.
+// MESSAGES.DAT; bit 2: an old me010101.dat is present; bits 3-7: the most
+// bytes one read returns, 0 for no limit), byte 1 the alias length (mod 24),
+// the alias, then the file.
 #include "fuzz_support.h"
 #include "model_reader.h"
 #include "recordfile/number_text.h"
+#include "recordfile/syscalls.h"
 #include "roster/delete_player.h"
 
 using namespace velk;
@@ -60,24 +65,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string oldWork = "old work file\r\n";
   if (oldWorkFile) WriteFile(dir / "me010101.dat", oldWork);
   const std::vector<std::string> before = DirNames(dir);
+  std::vector<std::string> withoutWorkFile = before;
+  std::erase(withoutWorkFile, "me010101.dat");
+  sys::LimitReads(data[0] >> 3);
 
   const std::optional<std::string> expected = missing ? std::nullopt : ExpectedPurge(bytes, alias);
   Session s(dir);
   try {
     PurgePlayerMessages(s.program, alias);
   } catch (const FatalError& e) {
+    sys::DisarmFaults();
+    const std::vector<std::string>& left = missing ? before : withoutWorkFile;
     if (missing) {
       CheckErrorNumber(e, {FileNotFound});
+      if (oldWorkFile) Check(ReadFile(dir / "me010101.dat") == oldWork, "a purge without messages.dat changed me010101.dat");
     } else {
       CheckErrorNumber(e, {InputPastEnd});
       Check(!expected.has_value(), "error 62 for a file that reads to its end");
       Check(ReadFile(dir / name) == bytes, "messages.dat changed by a purge that failed");
     }
-    Check(DirNames(dir) == before, "after error " + std::to_string(e.number) + " the directory holds " +
-                                       Joined(DirNames(dir)) + " instead of " + Joined(before));
-    if (oldWorkFile) Check(ReadFile(dir / "me010101.dat") == oldWork, "a failed purge changed me010101.dat");
+    Check(DirNames(dir) == left, "after error " + std::to_string(e.number) + " the directory holds " +
+                                     Joined(DirNames(dir)) + " instead of " + Joined(left));
     return 0;
   }
+  sys::DisarmFaults();
   Check(!missing, "no error for a missing messages.dat");
   Check(expected.has_value(), "no error 62 for a file ending inside a dropped message");
   Check(DirNames(dir) == std::vector<std::string>{name}, "after the purge the directory holds " + Joined(DirNames(dir)));

@@ -1,27 +1,12 @@
 #include "console/terminal_caps.h"
 
-#include <cstdio>
+#include "console/terminal_text.h"
 
 namespace velk {
 
 namespace {
 
 constexpr const char* AnsiFamilies[] = {"ansi", "pcansi", "syncterm"};
-
-// A TERM value as it may be shown: bytes outside printable ASCII as \xNN.
-std::string Shown(const std::string& term) {
-  std::string out;
-  for (unsigned char ch : term) {
-    if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
-      out += static_cast<char>(ch);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", ch);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 const char* const Suggestion =
     "; set TERM to the terminal's type, for example TERM=xterm-256color "
@@ -78,13 +63,13 @@ TerminalCaps DescribeTerminal(const char* term, std::string& note) {
     TerminalCaps ansi = AnsiCaps(name);
     ansi.keys = caps.keys;   // what the database knows of its keys still helps
     if (!found)
-      note = "velkedit: TERM=" + Shown(name) + " is not in the terminal database; the built-in ANSI description was used";
+      note = "velkedit: TERM=" + EscapedForTerminal(name) + " is not in the terminal database; the built-in ANSI description was used";
     return ansi;
   }
   if (!found)
-    throw TerminalUnusable{"velkedit: TERM=" + Shown(name) + " is not in the terminal database" + Suggestion};
+    throw TerminalUnusable{"velkedit: TERM=" + EscapedForTerminal(name) + " is not in the terminal database" + Suggestion};
   if (caps.Position(0, 0).empty())
-    throw TerminalUnusable{"velkedit: TERM=" + Shown(name) + " cannot place the cursor" + Suggestion};
+    throw TerminalUnusable{"velkedit: TERM=" + EscapedForTerminal(name) + " cannot place the cursor" + Suggestion};
   // tmux fills erased cells with the background colour set, though its
   // description does not say so; counting on it saves every blank of a
   // black screen.

@@ -18,10 +18,6 @@ bool DirectoryMissing(const std::filesystem::path& file);
 // ENOENT becomes 76 when the file's directory is missing, 53 otherwise.
 [[noreturn]] void ThrowErrno(int err, std::string operation, const std::filesystem::path& file);
 
-// The file a chain of symbolic links ends at (the path itself when it is no
-// link); a dangling link gives the path it points to.
-std::filesystem::path FollowLinks(const std::filesystem::path& path);
-
 // Flushes the directory entry changes of `dir` to disk. A file system that
 // cannot sync directories is accepted; a reported I/O failure is thrown.
 void SyncDirectory(const std::filesystem::path& dir, const std::filesystem::path& forFile);

@@ -3,13 +3,14 @@
 #include <sys/stat.h>
 
 #include "recordfile/file_system.h"
+#include "recordfile/syscalls.h"
 
 namespace velk {
 
 FileStamp StampOf(const std::filesystem::path& dir, std::string_view name) {
   struct stat st {};
   FileStamp stamp;
-  if (stat(ResolveName(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  if (sys::Stat(ResolveName(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
   stamp.exists = true;
   stamp.device = st.st_dev;
   stamp.inode = st.st_ino;

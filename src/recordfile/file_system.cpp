@@ -36,7 +36,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 std::string ResolvePart(const fs::path& dir, const std::string& part) {
   if (part == "." || part == "..") return part;
   struct stat st;
-  if (lstat((dir / part).c_str(), &st) == 0) return part;
+  if (sys::Lstat((dir / part).c_str(), &st) == 0) return part;
   for (const std::string& name : detail::DirectoryNames(dir))
     if (SameIgnoringCase(name, part)) return name;
   return part;
@@ -44,7 +44,7 @@ std::string ResolvePart(const fs::path& dir, const std::string& part) {
 
 bool IsRegularFile(const fs::path& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return sys::Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool HasWildcard(std::string_view name) {
@@ -80,26 +80,12 @@ bool DirectoryMissing(const fs::path& file) {
   fs::path dir = file.parent_path();
   if (dir.empty()) return false;
   struct stat st;
-  return stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+  return sys::Stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
 void ThrowErrno(int err, std::string operation, const fs::path& file) {
   bool dirMissing = (err == ENOENT || err == ENOTDIR) && DirectoryMissing(file);
   ThrowFatal(ErrorNumberFromErrno(err, dirMissing), std::move(operation), file.string());
-}
-
-fs::path FollowLinks(const fs::path& path) {
-  fs::path current = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-    ssize_t n = readlink(current.c_str(), buf.data(), buf.size());
-    if (n < 0) return current;
-    fs::path next(std::string(buf.data(), static_cast<size_t>(n)));
-    current = next.is_absolute() ? next : current.parent_path() / next;
-  }
-  return current;  // a loop of links: the open or rename reports it
 }
 
 void SyncDirectory(const fs::path& dir, const fs::path& forFile) {
@@ -153,39 +139,17 @@ void DeleteFile(const fs::path& dir, std::string_view name) {
   detail::SyncDirectory(folder, folder / pattern);
 }
 
-void RenameOver(const fs::path& dir, std::string_view from, std::string_view to) {
-  fs::path source = ResolveName(dir, from);
-  if (!IsRegularFile(source)) {
-    ThrowFatal(detail::DirectoryMissing(source) ? PathNotFound : FileNotFound, "rename",
-               source.string());
-  }
-  if (IsReadOnly(source)) ThrowFatal(PathFileAccessError, "rename", source.string());
-  // A link at the new name stays; the file it points to is replaced.
-  fs::path target = detail::FollowLinks(ResolveName(dir, to));
-  struct stat st;
-  if (lstat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || IsReadOnly(target))
-      ThrowFatal(PathFileAccessError, "rename", target.string());
-  }
-  if (sys::Rename(source.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    detail::ThrowErrno(err, "rename", err == ENOENT && !detail::DirectoryMissing(source) ? target : source);
-  }
-  detail::SyncDirectory(target.parent_path(), target);
-  if (source.parent_path() != target.parent_path()) detail::SyncDirectory(source.parent_path(), source);
-}
-
 bool IsReadOnly(const fs::path& path) {
   struct stat st;
-  bool exists = stat(path.c_str(), &st) == 0;
+  bool exists = sys::Stat(path.c_str(), &st) == 0;
   // The mode bits count by themselves: root could write such a file, but
   // the game and the operator treat it as protected.
   if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
   fs::path probe = exists ? path : path.parent_path();
   if (probe.empty()) probe = ".";
   struct statvfs vfs;
-  if (statvfs(probe.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return true;
-  if (exists && access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+  if (sys::Statvfs(probe.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return true;
+  if (exists && sys::Access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
     return true;
   return false;
 }

@@ -22,9 +22,6 @@ bool FileExists(const fs::path& dir, std::string_view name);
 // Deletes the file; a missing one is error 53, a read-only one 75.
 void DeleteFile(const fs::path& dir, std::string_view name);
 
-// Renames `from` onto `to` in one step, replacing `to` if it exists.
-void RenameOver(const fs::path& dir, std::string_view from, std::string_view to);
-
 // True when the file has no write permission bits or sits on a read-only
 // file system: such a file counts as read-only even for root.
 bool IsReadOnly(const fs::path& path);

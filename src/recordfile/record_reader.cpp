@@ -1,10 +1,10 @@
 #include "recordfile/record_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 
+#include "recordfile/data_file.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
@@ -22,15 +22,7 @@ bool IsEnd(int ch) { return ch < 0 || ch == CtrlZ; }
 }  // namespace
 
 RecordReader::RecordReader(const std::filesystem::path& dir, std::string_view name)
-    : path_(ResolveName(dir, name)) {
-  fd_ = sys::Open(path_.c_str(), O_RDONLY);
-  if (fd_ < 0) detail::ThrowErrno(errno, "open for reading", path_);
-  struct stat st;
-  if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    // A directory is never a data file.
-    Close();
-    ThrowFatal(FileNotFound, "open for reading", path_.string());
-  }
+    : path_(ResolveName(dir, name)), fd_(OpenForReading(path_)) {
   buffer_.resize(BufferSize);
 }
 
@@ -133,14 +125,15 @@ std::string RecordReader::ReadStringField() {
 
 std::string RecordReader::ReadLineField() {
   std::string line;
-  ReadLineField(line);
+  TakeLine(&line);
   return line;
 }
 
-void RecordReader::ReadLineField(std::string& line) {
+void RecordReader::SkipLineField() { TakeLine(nullptr); }
+
+void RecordReader::TakeLine(std::string* keep) {
   if (IsEnd(Peek())) PastEnd();
-  line.clear();
-  // Copies whole runs of the buffer at a time: message files hold long lines.
+  // Whole runs of the buffer at a time: message files hold long lines.
   for (;;) {
     if (pos_ >= len_ && !Fill()) return;
     const char* start = buffer_.data() + pos_;
@@ -148,10 +141,14 @@ void RecordReader::ReadLineField(std::string& line) {
     const void* cr = std::memchr(start, '\r', avail);
     size_t run = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : avail;
     if (const void* end = std::memchr(start, CtrlZ, run)) run = static_cast<size_t>(static_cast<const char*>(end) - start);
-    line.append(start, run);
+    if (keep) keep->append(start, run);
     pos_ += run;
     if (run < avail) break;
   }
+  SkipLineEnd();
+}
+
+void RecordReader::SkipLineEnd() {
   if (Peek() == '\r') {
     Next();
     if (Peek() == '\n') Next();
@@ -160,12 +157,11 @@ void RecordReader::ReadLineField(std::string& line) {
 
 bool RecordReader::AtEndOfFile() { return IsEnd(Peek()); }
 
-void RecordReader::CopyRest(const std::function<void(std::string_view)>& sink) {
-  for (;;) {
-    if (pos_ >= len_ && !Fill()) return;
-    sink(std::string_view(buffer_.data() + pos_, len_ - pos_));
-    pos_ = len_;
-  }
+std::string_view RecordReader::Unread() {
+  if (pos_ >= len_ && !Fill()) return {};
+  return std::string_view(buffer_.data() + pos_, len_ - pos_);
 }
+
+void RecordReader::Consume(size_t count) { pos_ += std::min(count, len_ - pos_); }
 
 }  // namespace velk

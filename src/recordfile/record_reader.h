@@ -3,7 +3,6 @@
 // field or whole line. Byte 0x1A counts as the end of the file. Streams
 // through a fixed buffer, so files of any size read in constant memory.
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +11,8 @@ namespace velk {
 
 class RecordReader {
  public:
-  // Opens `name` in `dir` (found without regard to case); a missing file is
-  // error 53.
+  // Opens `name` in `dir` (found without regard to case) under the link rule
+  // of data_file.h; a missing file is error 53.
   RecordReader(const std::filesystem::path& dir, std::string_view name);
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
@@ -22,13 +21,20 @@ class RecordReader {
   double ReadNumberField();
   std::string ReadStringField();
   std::string ReadLineField();
-  // The same, into `line`, reusing its storage (for long streams of lines).
-  void ReadLineField(std::string& line);
+  // Reads past the rest of the current line as ReadLineField does, without
+  // keeping it: memory stays flat however long the line is.
+  void SkipLineField();
   bool AtEndOfFile();
-  // Hands every byte from the read position to the real end of the file to
-  // `sink`, piece by piece, 0x1A included: a rewrite that stops reading at an
-  // end-of-file mark still keeps what follows it.
-  void CopyRest(const std::function<void(std::string_view)>& sink);
+
+  // Block access for streaming copies. Unread() gives the bytes read from
+  // the file and not yet consumed, reading the next block when none are
+  // left; it is empty only at the real end of the file (0x1A is an ordinary
+  // byte here). The view is valid until the next read of any kind.
+  std::string_view Unread();
+  void Consume(size_t count);   // at most Unread().size()
+  // Consumes a CR and one line feed right after it, when the read position
+  // is at a CR (the end of a line read with Unread).
+  void SkipLineEnd();
   void Close();
 
   const std::filesystem::path& Path() const { return path_; }
@@ -37,6 +43,7 @@ class RecordReader {
   int Peek();   // next byte, or -1 at the end; 0x1A is returned as is
   int Next();   // consumes and returns the next byte, -1 at the end
   bool Fill();
+  void TakeLine(std::string* keep);   // the rest of the line, kept or dropped
   [[noreturn]] void PastEnd() const;
 
   std::filesystem::path path_;

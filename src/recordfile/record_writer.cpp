@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -18,6 +16,9 @@ namespace velk {
 
 namespace {
 constexpr size_t FlushSize = 64 * 1024;
+// Pieces at least this long are written straight from the caller's memory
+// (a message file copies whole blocks of its reader this way).
+constexpr size_t DirectWriteSize = 8 * 1024;
 constexpr size_t ZoneWidth = 14;
 
 // A save that was killed part-way (a dropped connection, a power cut) leaves
@@ -44,26 +45,10 @@ void RemoveStaleTemporaries(const fs::path& dir, const std::string& prefix) {
   }
 }
 
-mode_t DefaultFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
 }  // namespace
 
-RecordWriter::RecordWriter(const std::filesystem::path& dir, std::string_view name) {
-  // A link keeps its place; the file it points to is the one replaced.
-  target_ = detail::FollowLinks(ResolveName(dir, name));
-  struct stat st;
-  if (stat(target_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || IsReadOnly(target_))
-      ThrowFatal(PathFileAccessError, "open for writing", target_.string());
-  } else if (detail::DirectoryMissing(target_)) {
-    ThrowFatal(PathNotFound, "open for writing", target_.string());
-  } else if (IsReadOnly(target_)) {
-    ThrowFatal(PathFileAccessError, "open for writing", target_.string());
-  }
-
+RecordWriter::RecordWriter(const std::filesystem::path& dir, std::string_view name)
+    : replaced_(ResolveForWriting(dir, name)), target_(replaced_.path) {
   // The new contents go to a hidden file beside the target, so the rename
   // that puts them in place never crosses a file system.
   const std::string prefix = "." + target_.filename().string() + ".velktmp.";
@@ -71,12 +56,33 @@ RecordWriter::RecordWriter(const std::filesystem::path& dir, std::string_view na
   const std::string base = prefix + std::to_string(getpid());
   for (int attempt = 0;; ++attempt) {
     fs::path candidate = target_.parent_path() / (attempt == 0 ? base : base + "." + std::to_string(attempt));
-    fd_ = sys::Open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    fd_ = CreateExclusive(candidate);
     if (fd_ >= 0) {
       temp_ = candidate;
       break;
     }
     if (errno != EEXIST || attempt >= 100) detail::ThrowErrno(errno, "open for writing", target_);
+  }
+  Prepare();
+}
+
+RecordWriter::RecordWriter(const std::filesystem::path& dir, std::string_view name, std::string_view workName)
+    : replaced_(ResolveForWriting(dir, name)), target_(replaced_.path) {
+  const fs::path work = ResolveName(target_.parent_path(), workName);
+  fd_ = CreateWorkFile(work);
+  temp_ = work;
+  Prepare();
+}
+
+// The permissions go on while the file is still empty: no one the old file
+// kept out can open the new one, even for a moment, and after a crash the
+// file on disk has them whatever it holds.
+void RecordWriter::Prepare() {
+  try {
+    ApplyPermissionRule(fd_, replaced_, target_);
+  } catch (const FatalError&) {
+    Abandon();
+    throw;
   }
 }
 
@@ -107,40 +113,35 @@ void RecordWriter::Put(std::string_view bytes) {
     }
     lastWasCr_ = bytes.back() == '\r';
   }
+  if (bytes.size() >= DirectWriteSize) {
+    Flush();
+    WriteAll(bytes);
+    return;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= FlushSize) Flush();
 }
 
 void RecordWriter::Flush() {
+  WriteAll(buffer_);
+  buffer_.clear();
+}
+
+void RecordWriter::WriteAll(std::string_view bytes) {
   size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t n = sys::Write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < bytes.size()) {
+    ssize_t n = sys::Write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) errno = ENOSPC;  // the disk took nothing more
     if (n <= 0) Fail("write");
     done += static_cast<size_t>(n);
   }
-  buffer_.clear();
 }
 
 void RecordWriter::Commit() {
   if (committed_) return;
   if (temp_.empty()) ThrowFatal(DeviceIoError, "write", target_.string());
   Flush();
-
-  // The new file takes the old one's owner (where allowed) and mode bits.
-  struct stat old;
-  if (stat(target_.c_str(), &old) == 0) {
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      if (fchown(fd_, old.st_uid, old.st_gid) != 0) {
-        // Not permitted for an ordinary user: the file becomes theirs.
-      }
-    }
-    if (fchmod(fd_, old.st_mode & 07777) != 0) Fail("set permissions");
-  } else if (fchmod(fd_, DefaultFileMode()) != 0) {
-    Fail("set permissions");
-  }
-
   if (sys::Fsync(fd_) != 0) Fail("flush to disk");
   int fd = fd_;
   fd_ = -1;

@@ -1,20 +1,28 @@
 #pragma once
 // Writing a record file. The new contents go to a temporary file beside the
-// target; Commit() flushes it to disk, gives it the old file's permission
-// bits and renames it over the target in one step. A writer destroyed without
+// target, created afresh and given its permissions (the permission rule of
+// data_file.h) before anything is written; Commit() flushes it to disk and
+// renames it over the target in one step. A writer destroyed without
 // Commit() removes its temporary file, so the old contents stay whole.
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "recordfile/data_file.h"
 
 namespace velk {
 
 class RecordWriter {
  public:
   // Prepares to replace `name` in `dir` (found without regard to case; a
-  // symbolic link is kept and the file it points to is replaced).
-  // A read-only target is error 75, a missing directory 76.
+  // symbolic link that the link rule follows is kept and the file it points
+  // to is replaced). A read-only target or a refused link is error 75, a
+  // missing directory 76. The temporary file is hidden and named after the
+  // target and this process.
   RecordWriter(const std::filesystem::path& dir, std::string_view name);
+  // The same with the temporary file under the fixed name `workName`, beside
+  // the target; whatever stands at that name is removed first.
+  RecordWriter(const std::filesystem::path& dir, std::string_view name, std::string_view workName);
   ~RecordWriter();
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
@@ -34,11 +42,14 @@ class RecordWriter {
   const std::filesystem::path& Target() const { return target_; }
 
  private:
+  void Prepare();
   void Put(std::string_view bytes);
   void Flush();
+  void WriteAll(std::string_view bytes);
   void Abandon() noexcept;
   [[noreturn]] void Fail(const char* operation);
 
+  DataFile replaced_;
   std::filesystem::path target_;
   std::filesystem::path temp_;
   std::string buffer_;

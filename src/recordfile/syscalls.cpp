@@ -14,6 +14,7 @@ constexpr int CallKinds = static_cast<int>(Call::Count);
 FaultPlan plan;
 bool armed = false;
 long made[CallKinds] = {};
+size_t readLimit = 0;
 
 // Counts the call and tells whether the armed plan fails it (errno set).
 bool Fails(Call call) {
@@ -21,6 +22,7 @@ bool Fails(Call call) {
   if (!armed || plan.call != call) return false;
   if (plan.once ? n != plan.nth : n < plan.nth) return false;
   if (plan.signal != 0) raise(plan.signal);
+  if (plan.err == 0) return false;   // only the signal: the call goes ahead
   errno = plan.err;
   return true;
 }
@@ -37,7 +39,7 @@ int Open(const char* path, int flags, mode_t mode) {
 
 ssize_t Read(int fd, void* buf, size_t n) {
   if (Fails(Call::Read)) return -1;
-  return ::read(fd, buf, n);
+  return ::read(fd, buf, readLimit != 0 && n > readLimit ? readLimit : n);
 }
 
 ssize_t Write(int fd, const void* buf, size_t n) {
@@ -71,14 +73,57 @@ int Unlink(const char* path) {
   return ::unlink(path);
 }
 
+int Stat(const char* path, struct stat* st) {
+  if (Fails(Call::Stat)) return -1;
+  return ::stat(path, st);
+}
+
+int Lstat(const char* path, struct stat* st) {
+  if (Fails(Call::Lstat)) return -1;
+  return ::lstat(path, st);
+}
+
+int Fstat(int fd, struct stat* st) {
+  if (Fails(Call::Fstat)) return -1;
+  return ::fstat(fd, st);
+}
+
+ssize_t Readlink(const char* path, char* buf, size_t size) {
+  if (Fails(Call::Readlink)) return -1;
+  return ::readlink(path, buf, size);
+}
+
+int Access(const char* path, int how) {
+  if (Fails(Call::Access)) return -1;
+  return ::access(path, how);
+}
+
+int Statvfs(const char* path, struct statvfs* vfs) {
+  if (Fails(Call::Statvfs)) return -1;
+  return ::statvfs(path, vfs);
+}
+
+int Fchmod(int fd, mode_t mode) {
+  if (Fails(Call::Fchmod)) return -1;
+  return ::fchmod(fd, mode);
+}
+
+int Fchown(int fd, uid_t owner, gid_t group) {
+  if (Fails(Call::Fchown)) return -1;
+  return ::fchown(fd, owner, group);
+}
+
 void ArmFault(const FaultPlan& p) {
   plan = p;
   armed = true;
   for (long& n : made) n = 0;
 }
 
+void LimitReads(size_t bytes) { readLimit = bytes; }
+
 void DisarmFaults() {
   armed = false;
+  readLimit = 0;
   plan = FaultPlan{};
   for (long& n : made) n = 0;
 }

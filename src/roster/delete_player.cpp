@@ -1,17 +1,14 @@
 #include "roster/delete_player.h"
 
-#include "recordfile/fatal_error.h"
-#include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
-#include "recordfile/syscalls.h"
+#include "roster/message_purge.h"
 
 namespace velk {
 namespace {
 
 constexpr const char* MessageFile = "messages.dat";
 constexpr const char* MessageWorkFile = "me010101.dat";
-constexpr const char* DeletedAliasMark = "f|x";
 
 }  // namespace
 
@@ -46,45 +43,15 @@ void DeletePlayer(Program& p) {
   PurgePlayerMessages(p, alias);
 }
 
-// A message to a player is its alias line, one more line, a count line and
-// that many text lines. The file can be large, so it is streamed line by line
-// into the work file, which then replaces it in one rename: at every moment
-// either the old or the new message file is in place.
+// The message file can be large, so it is streamed into the work file beside
+// it, which then replaces it in one rename: at every moment either the old or
+// the new message file is in place. A failure removes the work file again.
 void PurgePlayerMessages(Program& p, const std::string& alias) {
   RecordReader in(p.gameDir, MessageFile);
-  RecordWriter out(p.gameDir, MessageWorkFile);
-  const std::string mention = "f" + alias;
-  std::string line;
-  while (!in.AtEndOfFile()) {
-    in.ReadLineField(line);
-    // The mark is made first; the marked line is then tested like any other.
-    if (line == mention) line = DeletedAliasMark;
-    if (line == alias) {
-      in.ReadLineField(line);
-      double count = in.ReadNumberField();
-      for (double i = 1; i <= count; ++i) in.ReadLineField(line);
-      continue;
-    }
-    out.WriteTextLine(line);
-  }
-  // The game stops reading at a Ctrl-Z too; whatever lies behind one is not
-  // ours to drop, so it is kept byte for byte.
-  in.CopyRest([&](std::string_view bytes) { out.WriteText(bytes); });
+  RecordWriter out(p.gameDir, MessageFile, MessageWorkFile);
+  PurgeMessages(in, out, alias);
   in.Close();
-  try {
-    out.Commit();
-    // The new file takes the message file's permissions: the game may run as
-    // another user who shares it through its group or other bits.
-    std::error_code error;
-    fs::file_status old = fs::status(ResolveName(p.gameDir, MessageFile), error);
-    if (!error) fs::permissions(ResolveName(p.gameDir, MessageWorkFile), old.permissions(), error);
-    RenameOver(p.gameDir, MessageWorkFile, MessageFile);
-  } catch (const FatalError&) {
-    // Whichever message file is in place stays, the old or the new one; the
-    // work file is not left beside it.
-    sys::Unlink(ResolveName(p.gameDir, MessageWorkFile).c_str());
-    throw;
-  }
+  out.Commit();
 }
 
 }  // namespace velk

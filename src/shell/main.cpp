@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/terminal_text.h"
 #include "console/tty_terminal.h"
 #include "program/exits.h"
 #include "recordfile/fatal_error.h"
@@ -27,11 +28,12 @@ using namespace velk;
 
 // The fatal error report goes on the screen, as the game's tools show it;
 // the same line goes to standard error once the terminal is back, with its
-// place.
+// place. File names come from the directory and from links anyone who can
+// write it may have planted, so they are escaped like every outside text.
 void ReportOnStderr(const FatalError& e) {
   std::fprintf(stderr, "velkedit: Error %d (%s)", e.number, ErrorNumberText(e.number));
-  if (!e.operation.empty()) std::fprintf(stderr, " in %s", e.operation.c_str());
-  if (!e.fileName.empty()) std::fprintf(stderr, ": %s", e.fileName.c_str());
+  if (!e.operation.empty()) std::fprintf(stderr, " in %s", EscapedForTerminal(e.operation).c_str());
+  if (!e.fileName.empty()) std::fprintf(stderr, ": %s", EscapedForTerminal(e.fileName).c_str());
   std::fputc('\n', stderr);
 }
 
@@ -96,7 +98,7 @@ int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
     return 128 + (hangUp.signal ? hangUp.signal : 1);
   } catch (const std::exception& e) {
     if (terminal != nullptr) terminal->Restore();
-    std::fprintf(stderr, "velkedit: %s\n", e.what());
+    std::fprintf(stderr, "velkedit: %s\n", EscapedForTerminal(e.what()).c_str());
     return 1;
   } catch (...) {
     if (terminal != nullptr) terminal->Restore();
@@ -112,6 +114,10 @@ int main(int argc, char** argv) {
   if (int status = HandleCommandLine(argc, argv, options); status >= 0) return status;
 
   std::setlocale(LC_ALL, "");
+  // A file-size limit (ulimit -f) must fail the write that passes it (EFBIG,
+  // error 61, the terminal restored, no temporary file left) instead of
+  // killing the program mid-save.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::string note;
   std::unique_ptr<TtyTerminal> terminal;
   std::unique_ptr<Console> console;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The real program on disks that refuse a save, in a real terminal: a full
-# tmpfs (error 61), a read-only bind mount and a file without write bits
-# (error 75), and a missing BBS directory for the batch file wizard (error 76).
+# tmpfs and a file-size limit (error 61), a read-only bind mount and a file
+# without write bits (error 75), and a missing BBS directory for the batch
+# file wizard (error 76).
 # Each run must end with that error, status 1, and the old files byte for
 # byte as they were, with no temporary file left.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
+source "$(dirname "$0")/lib/game.sh"
 binary=$(realpath "$1")
 e2e_begin disk
 mounted=()
@@ -14,41 +16,6 @@ unmount_all() {
 }
 # The mounts go before the scratch directory that holds them.
 trap 'stop_server; unmount_all; e2e_cleanup' EXIT
-
-# A game directory with two players, settings and a message file.
-make_game() {
-  mkdir -p "$1"
-  {
-    crlf " 2 " "Ann Real" "Ann" "Stick" "Rags"
-    for i in $(seq 1 17); do crlf " $i "; done
-    crlf "Bob Real" "Bob" "Club" "Hide"
-    for i in $(seq 1 17); do crlf "-$i "; done
-  } >"$1/player.dat"
-  crlf "$(date +%m-%d-%Y)" >"$1/time.dat"   # no maintenance warning
-  crlf " 19200 " " 1 " >"$1/locked.dat"
-  crlf " 15           -1 " >"$1/fights.dat"
-  crlf "Ann" "12-01-2026" " 1 " "hello" >"$1/messages.dat"
-}
-
-# Runs the editor in $1 with the keys that follow; sets $status and $stderr.
-run_editor() {
-  local game=$1
-  shift
-  rm -f "$dir/stderr.txt" "$dir/status.txt"
-  start_session "cd '$game' && '$binary' 2>'$dir/stderr.txt'; echo \$? >'$dir/status.txt'"
-  for keys in "$@"; do
-    wait_for "${keys%%|*}"
-    tmux_ send-keys -l "${keys#*|}"
-  done
-  for _ in $(seq 1 300); do
-    [ -s "$dir/status.txt" ] && break
-    sleep 0.1
-  done
-  [ -s "$dir/status.txt" ] || fail "the editor did not end"
-  status=$(cat "$dir/status.txt")
-  stderr=$(cat "$dir/stderr.txt" 2>/dev/null || true)
-  stop_server
-}
 
 # Player editor in and out, then quit and save: SaveAll writes locked.dat
 # and player.dat.
@@ -79,6 +46,31 @@ run_editor "$dir/nobbs" "Batch File Wizard|u" "Continue?|y" "path to your BBS|$d
   "name of your dropfile|DORINFO1.DEF"$'\r'
 expect_error 76 "$dir/nobbs" "$dir/nobbs.copy" "batch file into a missing directory"
 [ ! -e "$dir/no such dir" ] || fail "the missing directory was made"
+
+# A file-size limit (ulimit -f 0) on the editor alone: the save fails with
+# error 61 instead of the editor being killed by SIGXFSZ mid-save, and the
+# terminal is given back: the shell's terminal settings as before, the
+# alternate screen left. Standard error goes through a pipe, which the limit
+# does not cover.
+make_game "$dir/limit"
+cp -a "$dir/limit" "$dir/limit.copy"
+rm -f "$dir/stderr.txt" "$dir/status.txt"
+start_session "cd '$dir/limit' && stty -g >'$dir/stty.before' && (ulimit -f 0; exec '$binary') 2> >(cat >'$dir/stderr.txt');
+  echo \$? >'$dir/status.txt'; stty -g >'$dir/stty.after'; sleep 30"
+for keys in "${save_keys[@]}"; do
+  wait_for "${keys%%|*}"
+  tmux_ send-keys -l "${keys#*|}"
+done
+for _ in $(seq 1 300); do
+  [ -s "$dir/stty.after" ] && [ -s "$dir/stderr.txt" ] && break
+  sleep 0.1
+done
+status=$(cat "$dir/status.txt" 2>/dev/null || true)
+stderr=$(cat "$dir/stderr.txt" 2>/dev/null || true)
+expect_error 61 "$dir/limit" "$dir/limit.copy" "a file-size limit of 0 blocks"
+cmp -s "$dir/stty.before" "$dir/stty.after" || fail "terminal settings not restored after the file-size limit"
+[ "$(tmux_ display -p -t e2e '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
+stop_server
 
 # The rest needs mounting.
 mkdir -p "$dir/disk" "$dir/ro-source" "$dir/ro"

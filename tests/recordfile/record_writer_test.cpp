@@ -1,6 +1,7 @@
 #include "recordfile/record_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ErrorOf;
-
-std::vector<std::string> Entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 mode_t ModeOf(const fs::path& p) {
   struct stat st;
@@ -103,12 +97,12 @@ TEST_F(WriterTest, NothingChangesUntilCommitAndAnAbandonedWriterLeavesNoTrace) {
     EXPECT_EQ(test::ReadBytes(dir.path() / "keep.dat"), "old\r\n");
   }
   EXPECT_EQ(test::ReadBytes(dir.path() / "keep.dat"), "old\r\n");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"keep.dat"});
+  EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"keep.dat"});
   {
     RecordWriter w(dir.path(), "fresh.dat");
     w.WriteTextLine("x");
   }
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"keep.dat"});
+  EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"keep.dat"});
 }
 
 TEST_F(WriterTest, RewritesAnExistingNameWhateverItsCase) {
@@ -118,7 +112,7 @@ TEST_F(WriterTest, RewritesAnExistingNameWhateverItsCase) {
   w.Commit();
   EXPECT_EQ(w.Target(), dir.path() / "PLAYER.DAT");
   EXPECT_EQ(test::ReadBytes(dir.path() / "PLAYER.DAT"), "new\r\n");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"PLAYER.DAT"});
+  EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"PLAYER.DAT"});
 }
 
 TEST_F(WriterTest, KeepsPermissionBitsAndGivesNewFilesTheUsualMode) {
@@ -140,7 +134,7 @@ TEST_F(WriterTest, SymbolicLinkStaysAndItsFileIsReplaced) {
   Write([](RecordWriter& w) { w.WriteTextLine("new"); }, "LINK.DAT");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path() / "link.dat")));
   EXPECT_EQ(test::ReadBytes(dir.path() / "real" / "data.dat"), "new\r\n");
-  EXPECT_EQ(Entries(dir.path() / "real"), std::vector<std::string>{"data.dat"});
+  EXPECT_EQ(test::NamesIn(dir.path() / "real"), std::vector<std::string>{"data.dat"});
 }
 
 TEST_F(WriterTest, RefusesReadOnlyFilesDirectoriesAndMissingDirectories) {
@@ -153,7 +147,7 @@ TEST_F(WriterTest, RefusesReadOnlyFilesDirectoriesAndMissingDirectories) {
   fs::create_directory(dir.path() / "sub");
   EXPECT_EQ(ErrorOf([&] { RecordWriter w(dir.path(), "sub"); }), PathFileAccessError);
   EXPECT_EQ(ErrorOf([&] { RecordWriter w(dir.path(), "nodir/x.dat"); }), PathNotFound);
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"ro.dat", "sub"}));
+  EXPECT_EQ(test::NamesIn(dir.path()), (std::vector<std::string>{"ro.dat", "sub"}));
 }
 
 TEST_F(WriterTest, FullDiskIsError61AndKeepsTheOldFile) {
@@ -166,7 +160,34 @@ TEST_F(WriterTest, FullDiskIsError61AndKeepsTheOldFile) {
             }),
             DiskFull);
   EXPECT_EQ(test::ReadBytes(dir.path() / "p.dat"), "old\r\n");
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"p.dat"});
+  EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"p.dat"});
+}
+
+// A file-size limit (ulimit -f) with SIGXFSZ ignored, as the program does:
+// the write past the limit fails with EFBIG, which is error 61 like a full
+// disk, and no temporary file is left. In a child, which the limit and the
+// ignored signal must not outlive.
+TEST_F(WriterTest, FileSizeLimitIsError61AndLeavesNothing) {
+  test::WriteBytes(dir.path() / "p.dat", "old\r\n");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int number = ErrorOf([&] {
+      RecordWriter w(dir.path(), "p.dat");
+      w.WriteText(std::string(20000, 'x'));
+      w.Commit();
+    });
+    _exit(number);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), DiskFull);
+  EXPECT_EQ(test::ReadBytes(dir.path() / "p.dat"), "old\r\n");
+  EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"p.dat"});
 }
 
 }  // namespace

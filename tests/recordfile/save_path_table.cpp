@@ -170,9 +170,10 @@ std::string StateProblem(const SavePath& path, const Snapshot& before, const Sna
     if (is == state(before, name) || is == state(after, name)) continue;
     if (!is && std::find(path.mayBeMissing.begin(), path.mayBeMissing.end(), name) != path.mayBeMissing.end())
       continue;
-    if (temporariesAllowed && path.workFileOf && name == path.workFileOf->first &&
-        is == state(after, path.workFileOf->second))
-      continue;
+    if (temporariesAllowed && path.workFileOf && name == path.workFileOf->first && is) {
+      auto complete = state(after, path.workFileOf->second);
+      if (complete && complete->compare(0, is->size(), *is) == 0) continue;
+    }
     if (!is) {
       problems += name + " is gone; ";
     } else {

@@ -36,8 +36,8 @@ struct SavePath {
   // nor the new state lacks them (the reset deletes player.dat before it
   // writes the empty one; the next start-up creates it).
   std::vector<std::string> mayBeMissing;
-  // A work file that may be left holding the new contents of another file
-  // when the process is killed between writing it and renaming it.
+  // A work file that a kill may leave behind holding the start of another
+  // file's new contents (it is written in place and then renamed over it).
   std::optional<std::pair<std::string, std::string>> workFileOf;
 };
 

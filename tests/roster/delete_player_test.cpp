@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <optional>
 
 #include "editor_fixture.h"
 #include "recordfile/fatal_error.h"
@@ -16,13 +17,6 @@
 
 namespace velk::test {
 namespace {
-
-std::vector<std::string> FilesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Messages to Bob, to others, mentions, and look-alike lines.
 const std::string Messages = CrLf({
@@ -94,7 +88,7 @@ TEST(DeletePlayer, QuestionAndMessagesPurged) {
   EXPECT_EQ(Trimmed(e.log.shown[3], 5), "  Player's real name: Real 1") << "player 1 is shown after the deletion";
 
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Purged);
-  EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
+  EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
 
   const PlayerRoster& r = e.program.roster;
   EXPECT_EQ(r.playerCount, 4);
@@ -179,7 +173,7 @@ TEST(DeletePlayer, MissingMessageFileIsError53WithNothingWritten) {
   } catch (const FatalError& err) {
     EXPECT_EQ(err.number, 53);
   }
-  EXPECT_TRUE(FilesIn(e.dir.path()).empty());
+  EXPECT_TRUE(NamesIn(e.dir.path()).empty());
 }
 
 TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
@@ -195,7 +189,7 @@ TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
       EXPECT_EQ(err.number, 62);
     }
     EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), bytes);
-    EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
+    EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
   }
 }
 
@@ -203,7 +197,7 @@ TEST(DeletePlayer, MessageFileNameInAnyCase) {
   EditorHarness e;
   WriteBytes(e.dir.path() / "MESSAGES.DAT", CrLf({"Bob", "Ann", " 0 ", "fBob"}));
   PurgePlayerMessages(e.program, "Bob");
-  EXPECT_EQ(FilesIn(e.dir.path()), std::vector<std::string>{"MESSAGES.DAT"});
+  EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"MESSAGES.DAT"});
   EXPECT_EQ(ReadBytes(e.dir.path() / "MESSAGES.DAT"), CrLf({"f|x"}));
 }
 
@@ -217,36 +211,69 @@ TEST(DeletePlayer, MarkedMentionIsTestedAsAMessageStart) {
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep", "end"}));
 }
 
+// The purge reads in blocks; where a block ends must not matter. Each file is
+// purged with reads cut to a few bytes, so every line end, mention and message
+// start falls across a block boundary somewhere. No out: error 62.
+TEST(DeletePlayer, PurgeIsTheSameWhereverReadsEnd) {
+  const struct {
+    std::string in;
+    std::optional<std::string> out;
+  } cases[] = {
+      {Messages, Purged},
+      {"keep\rbare CR\r\nlast", "keep\r\nbare CR\r\nlast\r\n"},   // line ends made CR LF
+      {"fBob\r\r\n", "f|x\r\n\r\n"},
+      {"fBob\rBob\r\nx\r\n 0 \rkept", "f|x\r\nkept\r\n"},
+      {"BobBobBob\r\nfBobx\r\nBo", "BobBobBob\r\nfBobx\r\nBo\r\n"},   // longer or shorter: kept
+      {"a\r\nfBob\x1A" "after\r\n", "a\r\nf|x\r\n\x1A" "after\r\n"},        // kept behind a Ctrl-Z
+      {"keep\x1A" "Bob\r\n", "keep\r\n\x1A" "Bob\r\n"},
+      {"\x1A", "\x1A"},
+      {"Bobby\r\nBob\r\nfrom", std::nullopt},
+      {"keep\r\nBob", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    for (size_t limit : {0, 1, 2, 3, 5, 64}) {
+      SCOPED_TRACE("reads of " + std::to_string(limit) + " bytes, file " + testing::PrintToString(c.in));
+      EditorHarness e;
+      WriteBytes(e.dir.path() / "messages.dat", c.in);
+      sys::LimitReads(limit);
+      int number = 0;
+      try {
+        PurgePlayerMessages(e.program, "Bob");
+      } catch (const FatalError& err) {
+        number = err.number;
+      }
+      sys::DisarmFaults();
+      EXPECT_EQ(number, c.out ? 0 : InputPastEnd);
+      EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), c.out.value_or(c.in));
+      EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
+    }
+  }
+}
+
 TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
   const struct {
     sys::Call call;
-    long nth;
     int err, number;
-    bool workFileLeft;
   } cases[] = {
-      {sys::Call::Write, 1, ENOSPC, 61, false},
-      {sys::Call::Fsync, 1, EIO, 0, false},
-      {sys::Call::Rename, 1, EIO, 0, false},   // the work file's own commit
-      {sys::Call::Rename, 2, EIO, 0, false},   // the work file over messages.dat: removed again
+      {sys::Call::Fchmod, EIO, DeviceIoError},   // before anything is written
+      {sys::Call::Write, ENOSPC, DiskFull},
+      {sys::Call::Fsync, EIO, DeviceIoError},
+      {sys::Call::Rename, EIO, DeviceIoError},   // the work file over messages.dat
   };
   const std::string bytes = CrLf({"Bob", "Ann", " 1 ", "hi", "keep"});
   for (const auto& c : cases) {
     EditorHarness e;
     WriteBytes(e.dir.path() / "messages.dat", bytes);
-    sys::ArmFault({c.call, c.nth, c.err, true});
+    sys::ArmFault({c.call, 1, c.err, true});
     try {
       PurgePlayerMessages(e.program, "Bob");
       ADD_FAILURE() << "no error";
     } catch (const FatalError& err) {
-      if (c.number != 0) {
-        EXPECT_EQ(err.number, c.number);
-      }
+      EXPECT_EQ(err.number, c.number);
     }
     sys::DisarmFaults();
     EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), bytes);
-    std::vector<std::string> files{"messages.dat"};
-    if (c.workFileLeft) files.insert(files.begin(), "me010101.dat");
-    EXPECT_EQ(FilesIn(e.dir.path()), files) << "no temporary file is left behind";
+    EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"}) << "no work file is left behind";
   }
 }
 
@@ -286,6 +313,34 @@ constexpr bool UnderAsan = false;
 constexpr bool UnderAsan = false;
 #endif
 
+// The growth of the peak resident size while purging `alias`, or -1 when the
+// purge failed. The purge runs in a child process, whose peak starts at the
+// size it has at the fork: whatever earlier tests in this process used is not
+// counted.
+long PurgeGrowthKb(EditorHarness& e, const std::string& alias) {
+  int report[2];
+  if (pipe(report) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    const long before = CurrentRssKb();
+    long growth = -1;
+    try {
+      PurgePlayerMessages(e.program, alias);
+      growth = PeakRssKb() - before;
+    } catch (...) {
+    }
+    ssize_t sent = write(report[1], &growth, sizeof growth);
+    _exit(sent == sizeof growth ? 0 : 1);
+  }
+  close(report[1]);
+  long growthKb = -1;
+  if (child < 0 || read(report[0], &growthKb, sizeof growthKb) != static_cast<ssize_t>(sizeof growthKb)) growthKb = -1;
+  close(report[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return growthKb;
+}
+
 // The purge streams: a message file far larger than the memory it may use
 // goes through with the process's peak resident size barely moving.
 TEST(DeletePlayer, PurgeMemoryStaysFlatOnALargeFile) {
@@ -305,36 +360,46 @@ TEST(DeletePlayer, PurgeMemoryStaysFlatOnALargeFile) {
       expected += 1000 * kept.size();
     }
   }
-  // The purge runs in a child process, whose peak starts at the size it has
-  // at the fork: whatever earlier tests in this process used is not counted.
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
   auto start = std::chrono::steady_clock::now();
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const long before = CurrentRssKb();
-    long growth = -1;
-    try {
-      PurgePlayerMessages(e.program, "Bob");
-      growth = PeakRssKb() - before;
-    } catch (...) {
-    }
-    ssize_t sent = write(report[1], &growth, sizeof growth);
-    _exit(sent == sizeof growth ? 0 : 1);
-  }
-  close(report[1]);
-  long growthKb = -1;
-  ASSERT_EQ(read(report[0], &growthKb, sizeof growthKb), static_cast<ssize_t>(sizeof growthKb));
-  close(report[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const long growthKb = PurgeGrowthKb(e, "Bob");
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_GE(growthKb, 0) << "the purge failed in the child";
   EXPECT_EQ(fs::file_size(e.dir.path() / "messages.dat"), expected);
   EXPECT_LT(growthKb, 8 * 1024) << "peak grew by " << growthKb << " KB on a " << (written >> 20) << " MB file";
   std::cout << "[ purge    ] " << (written >> 20) << " MB in " << seconds << " s, peak RSS growth " << growthKb
             << " KB\n";
+}
+
+// Lines of any length, kept or inside a dropped message (a file without a
+// single CR, say, or one grown sparse), go through with flat memory: they are
+// compared and copied in pieces, never held whole.
+TEST(DeletePlayer, PurgeMemoryStaysFlatWhateverTheLineLength) {
+  if (UnderAsan) GTEST_SKIP() << "the sanitizer's quarantine keeps freed blocks resident";
+  EditorHarness e;
+  const size_t longLine = 48u << 20;
+  const std::string head = CrLf({"Bob", "Ann", " 1 "});
+  {
+    // Zero bytes, left sparse: a dropped text line, CR LF, a kept last line
+    // that ends with the file.
+    std::ofstream out(e.dir.path() / "messages.dat", std::ios::binary);
+    out << head;
+    out.seekp(static_cast<std::streamoff>(head.size() + longLine));
+    out << "\r\nBob";
+    out.seekp(static_cast<std::streamoff>(head.size() + 2 * longLine + 5));
+    out << "z";
+  }
+  const long growthKb = PurgeGrowthKb(e, "Bob");
+  ASSERT_GE(growthKb, 0) << "the purge failed in the child";
+  EXPECT_LT(growthKb, 8 * 1024) << "peak grew by " << growthKb << " KB on lines of " << (longLine >> 20) << " MB";
+  const fs::path file = e.dir.path() / "messages.dat";
+  EXPECT_EQ(fs::file_size(file), 3 + longLine + 1 + 2);
+  std::ifstream in(file, std::ios::binary);
+  std::string start(3, '\0'), end(3, '\0');
+  in.read(start.data(), 3);
+  in.seekg(-3, std::ios::end);
+  in.read(end.data(), 3);
+  EXPECT_EQ(start, "Bob");
+  EXPECT_EQ(end, std::string("z\r\n"));
 }
 
 }  // namespace

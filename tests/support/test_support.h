@@ -69,6 +69,8 @@ class TempDir {
 
 std::string ReadBytes(const fs::path& file);
 void WriteBytes(const fs::path& file, std::string_view bytes);
+// The names in `dir`, sorted.
+std::vector<std::string> NamesIn(const fs::path& dir);
 // Joins lines, each followed by CR LF.
 std::string CrLf(std::initializer_list<std::string_view> lines);
 
