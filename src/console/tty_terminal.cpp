@@ -156,8 +156,8 @@ void TtyTerminal::Restore() {
   if (active_) {
     // Without an alternate screen to leave, the screen is cleared instead,
     // as the leaving paths clear it.
-    if (caps_.leaveScreen.empty()) Write(renderer_.Reset() + caps_.clearScreen);
-    Leave();
+    Write(LeaveScreen() + (caps_.leaveScreen.empty() ? caps_.clearScreen : std::string()));
+    tcsetattr(in_, TCSANOW, &saved_);
   }
   active_ = false;
   TerminalSignals::Disarm();
