@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <regex>
+#include <string>
 
 #include "console/terminal_caps.h"
 // clang-format off
@@ -18,10 +18,19 @@ namespace velk {
 
 namespace {
 
-// Padding ($<5>) is for slow hardware terminals; nothing here sends it.
+// Padding ($<5>, $<2*/>) is for slow hardware terminals; nothing here
+// sends it.
 std::string WithoutPadding(const char* text) {
-  static const std::regex padding(R"(\$<[0-9.]+[*/]*>)");
-  return std::regex_replace(std::string(text), padding, "");
+  std::string out(text);
+  for (size_t at = out.find("$<"); at != std::string::npos; at = out.find("$<", at)) {
+    const size_t end = out.find_first_not_of("0123456789.*/", at + 2);
+    if (end == std::string::npos || out[end] != '>' || end == at + 2) {
+      at += 2;
+      continue;
+    }
+    out.erase(at, end + 1 - at);
+  }
+  return out;
 }
 
 bool Has(const char* text) { return text != nullptr && text != reinterpret_cast<char*>(-1); }
