@@ -4,7 +4,8 @@
 # Each run: the main menu where a terminal of that height has it; a
 # player's alias holding e acute, one half, a line and a face, sent in the
 # terminal's own character set (UTF-8; Latin-1 bytes; code page 437 bytes
-# for a BBS client outside UTF-8; the line-drawing set; "?"); a typed e
+# for a BBS client outside UTF-8 or with --charset cp437; the line-drawing
+# set; "?"); a typed e
 # acute stored as code page 437 byte 0x82; the terminal given back. BBS
 # client types get nothing but cursor position, colours and erase; a BBS
 # type the terminal database lacks runs on the built-in description and
@@ -28,7 +29,7 @@ fi
 cat >"$dir/run.sh" <<EOF
 while [ ! -e "$dir/go" ]; do sleep 0.05; done
 cd "$dir/game"
-env "\$@" "$binary" 2>"$dir/stderr"
+env "\$@" "$binary" \$VELK_ARGS 2>"$dir/stderr"
 echo "velkedit exit \$?"
 stty -a | tr ' ' '\n' | grep -x -e '-\?icanon' -e '-\?echo' | tr '\n' ' '
 echo
@@ -38,7 +39,7 @@ EOF
 row() { screen_ | sed -n "${1}p"; }
 has_bytes() { LC_ALL=C grep -qaF -- "$1" "$dir/raw"; }
 
-# TERM, locale, rows, the character set expected
+# TERM, locale, rows, the character set expected, the editor's arguments
 runs="
 xterm-256color C.UTF-8 25 utf-8
 tmux-256color C.UTF-8 24 utf-8
@@ -48,16 +49,17 @@ vt100 C 24 ascii
 ansi C 25 cp437
 syncterm $latin1 24 cp437
 xterm-256color $latin1 25 latin-1
+tmux-256color C.UTF-8 25 cp437 --charset=cp437
 "
-while read -r term locale rows set; do
+while read -r term locale rows set args; do
   [ -n "$term" ] || continue
   [ -n "$locale" ] || { echo "SKIP TERM=$term in Latin-1"; continue; }
-  what="TERM=$term LC_ALL=$locale 80x$rows"
+  what="TERM=$term LC_ALL=$locale 80x$rows $args"
   rm -rf "$dir/game" "$dir/go" "$dir/raw"
   cp -r "$source_dir/examples/demo-game" "$dir/game"
   # Player 1's alias: e acute, one half, a line, a face (in CP437).
   sed -i $'s/^Thornwick\r$/Th\x82rn\xabwick\xc4\x01\r/' "$dir/game/player.dat"
-  start_session "bash --norc --noprofile $dir/run.sh TERM=$term LC_ALL=$locale LOCPATH=$dir/locales"
+  start_session "VELK_ARGS=$args bash --norc --noprofile $dir/run.sh TERM=$term LC_ALL=$locale LOCPATH=$dir/locales"
   tmux_ resize-window -x 80 -y "$rows"
   tmux_ pipe-pane -o -t e2e "cat >>$dir/raw"
   touch "$dir/go"
@@ -79,7 +81,10 @@ while read -r term locale rows set; do
       has_bytes $'\xc3\xa9' && fail "$what: UTF-8 sent in a Latin-1 locale" ;;
     ascii) wait_for "A) Player's alias:  Th?rn?wick" ;;
     cp437)
-      has_bytes $'Th\x82rn\xabwick\xc4?' || fail "$what: the alias not in code page 437"
+      has_bytes $'Th\x82rn\xabwick\xc4?' || fail "$what: the alias not in code page 437" ;;
+  esac
+  case $term in
+    ansi | syncterm)
       # Nothing but cursor position (H), colours (m), erase line (K) and
       # display (2J): no other sequence, no line-drawing switch.
       others=$(LC_ALL=C grep -aoE $'\e(\\[[0-9;]*[A-Za-z]|[^[])' "$dir/raw" | LC_ALL=C grep -avxE $'\e\\[([0-9]+;[0-9]+H|H|[0-9;]*m|K|2J)' | sort -u | cat -v || true)
