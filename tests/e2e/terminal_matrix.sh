@@ -5,8 +5,8 @@
 # player's alias holding e acute, one half, a line and a face, sent in the
 # terminal's own character set (UTF-8; Latin-1 bytes; code page 437 bytes
 # for a BBS client outside UTF-8 or with --charset cp437; the line-drawing
-# set; "?"); a typed e
-# acute stored as code page 437 byte 0x82; the terminal given back. BBS
+# set; "?"); a typed e acute stored as code page 437 byte 0x82; the
+# terminal given back. BBS
 # client types get nothing but cursor position, colours and erase; a BBS
 # type the terminal database lacks runs on the built-in description and
 # says so on standard error. TERM unset, dumb or unknown is refused.
