@@ -7,9 +7,10 @@ Runs the editor in a scratch copy of the game directory (TERM defaults to
 xterm-256color, ROWS to 25; give several to compare) and prints, for each
 step, the bytes the terminal received until the output went quiet: the first
 frame of the main menu, one key that changes one value there, the player
-editor's first frame, one changed value on it and browsing to the next
-player. With strace at hand it also counts the write() calls of each step,
-each of which may travel as a packet of its own over SSH.
+editor's first frame, one changed value on it, browsing to the next player
+and to the last, the player list's first frame and one step of its mark, and
+the help page. With strace at hand it also counts the write() calls of each
+step, each of which may travel as a packet of its own over SSH.
 """
 import fcntl
 import os
@@ -35,6 +36,10 @@ STEPS = [
     ("player editor, M (one value changes)", b"m", b""),
     ("player editor, Right (next player)", b"\x1b[C", b""),
     ("player editor, Left (back)", b"\x1b[D", b""),
+    ("player editor, End (last player)", b"\x1b[F", b""),
+    ("player list, L (first frame)", b"l", b"Player List"),
+    ("player list, Up (the mark moves one row)", b"\x1b[A", b""),
+    ("player list help, F1", b"\x1bOP", b"Help"),
 ]
 
 
@@ -104,14 +109,17 @@ def measure(binary, game, term, rows):
                 results.append((label, pending, total - writes if log else None))
                 writes = total
                 pending = 0
-        # Leave as a sysop would: back to the menu, Q, and N to the question.
-        for key, expect in ((b"q", b"Quit"), (b"q", b"Save changes?"), (b"n", b"")):
-            os.write(fd, key)
-            read_frame(fd, expect)
+        # The editor ends on a stop signal (under strace: strace's child).
+        editor = pid
+        if log is not None:
+            with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                editor = int(f.read().split()[0])
+        os.kill(editor, signal.SIGTERM)
+        read_frame(fd, b"")
         if not wait_for_end(pid):
             os.kill(pid, signal.SIGKILL)
             os.waitpid(pid, 0)
-            raise SystemExit("the editor did not end after Q and N")
+            raise SystemExit("the editor did not end on SIGTERM")
         os.close(fd)
         return results
     finally:

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include "console/cp437.h"
+#include "console/terminal_text.h"
 
 namespace velk {
 
@@ -60,26 +61,6 @@ std::string Utf32Le(char32_t ch) {
 }
 
 }  // namespace
-
-std::string Utf8Of(char32_t ch) {
-  std::string out;
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-  return out;
-}
 
 Charset Utf8Charset() {
   Charset set = BaseCharset(CharsetKind::Utf8, "UTF-8");

@@ -30,9 +30,6 @@ struct Charset {
   std::array<char32_t, 128> typedHigh{};
 };
 
-// The UTF-8 bytes of a character.
-std::string Utf8Of(char32_t ch);
-
 Charset Utf8Charset();
 Charset Cp437Charset();
 Charset AsciiCharset();

@@ -195,9 +195,14 @@ std::string FirstItem(std::string_view line) {
   return std::string(line.substr(0, line.find(',')));
 }
 
+// The scan code of a two-byte key, upper-cased as WaitKey does; 0 for any
+// other key.
+unsigned char ScanCodeOf(std::string_view key) {
+  return key.size() == 2 ? UpperByte(static_cast<unsigned char>(key[1])) : 0;
+}
+
 Arrow ArrowOf(std::string_view key) {
-  if (key.size() != 2) return Arrow::None;
-  switch (UpperByte(static_cast<unsigned char>(key[1]))) {
+  switch (ScanCodeOf(key)) {
     case scan::Up: return Arrow::Up;
     case scan::Down: return Arrow::Down;
     case scan::Left: return Arrow::Left;
@@ -205,6 +210,18 @@ Arrow ArrowOf(std::string_view key) {
     default: return Arrow::None;
   }
 }
+
+PageKey PageKeyOf(std::string_view key) {
+  switch (ScanCodeOf(key)) {
+    case scan::Home: return PageKey::Home;
+    case scan::End: return PageKey::End;
+    case scan::PageUp: return PageKey::PageUp;
+    case scan::PageDown: return PageKey::PageDown;
+    default: return PageKey::None;
+  }
+}
+
+bool IsHelpKey(std::string_view key) { return key == "?" || key == ExtendedKey(scan::F1); }
 
 std::string UpperKey(std::string_view key) {
   std::string upper(key);

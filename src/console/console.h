@@ -59,6 +59,13 @@ class Console {
 enum class Arrow { None, Up, Down, Left, Right };
 Arrow ArrowOf(std::string_view key);
 
+// Home, End, Page Up and Page Down, compared like the arrows.
+enum class PageKey { None, Home, End, PageUp, PageDown };
+PageKey PageKeyOf(std::string_view key);
+
+// F1 or ?, the keys that show a screen's help.
+bool IsHelpKey(std::string_view key);
+
 // The first item of a typed line, as PromptLine returns it.
 std::string FirstItem(std::string_view line);
 

@@ -1,6 +1,10 @@
 #include "console/cp437.h"
 
 #include <array>
+#include <cstdio>
+#include <unordered_map>
+
+#include "console/terminal_text.h"
 
 namespace velk {
 
@@ -80,10 +84,54 @@ char32_t Cp437ToUnicode(uint8_t byte) {
 std::optional<uint8_t> Cp437FromUnicode(char32_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return static_cast<uint8_t>(ch);
   if (ch < 0xA0) return std::nullopt;   // controls, DEL and C1 have no glyph of their own
-  for (int b = 1; b < 256; ++b) {
-    if (Cp437ToUnicode(static_cast<uint8_t>(b)) == ch) return static_cast<uint8_t>(b);
+  static const std::unordered_map<char32_t, uint8_t> bytes = [] {
+    std::unordered_map<char32_t, uint8_t> map;
+    for (int b = 1; b < 256; ++b) map.emplace(Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b));
+    return map;
+  }();
+  auto found = bytes.find(ch);
+  if (found == bytes.end()) return std::nullopt;
+  return found->second;
+}
+
+namespace {
+
+// "U+20AC" and, for a character that is no control, the character itself.
+std::string CharacterName(char32_t ch, std::string_view utf8) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(ch));
+  return ch < 0xA0 ? std::string(text) : std::string(text) + " \"" + std::string(utf8) + "\"";
+}
+
+}  // namespace
+
+std::string Cp437TextToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char b : bytes) out += Utf8Of(b == '\0' ? U'\0' : Cp437ToUnicode(static_cast<uint8_t>(b)));
+  return out;
+}
+
+std::optional<std::string> Cp437TextFromUtf8(std::string_view utf8, std::string& problem) {
+  std::string bytes;
+  size_t character = 1;
+  for (size_t pos = 0; pos < utf8.size(); ++character) {
+    char32_t ch = static_cast<unsigned char>(utf8[pos]);
+    const size_t length = ch < 0x80 ? 1 : Utf8Length(utf8.substr(pos), ch);
+    if (length == 0) {
+      problem = "not UTF-8 at position " + std::to_string(character);
+      return std::nullopt;
+    }
+    const std::optional<uint8_t> b = ch == 0 ? std::optional<uint8_t>(0) : Cp437FromUnicode(ch);
+    if (!b) {
+      problem = "position " + std::to_string(character) + ": " + CharacterName(ch, utf8.substr(pos, length)) +
+                " has no code page 437 form";
+      return std::nullopt;
+    }
+    bytes += static_cast<char>(*b);
+    pos += length;
   }
-  return std::nullopt;
+  return bytes;
 }
 
 }  // namespace velk

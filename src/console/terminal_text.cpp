@@ -8,8 +8,15 @@ namespace velk {
 
 namespace {
 
-// The length of the valid UTF-8 character at the start of `text` (shortest
-// form, no surrogates, at most U+10FFFF), or 0.
+void AppendHex(std::string& out, unsigned char byte) {
+  constexpr char Digits[] = "0123456789abcdef";
+  out += "\\x";
+  out += Digits[byte >> 4];
+  out += Digits[byte & 0x0F];
+}
+
+}  // namespace
+
 size_t Utf8Length(std::string_view text, char32_t& ch) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
@@ -25,14 +32,25 @@ size_t Utf8Length(std::string_view text, char32_t& ch) {
   return length;
 }
 
-void AppendHex(std::string& out, unsigned char byte) {
-  constexpr char Digits[] = "0123456789abcdef";
-  out += "\\x";
-  out += Digits[byte >> 4];
-  out += Digits[byte & 0x0F];
+std::string Utf8Of(char32_t ch) {
+  std::string out;
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  return out;
 }
-
-}  // namespace
 
 std::string EscapedForTerminal(std::string_view text, bool utf8) {
   std::string out;

@@ -10,6 +10,14 @@
 
 namespace velk {
 
+// The length of the valid multi-byte UTF-8 character at the start of `text`
+// (shortest form, no surrogates, at most U+10FFFF), with the character in
+// `ch`; 0 for anything else, a single byte included.
+size_t Utf8Length(std::string_view text, char32_t& ch);
+
+// The UTF-8 bytes of a character.
+std::string Utf8Of(char32_t ch);
+
 // `utf8`: the terminal takes UTF-8, so valid UTF-8 characters other than
 // the C1 controls (U+0080-U+009F) pass as they are; otherwise every byte
 // above 0x7E is written as \xHH.

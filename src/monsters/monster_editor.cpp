@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/help_page.h"
 #include "monsters/monster_file.h"
 #include "recordfile/number_text.h"
 
@@ -16,6 +17,16 @@ namespace {
 constexpr int FirstListRow = 10;
 constexpr int ListRows = 14;
 constexpr int LastScreenRow = 25;
+
+constexpr const char* MonsterEditorTitle = "                   Velkmoor Monster Editor";
+
+constexpr HelpEntry MonsterEditorHelp[] = {
+    {"Up, Down", "previous / next monster of the level"},
+    {"Left, Right", "previous / next level (1 to 10)"},
+    {"E", "type a new name for the marked monster"},
+    {"Q", "back to the main menu"},
+    {"F1, ?", "this help"},
+};
 
 MonsterLevel& CurrentLevel(Program& p) { return p.monsters.levels[p.currentMonsterLevel]; }
 
@@ -57,7 +68,7 @@ void DrawMonsterEditor(Program& p) {
   Console& c = p.console;
   const MonsterLevel& level = CurrentLevel(p);
   const int listed = ListedMonsters(level);
-  c.BeginScreen("                   Velkmoor Monster Editor");
+  c.BeginScreen(MonsterEditorTitle);
   c.NewLine();
   c.NewLine();
   c.PrintMenuLine("E", "Edit monster #");
@@ -122,6 +133,8 @@ void RunMonsterEditor(Program& p) {
       p.currentMonster = 1;
       p.currentMonsterLevel = 1;
       return;
+    } else if (IsHelpKey(key)) {
+      ShowHelp(c, std::string(MonsterEditorTitle) + " Help", MonsterEditorHelp);
     }
   }
 }

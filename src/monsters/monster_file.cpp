@@ -4,7 +4,6 @@
 
 #include "recordfile/fatal_error.h"
 #include "recordfile/number_text.h"
-#include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 
 namespace velk {
@@ -28,10 +27,9 @@ float CountToWrite(float count) {
 
 }  // namespace
 
-void LoadMonsterFile(Program& p) {
-  RecordReader in(p.gameDir, "monster.dat");
+void ReadMonsterFile(RecordReader& in, MonsterTable& t) {
   for (int level = 1; level <= MonsterLevelCount; ++level) {
-    MonsterLevel& l = p.monsters.levels[level];
+    MonsterLevel& l = t.levels[level];
     l.count = ToSingle(in.ReadNumberField());
     // A count above the usual 20 grows the level one slot at a time, so a
     // huge count in a short file ends in "input past end" before it can
@@ -49,6 +47,11 @@ void LoadMonsterFile(Program& p) {
       monster.number[5] = ToSingle(in.ReadNumberField());
     }
   }
+}
+
+void LoadMonsterFile(Program& p) {
+  RecordReader in(p.gameDir, "monster.dat");
+  ReadMonsterFile(in, p.monsters);
   // Whatever follows level 10 is not ours and is dropped on the next save.
   in.Close();
   RememberFile(p, "monster.dat");

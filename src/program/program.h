@@ -42,6 +42,9 @@ struct Program {
   MonsterTable monsters;
   int currentMonster = 0;
   int currentMonsterLevel = 0;
+  // The last text looked for in the player editor or list; an empty answer
+  // to "Find: " looks for it again.
+  std::string lastSearch;
 
   // How each data file that a save may overwrite looked when it was read
   // (or last written) in this run; keyed by the lower-case file name.

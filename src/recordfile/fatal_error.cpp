@@ -1,6 +1,7 @@
 #include "recordfile/fatal_error.h"
 
 #include <cerrno>
+#include <string>
 
 namespace velk {
 
@@ -62,8 +63,16 @@ const char* ErrorNumberText(int number) {
   }
 }
 
-void ThrowFatal(int number, std::string operation, std::string fileName) {
-  throw FatalError{number, std::move(operation), std::move(fileName)};
+void ThrowFatal(int number, std::string operation, std::string fileName, int line) {
+  throw FatalError{number, std::move(operation), std::move(fileName), line};
+}
+
+std::string FatalErrorText(const FatalError& e) {
+  std::string text = "velkedit: Error " + std::to_string(e.number) + " (" + ErrorNumberText(e.number) + ")";
+  if (!e.operation.empty()) text += " in " + e.operation;
+  if (!e.fileName.empty()) text += ": " + e.fileName;
+  if (e.line > 0) text += ", line " + std::to_string(e.line);
+  return text;
 }
 
 }  // namespace velk

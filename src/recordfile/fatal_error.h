@@ -21,6 +21,7 @@ struct FatalError {
   int number = 0;
   std::string operation;  // for example "open for reading", "rename"
   std::string fileName;   // may be empty when no file is involved
+  int line = 0;           // the line of the file where reading stopped; 0: none
 };
 
 // The error number for an errno value met during `operation` on a file.
@@ -30,6 +31,10 @@ int ErrorNumberFromErrno(int err, bool directoryMissing);
 // A short English text for an error number, used on standard error.
 const char* ErrorNumberText(int number);
 
-[[noreturn]] void ThrowFatal(int number, std::string operation, std::string fileName = {});
+[[noreturn]] void ThrowFatal(int number, std::string operation, std::string fileName = {}, int line = 0);
+
+// The report's one line for standard error: "velkedit: Error 62 (Input past
+// end of file) in read: player.dat, line 22".
+std::string FatalErrorText(const FatalError& e);
 
 }  // namespace velk

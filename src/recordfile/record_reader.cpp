@@ -63,21 +63,42 @@ int RecordReader::Peek() {
 int RecordReader::Next() {
   int ch = Peek();
   if (ch >= 0) ++pos_;
+  if (ch == '\n') ++line_;
   return ch;
 }
 
-void RecordReader::PastEnd() const { ThrowFatal(InputPastEnd, "read", path_.string()); }
+void RecordReader::PastEnd() {
+  ThrowFatal(InputPastEnd, AtEndMark() ? "read (a Ctrl-Z ends the file)" : "read", path_.string(), line_);
+}
+
+bool RecordReader::AtEndMark() { return Peek() == CtrlZ; }
+
+void RecordReader::RefuseField(int number, std::string operation) const {
+  ThrowFatal(number, std::move(operation), path_.string(), fieldLine_);
+}
+
+// `end` is the byte the field stopped at (after the blanks behind it); the
+// next field shares the line unless that is its end or a line feed passed.
+void RecordReader::NoteNumberField(const std::string& field, bool spansLines, int end) {
+  const bool based = !field.empty() && field[0] == '&';
+  if (!based && field.find_first_of("0123456789") == std::string::npos) notes_->push_back({fieldLine_, Oddity::NoNumber});
+  if (spansLines) notes_->push_back({fieldLine_, Oddity::SpansLines});
+  if (!IsEnd(end) && end != '\r' && line_ == fieldLine_) notes_->push_back({fieldLine_, Oddity::SharesLine});
+}
 
 double RecordReader::ReadNumberField() {
   while (Peek() == ' ') Next();
   if (IsEnd(Peek())) PastEnd();
+  fieldLine_ = line_;
   std::string field;
+  bool spansLines = false;
   int ch;
   for (;;) {
     ch = Peek();
     if (IsEnd(ch) || ch == ',' || ch == ' ' || ch == '\r') break;
     Next();
     // Tabs and lone line feeds inside a field are passed over.
+    spansLines = spansLines || ch == '\n';
     if (ch == '\t' || ch == '\n') continue;
     field.push_back(static_cast<char>(ch));
     if (field.size() == NumberFieldLimit) {
@@ -94,12 +115,14 @@ double RecordReader::ReadNumberField() {
       Next();
     }
   }
+  if (notes_ != nullptr) NoteNumberField(field, spansLines, ch);
   return TextToNumber(field);
 }
 
 std::string RecordReader::ReadStringField() {
   while (Peek() == ' ') Next();
   if (IsEnd(Peek())) PastEnd();
+  fieldLine_ = line_;
   std::string field;
   int ch;
   if (Peek() == '"') {
@@ -133,6 +156,7 @@ void RecordReader::SkipLineField() { TakeLine(nullptr); }
 
 void RecordReader::TakeLine(std::string* keep) {
   if (IsEnd(Peek())) PastEnd();
+  fieldLine_ = line_;
   // Whole runs of the buffer at a time: message files hold long lines.
   for (;;) {
     if (pos_ >= len_ && !Fill()) return;
@@ -142,6 +166,8 @@ void RecordReader::TakeLine(std::string* keep) {
     size_t run = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : avail;
     if (const void* end = std::memchr(start, CtrlZ, run)) run = static_cast<size_t>(static_cast<const char*>(end) - start);
     if (keep) keep->append(start, run);
+    // Lone line feeds stay in the line but still count as lines.
+    for (const char* lf = start; (lf = static_cast<const char*>(std::memchr(lf, '\n', start + run - lf))); ++lf) ++line_;
     pos_ += run;
     if (run < avail) break;
   }

@@ -11,6 +11,19 @@ namespace velk {
 
 class RecordReader {
  public:
+  // What a strict reading notes about a number field that the lenient rules
+  // of the format take anyway.
+  enum class Oddity {
+    NoNumber,     // nothing that reads as a number: the field reads as 0
+    SharesLine,   // the line goes on after the field: the next read takes the rest
+    SpansLines,   // a lone line feed inside the field: it runs on into the next line
+  };
+  struct Note {
+    int line;
+    Oddity oddity;
+    bool operator==(const Note&) const = default;
+  };
+
   // Opens `name` in `dir` (found without regard to case) under the link rule
   // of data_file.h; a missing file is error 53.
   RecordReader(const std::filesystem::path& dir, std::string_view name);
@@ -39,12 +52,25 @@ class RecordReader {
 
   const std::filesystem::path& Path() const { return path_; }
 
+  // The line of the read position, counted from 1 by the line feeds the
+  // field reads have read (Consume does not count them).
+  int Line() const { return line_; }
+  // The line on which the last field read began.
+  int FieldLine() const { return fieldLine_; }
+  // True when the read position stands on a Ctrl-Z.
+  bool AtEndMark();
+  // Stops with a fatal error about the last field read, naming its line.
+  [[noreturn]] void RefuseField(int number, std::string operation) const;
+  // Number fields read from now on add their oddities to `notes`.
+  void KeepNotes(std::vector<Note>* notes) { notes_ = notes; }
+
  private:
   int Peek();   // next byte, or -1 at the end; 0x1A is returned as is
   int Next();   // consumes and returns the next byte, -1 at the end
   bool Fill();
   void TakeLine(std::string* keep);   // the rest of the line, kept or dropped
-  [[noreturn]] void PastEnd() const;
+  [[noreturn]] void PastEnd();
+  void NoteNumberField(const std::string& field, bool spansLines, int end);
 
   std::filesystem::path path_;
   int fd_ = -1;
@@ -52,6 +78,9 @@ class RecordReader {
   size_t pos_ = 0;
   size_t len_ = 0;
   bool eof_ = false;
+  int line_ = 1;
+  int fieldLine_ = 1;
+  std::vector<Note>* notes_ = nullptr;
 };
 
 }  // namespace velk

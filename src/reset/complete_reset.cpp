@@ -19,6 +19,20 @@ constexpr std::array<const char*, 17> ResetFileList = {
 
 }  // namespace
 
+void DeleteGameState(Program& p, const std::function<void(const char* name, int deleted)>& done) {
+  for (const char* name : ResetFileList) {
+    // Directories and other non-regular entries do not count as the file
+    // and stay. Every spelling of the name goes (PLAYER.DAT beside
+    // player.dat would otherwise be loaded as the new roster). A file that
+    // cannot be deleted stops the reset right here.
+    int deleted = 0;
+    for (; FileExists(p.gameDir, name); ++deleted) DeleteFile(p.gameDir, name);
+    done(name, deleted);
+  }
+  // The loop above left no player.dat that counts as one.
+  CreateEmptyPlayerFile(p);
+}
+
 void RunCompleteReset(Program& p) {
   Console& c = p.console;
   c.NewLine();
@@ -32,16 +46,7 @@ void RunCompleteReset(Program& p) {
     c.ClearScreen();
     c.SetColor(13);
     c.PrintText("Resetting VELK");
-    for (const char* name : ResetFileList) {
-      // Directories and other non-regular entries do not count as the file
-      // and stay. Every spelling of the name goes (PLAYER.DAT beside
-      // player.dat would otherwise be loaded as the new roster). A file that
-      // cannot be deleted stops the reset right here.
-      while (FileExists(p.gameDir, name)) DeleteFile(p.gameDir, name);
-      c.PrintText(".");
-    }
-    // The loop above left no player.dat that counts as one.
-    CreateEmptyPlayerFile(p);
+    DeleteGameState(p, [&c](const char*, int) { c.PrintText("."); });
     c.SetColor(14);
     c.PrintText("Reset finished!");
     c.NewLine();

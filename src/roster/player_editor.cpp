@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "console/help_page.h"
 #include "door/play_as.h"
 #include "recordfile/number_text.h"
 #include "roster/delete_player.h"
 #include "roster/player_editor_rows.h"
+#include "roster/player_list.h"
+#include "roster/player_navigation.h"
 
 namespace velk {
 namespace {
@@ -15,39 +18,10 @@ namespace {
 constexpr int ValueColumn = 23;
 constexpr int TextBlankWidth = 23;
 constexpr int NumberBlankWidth = 13;
-constexpr int BrowseRetries = 4;
+constexpr int PageSize = 10;
 constexpr int64_t DeadOwiesMargin = 5000;
 constexpr int32_t PlayerFightsWrap = 6;
 constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
-
-// Computer players and players marked by the game are skipped by the arrows.
-bool HiddenFromBrowsing(const Program& p, int player) {
-  const PlayerRoster& r = p.roster;
-  if ((r.playerStats[player][StatusFlags] & BrowseHidden) != 0) return true;
-  const std::string& alias = r.playerText[player][Alias];
-  for (int i = 1; i <= 3; ++i) {
-    if (alias == p.settings.compPlayNames[i]) return true;
-  }
-  return false;
-}
-
-// One step through the roster in `direction` (+1 or -1), wrapping at both
-// ends; hidden players are passed over, a few at most. With no players there
-// is nowhere to go: the editor stays on the empty row 1, so neither direction
-// can reach row 0 or wrap below it.
-void Browse(Program& p, int direction) {
-  PlayerRoster& r = p.roster;
-  if (r.playerCount < 1) return;
-  auto step = [&] {
-    r.currentPlayer += direction;
-    if (r.currentPlayer > r.playerCount) r.currentPlayer = 1;
-    if (r.currentPlayer < 1) r.currentPlayer = r.playerCount;
-  };
-  step();
-  for (int i = 0; i < BrowseRetries; ++i) {
-    if (HiddenFromBrowsing(p, r.currentPlayer)) step();
-  }
-}
 
 // Blanks the old value at its row and reads the answer in its place.
 std::string AskAt(Program& p, int row, int blanks) {
@@ -88,6 +62,47 @@ void ToggleOwies(Program& p) {
 void WrapPlayerFights(Program& p) {
   int32_t& fights = p.roster.playerStats[p.roster.currentPlayer][PlayerFights];
   if (fights == PlayerFightsWrap) fights = 0;
+}
+
+constexpr HelpEntry PlayerEditorHelp[] = {
+    {"Left, Right", "previous / next player, passing over hidden players"},
+    {"Home, End", "first / last player"},
+    {"PgUp, PgDn", "10 players back / on"},
+    {"/", "find a player by alias or real name (nothing typed: find again)"},
+    {"#", "go to a player by number"},
+    {"L", "list of all players"},
+    {"A, B, C", "type the alias, weapon name or armour name"},
+    {"E to J", "type experience, pebbles, max. owies, strength, defence, fights"},
+    {"K", "heal a wounded player, or make an unhurt one dead"},
+    {"M", "player fights, one more each press: 0 to 5, then 0 again"},
+    {"N, O", "switch In the Inn, Have thundex"},
+    {"T", "switch Played today (only while the player is dead)"},
+    {"!", "delete the player (asks first)"},
+    {"P", "play VELK as this player (asks first)"},
+    {"Q", "back to the main menu"},
+    {"F1, ?", "this help"},
+};
+
+// The keys that move to another player: the arrows, paging, find, go to and
+// the list. False for any other key.
+bool MoveByKey(Program& p, const std::string& key) {
+  PlayerRoster& r = p.roster;
+  const Arrow arrow = ArrowOf(key);
+  const PageKey page = PageKeyOf(key);
+  if (arrow == Arrow::Right || arrow == Arrow::Left) {
+    Browse(p, arrow == Arrow::Right ? +1 : -1);
+  } else if (page != PageKey::None) {
+    r.currentPlayer = PageTarget(r, r.currentPlayer, page, PageSize);
+  } else if (key == "/") {
+    r.currentPlayer = FindFromPrompt(p, r.currentPlayer);
+  } else if (key == "#") {
+    r.currentPlayer = GoToFromPrompt(p, r.currentPlayer);
+  } else if (key == "L") {
+    if (const int chosen = ChooseFromPlayerList(p)) r.currentPlayer = chosen;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // Runs the command of a row's key.
@@ -135,18 +150,19 @@ void RunPlayerEditor(Program& p) {
     // Commands may read further keys of their own; only this one is the
     // editor's.
     const std::string key = c.WaitKey();
-    // A two-byte key is an arrow or nothing: it never stands for a letter.
-    const Arrow arrow = ArrowOf(key);
-    const EditorRow* row = key.size() == 1 ? EditorRowOfKey(key[0]) : nullptr;
-    if (arrow == Arrow::Right) {
-      Browse(p, +1);
-    } else if (arrow == Arrow::Left) {
-      Browse(p, -1);
-    } else if (row != nullptr && row->letter == '!') {
-      WrapPlayerFights(p);
-      DeletePlayer(p);
+    // Help leaves everything as it was, the player fights included.
+    if (IsHelpKey(key)) {
+      ShowHelp(c, "                   Velkmoor Player Editor Help", PlayerEditorHelp);
       continue;
-    } else if (row != nullptr) {
+    }
+    // A two-byte key moves or does nothing: it never stands for a letter.
+    const EditorRow* row = key.size() == 1 ? EditorRowOfKey(key[0]) : nullptr;
+    if (!MoveByKey(p, key) && row != nullptr) {
+      if (row->letter == '!') {
+        WrapPlayerFights(p);
+        DeletePlayer(p);
+        continue;
+      }
       RunRowCommand(p, *row);
     }
 

@@ -2,7 +2,6 @@
 
 #include "recordfile/fatal_error.h"
 #include "recordfile/number_text.h"
-#include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 
 namespace velk {
@@ -13,12 +12,10 @@ void CreateEmptyPlayerFile(Program& p) {
   out.Commit();
 }
 
-void LoadRoster(Program& p) {
-  RecordReader in(p.gameDir, "player.dat");
+void ReadRoster(RecordReader& in, PlayerRoster& r) {
   double count = in.ReadNumberField();
   int n = RoundToInt32(count);
-  if (n < 0 || n > MaxPlayers) ThrowFatal(SubscriptOutOfRange, "load the player roster", "player.dat");
-  PlayerRoster& r = p.roster;
+  if (n < 0 || n > MaxPlayers) in.RefuseField(SubscriptOutOfRange, "load the player roster");
   r.Reset(n);
   for (int player = 1; player <= n; ++player) {
     for (int field = 1; field <= PlayerTextFields; ++field) r.playerText[player][field] = in.ReadLineField();
@@ -27,6 +24,11 @@ void LoadRoster(Program& p) {
       r.playerStats[player][field] = RoundToInt32(in.ReadNumberField());
     }
   }
+}
+
+void LoadRoster(Program& p) {
+  RecordReader in(p.gameDir, "player.dat");
+  ReadRoster(in, p.roster);
   RememberFile(p, "player.dat");
 }
 

@@ -1,13 +1,28 @@
 #include "settings/general_config.h"
 
+#include "console/help_page.h"
 #include "recordfile/number_text.h"
 #include "recordfile/record_writer.h"
 
 namespace velk {
 
+namespace {
+
+constexpr const char* ConfigTitle = "                 Velkmoor General Configuration";
+
+constexpr HelpEntry ConfigHelp[] = {
+    {"F", "forest fights per day, one more each press: 5 to 45, then 5 again"},
+    {"P", "player fights per day: Random (1-6), 0 to 10, then Random again"},
+    {"D", "back to the default values, 15 and Random"},
+    {"Q", "back to the main menu"},
+    {"F1, ?", "this help"},
+};
+
+}  // namespace
+
 void DrawGeneralConfig(Program& p) {
   Console& c = p.console;
-  c.BeginScreen("                 Velkmoor General Configuration");
+  c.BeginScreen(ConfigTitle);
   c.NewLine();
   c.NewLine();
   c.PrintMenuLine("F", "Forest fights per day (5-45): ");
@@ -34,6 +49,10 @@ void RunGeneralConfig(Program& p) {
   for (std::string key; key != "Q";) {
     DrawGeneralConfig(p);
     key = c.WaitKey();
+    if (IsHelpKey(key)) {
+      ShowHelp(c, std::string(ConfigTitle) + " Help", ConfigHelp);
+      continue;
+    }
     if (key == "P") {
       p.flags.changesPending = 1;
       s.playerFightsPerDay = s.playerFightsPerDay + 1;

@@ -1,15 +1,27 @@
 #pragma once
+// The command line. With no command the editor opens on the game directory;
+// the commands for scripts (export, import, check, reset) do their work
+// without the screen. -C DIR names the game directory for all of them.
+#include <filesystem>
+#include <functional>
 #include <string>
 
 namespace velk {
 
 struct CommandLine {
-  std::string charset;   // --charset: "cp437", "utf-8", "ascii"; empty: from the locale
+  // 0 or more: the program ends at once with this status (--help, --version,
+  // a usage error, whose text has been printed already).
+  int exitStatus = -1;
+  // -C DIR; empty for the current directory.
+  std::filesystem::path gameDir;
+  // The command given, run in the game directory; empty for the editor.
+  std::function<int()> command;
+  // --charset for the editor: "cp437", "utf-8" or "ascii"; empty: from the
+  // locale.
+  std::string charset;
 };
 
-// --help and --version answer without touching the terminal or any file;
-// anything else but --charset is a usage error (status 2). Returns the exit
-// status, or -1 when the editor should start with `options`.
-int HandleCommandLine(int argc, char** argv, CommandLine& options);
+// Parses the arguments without touching the terminal or any file.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 }  // namespace velk

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <exception>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,12 +31,7 @@ using namespace velk;
 // the same line goes to standard error once the terminal is back, with its
 // place. File names come from the directory and from links anyone who can
 // write it may have planted, so they are escaped like every outside text.
-void ReportOnStderr(const FatalError& e) {
-  std::fprintf(stderr, "velkedit: Error %d (%s)", e.number, ErrorNumberText(e.number));
-  if (!e.operation.empty()) std::fprintf(stderr, " in %s", EscapedForTerminal(e.operation).c_str());
-  if (!e.fileName.empty()) std::fprintf(stderr, ": %s", EscapedForTerminal(e.fileName).c_str());
-  std::fputc('\n', stderr);
-}
+void ReportOnStderr(const FatalError& e) { std::fprintf(stderr, "%s\n", EscapedForTerminal(FatalErrorText(e)).c_str()); }
 
 // Replaces this process with the game; returns only when that failed. No
 // shell is involved, so nothing in a file name or a file can change what runs.
@@ -107,11 +103,31 @@ int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
   }
 }
 
+// -C DIR: the run works in DIR as if started there, so the game, the batch
+// file and every relative name see the same directory.
+bool EnterGameDirectory(const std::filesystem::path& dir) {
+  if (dir.empty() || chdir(dir.c_str()) == 0) return true;
+  std::fprintf(stderr, "velkedit: -C %s: %s\n", EscapedForTerminal(dir.string()).c_str(), std::strerror(errno));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CommandLine options;
-  if (int status = HandleCommandLine(argc, argv, options); status >= 0) return status;
+  const CommandLine commandLine = ParseCommandLine(argc, argv);
+  if (commandLine.exitStatus >= 0) return commandLine.exitStatus;
+  if (!EnterGameDirectory(commandLine.gameDir)) return 2;
+  if (commandLine.command) {
+    // What the commands print escapes what the locale's character set
+    // cannot show.
+    std::setlocale(LC_CTYPE, "");
+    try {
+      return commandLine.command();
+    } catch (const FatalError& e) {
+      ReportOnStderr(e);
+      return 1;
+    }
+  }
 
   std::setlocale(LC_ALL, "");
   // A file-size limit (ulimit -f) must fail the write that passes it (EFBIG,
@@ -123,7 +139,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Console> console;
   int status = 0;
   try {
-    terminal = OpenTerminal(options.charset, note);
+    terminal = OpenTerminal(commandLine.charset, note);
     console = std::make_unique<Console>(*terminal, terminal.get());
     RunEditor(*console, std::filesystem::current_path(), Platform{TodayFromClock});
   } catch (...) {

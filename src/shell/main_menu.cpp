@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include "console/help_page.h"
 #include "door/batch_wizard.h"
 #include "monsters/monster_editor.h"
 #include "program/exits.h"
@@ -14,6 +15,24 @@
 
 namespace velk {
 
+namespace {
+
+constexpr const char* MainMenuTitle = "              Velkmoor Editors and Configuration";
+
+constexpr HelpEntry MainMenuHelp[] = {
+    {"P", "edit the players"},
+    {"C", "forest fights and player fights per day"},
+    {"L", "type the locked baud rate (0, or nothing: None)"},
+    {"F", "switch the FOSSIL driver on or off"},
+    {"M", "rename the monsters"},
+    {"R", "reset the game completely (asks first)"},
+    {"U", "write the batch file the BBS starts the game with"},
+    {"Q", "quit (asks whether to save, if anything may have changed)"},
+    {"F1, ?", "this help"},
+};
+
+}  // namespace
+
 void MainLoop(Program& p) {
   for (;;) {
     DrawMainMenu(p);
@@ -23,7 +42,7 @@ void MainLoop(Program& p) {
 
 void DrawMainMenu(Program& p) {
   Console& c = p.console;
-  c.BeginScreen("              Velkmoor Editors and Configuration");
+  c.BeginScreen(MainMenuTitle);
   for (int i = 0; i < 4; ++i) c.NewLine();
   c.PrintMenuLine("P", "Player Editor");
   c.NewLine();
@@ -112,6 +131,8 @@ void DispatchMainMenu(Program& p) {
     RunBatchFileWizard(p);
   } else if (key == "C") {
     RunGeneralConfig(p);
+  } else if (IsHelpKey(key)) {
+    ShowHelp(c, std::string(MainMenuTitle) + " Help", MainMenuHelp);
   }
 }
 

@@ -34,11 +34,13 @@ void SaveFile(Program& p, const std::string& name, void (*write)(Program&)) {
 
 }  // namespace
 
+void SavePlayerFile(Program& p) { SaveFile(p, "player.dat", SaveRoster); }
+
 void SaveAll(Program& p) {
   // Every writer commits before it returns, so no file stays open between
   // the steps.
   if (LockedFileDue(p)) SaveFile(p, "locked.dat", WriteLockedFile);
-  if (p.flags.playersDirty == 1) SaveFile(p, "player.dat", SaveRoster);
+  if (p.flags.playersDirty == 1) SavePlayerFile(p);
   if (p.flags.monstersDirty == 1) SaveFile(p, "monster.dat", SaveMonsterFile);
   if (p.flags.fightsDirty == 1) SaveFile(p, "fights.dat", WriteFightsFile);
 }

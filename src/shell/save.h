@@ -7,4 +7,8 @@ namespace velk {
 // as their flags ask.
 void SaveAll(Program& p);
 
+// The player file's step of SaveAll, with every rule it applies to a file
+// (a file changed on disk since it was read is not overwritten unasked).
+void SavePlayerFile(Program& p);
+
 }  // namespace velk

@@ -2,38 +2,24 @@
 
 #include "program/exits.h"
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
-#include "recordfile/record_reader.h"
 #include "roster/player_file.h"
+#include "settings/settings_files.h"
 #include "shell/main_menu.h"
 
 namespace velk {
 
+// In the order of the start-up sequence: the player file is created (when
+// missing) between the time file and the locked baud file.
 void LoadSettings(Program& p) {
   Settings& s = p.settings;
-  s.forestFightsPerDay = 15;
-  s.playerFightsPerDay = -1;
-  if (FileExists(p.gameDir, "fights.dat")) {
-    RecordReader in(p.gameDir, "fights.dat");
-    s.forestFightsPerDay = ToSingle(in.ReadNumberField());
-    s.playerFightsPerDay = ToSingle(in.ReadNumberField());
-  }
-  if (FileExists(p.gameDir, "time.dat")) {
-    RecordReader in(p.gameDir, "time.dat");
-    s.maintenanceDate = in.ReadStringField();
-  }
+  SetDefaultSettings(s);
+  ReadSettingsFileIfThere(p.gameDir, "fights.dat", ReadFightsFile, s);
+  ReadSettingsFileIfThere(p.gameDir, "time.dat", ReadTimeFile, s);
   if (!FileExists(p.gameDir, "player.dat")) CreateEmptyPlayerFile(p);
-  if (FileExists(p.gameDir, "locked.dat")) {
-    RecordReader in(p.gameDir, "locked.dat");
-    s.lockedBaud = ToSingle(in.ReadNumberField());
-    if (!in.AtEndOfFile()) s.fossilEnabled = ToSingle(in.ReadNumberField());
-  }
+  ReadSettingsFileIfThere(p.gameDir, "locked.dat", ReadLockedFile, s);
   RememberFile(p, "fights.dat");
   RememberFile(p, "locked.dat");
-  if (FileExists(p.gameDir, "compplay.dat")) {
-    RecordReader in(p.gameDir, "compplay.dat");
-    for (int i = 1; i <= 3; ++i) s.compPlayNames[i] = in.ReadLineField();
-  }
+  ReadSettingsFileIfThere(p.gameDir, "compplay.dat", ReadCompPlayFile, s);
 }
 
 void RunProgram(Program& p) {

@@ -98,3 +98,41 @@ TEST(Cp437, LineDrawingLettersAreVt100Ones) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+TEST(Cp437Text, EveryByteRoundTripsThroughUtf8) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string utf8 = Cp437TextToUtf8(all);
+  EXPECT_EQ(utf8.substr(0, 4), std::string("\0\xE2\x98\xBA", 4)) << "byte 0 as U+0000, 1 as a smiling face";
+  std::string problem;
+  EXPECT_EQ(Cp437TextFromUtf8(utf8, problem), all) << problem;
+  EXPECT_EQ(Cp437TextToUtf8("Caf\x82 \xC4\xFF"), "Caf\xC3\xA9 \xE2\x94\x80\xC2\xA0");
+}
+
+TEST(Cp437Text, RefusesWhatTheCodePageLacksAndWhatIsNoUtf8) {
+  const struct {
+    const char* utf8;
+    const char* problem;
+  } cases[] = {
+      {"ab\xE2\x82\xAC", "position 3: U+20AC \"\xE2\x82\xAC\" has no code page 437 form"},
+      {"\t", "position 1: U+0009 has no code page 437 form"},
+      {"x\xC2\x85", "position 2: U+0085 has no code page 437 form"},
+      {"\xF0\x9F\x98\x80", "position 1: U+1F600 \"\xF0\x9F\x98\x80\" has no code page 437 form"},
+      {"a\xC3", "not UTF-8 at position 2"},              // cut off
+      {"\xC0\xAF", "not UTF-8 at position 1"},           // overlong
+      {"\xED\xA0\x80", "not UTF-8 at position 1"},       // a surrogate
+      {"\xF4\x90\x80\x80", "not UTF-8 at position 1"},   // beyond U+10FFFF
+      {"\x80", "not UTF-8 at position 1"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_EQ(Cp437TextFromUtf8(c.utf8, problem), std::nullopt) << c.utf8;
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
+}  // namespace
+}  // namespace velk

@@ -18,6 +18,7 @@
 #include "console/cp437.h"
 #include "console/renderer.h"
 #include "console/terminal_caps.h"
+#include "console/terminal_text.h"
 
 namespace velk {
 namespace {
@@ -44,17 +45,11 @@ char32_t DecGraphic(char ch) {
   return table[static_cast<unsigned char>(ch) & 0x7F];
 }
 
-std::u32string FromUtf8(const std::string& text) {
-  std::u32string out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t ch = length == 1 ? b : b & (0x7F >> length);
-    for (int k = 1; k < length; ++k) ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    out += ch;
-    i += static_cast<size_t>(length);
-  }
-  return out;
+// The first character of UTF-8 text.
+char32_t FirstOf(const std::string& utf8) {
+  char32_t ch = static_cast<unsigned char>(utf8[0]);
+  if (ch >= 0x80 && Utf8Length(utf8, ch) == 0) return 0xFFFD;
+  return ch;
 }
 
 // What the terminal shows for a byte it is sent as text in this set.
@@ -233,7 +228,7 @@ std::string Compare(const Terminal& term, const Frame& f, const Renderer& render
       const VTermScreenCell got = term.Cell(r, c);
       const Renderer::GlyphOut& g = renderer.GlyphFor(want.ch);
       const char32_t glyph = g.lineDrawing ? DecGraphic(g.bytes[0])
-                             : set.kind == CharsetKind::Utf8 ? FromUtf8(g.bytes)[0]
+                             : set.kind == CharsetKind::Utf8 ? FirstOf(g.bytes)
                                                              : Shown(set, static_cast<unsigned char>(g.bytes[0]));
       const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
       auto where = [&] { return "row " + std::to_string(r) + " column " + std::to_string(c) + ": "; };

@@ -145,7 +145,7 @@ TEST(MonsterEditorKeys, WrapsAndKeyForms) {
       {RightKey(), 2, 1},              // level 10 -> 1
       {alt + 'h', 1, 1},               // Alt+F1 reads as Up
       {"x", 1, 1},                     // unused keys change nothing
-      {alt + ';', 1, 1},               // F1
+      {alt + '<', 1, 1},               // F2
       {alt + 'm', 1, 2},               // Alt+F6 reads as Right
       {RightKey(), 1, 3},
       {RightKey(), 1, 4},

@@ -195,3 +195,94 @@ TEST_F(ReaderTest, OpenAndReadFailures) {
 
 }  // namespace
 }  // namespace velk
+
+namespace velk {
+namespace {
+
+using Oddity = RecordReader::Oddity;
+
+TEST_F(ReaderTest, LinesOfFieldsAndOfTheStop) {
+  // Lines count by line feeds, also those a line field keeps or a number
+  // field passes over.
+  RecordReader& r = Open("a\nb\r\n 7 \r\n\r\n1\n2\r\n 3, 4 \r\nlast");
+  EXPECT_EQ(r.ReadLineField(), "a\nb");
+  EXPECT_EQ(r.FieldLine(), 1);
+  EXPECT_EQ(r.Line(), 3);
+  r.ReadNumberField();
+  EXPECT_EQ(r.FieldLine(), 3);
+  r.ReadNumberField();   // the empty line
+  EXPECT_EQ(r.FieldLine(), 4);
+  EXPECT_EQ(r.ReadNumberField(), 12);
+  EXPECT_EQ(r.FieldLine(), 5);
+  EXPECT_EQ(r.Line(), 7);
+  r.ReadNumberField();
+  r.ReadNumberField();
+  EXPECT_EQ(r.FieldLine(), 7);
+  EXPECT_EQ(r.ReadStringField(), "last");
+  EXPECT_EQ(r.FieldLine(), 8);
+  try {
+    r.ReadLineField();
+    ADD_FAILURE() << "read past the end";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.number, InputPastEnd);
+    EXPECT_EQ(e.line, 8);
+    EXPECT_EQ(e.operation, "read");
+  }
+}
+
+TEST_F(ReaderTest, StopAtACtrlZSaysSoWithItsLine) {
+  RecordReader& r = Open(" 1 \r\n 2 \r\n\x1a 3 \r\n");
+  r.ReadNumberField();
+  r.ReadNumberField();
+  EXPECT_TRUE(r.AtEndMark());
+  try {
+    r.ReadNumberField();
+    ADD_FAILURE() << "read past the Ctrl-Z";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.line, 3);
+    EXPECT_EQ(e.operation, "read (a Ctrl-Z ends the file)");
+    EXPECT_EQ(FatalErrorText(e), "velkedit: Error 62 (Input past end of file) in read (a Ctrl-Z ends the file): " +
+                                     (dir.path() / "data.dat").string() + ", line 3");
+  }
+}
+
+TEST_F(ReaderTest, RefusedFieldNamesItsLine) {
+  RecordReader& r = Open(" 1 \r\n 909 \r\n");
+  r.ReadNumberField();
+  r.ReadNumberField();
+  try {
+    r.RefuseField(SubscriptOutOfRange, "load");
+    ADD_FAILURE() << "not refused";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.number, SubscriptOutOfRange);
+    EXPECT_EQ(e.line, 2);
+  }
+}
+
+TEST_F(ReaderTest, StrictReadingNotesOddNumberFields) {
+  const struct {
+    const char* bytes;
+    int reads;
+    std::vector<RecordReader::Note> notes;
+  } cases[] = {
+      {" 15 \r\n-1 \r\n 0 \r\n", 3, {}},
+      {" 15 ", 1, {}},                                   // no line end at the very end
+      {"&HFF\r\n 1E+7 \r\n", 2, {}},
+      {"\r\nabc\r\n.\r\n", 3, {{1, Oddity::NoNumber}, {2, Oddity::NoNumber}, {3, Oddity::NoNumber}}},
+      {" 15 20 \r\n", 2, {{1, Oddity::SharesLine}}},
+      {"1,2\r\n", 2, {{1, Oddity::SharesLine}}},
+      {"15\n20\r\n 3 \r\n", 2, {{1, Oddity::SpansLines}}},
+      {" 15 \n 20 \r\n", 2, {}},                         // a lone line feed after the field ends it
+      {"12abc 5\r\n", 2, {{1, Oddity::SharesLine}}},
+  };
+  for (const auto& c : cases) {
+    RecordReader& r = Open(c.bytes);
+    std::vector<RecordReader::Note> notes;
+    r.KeepNotes(&notes);
+    for (int i = 0; i < c.reads; ++i) r.ReadNumberField();
+    EXPECT_EQ(notes, c.notes) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace velk

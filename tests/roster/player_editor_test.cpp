@@ -236,11 +236,11 @@ TEST(PlayerEditor, OtherKeysOnlyRedrawAndFlagsAreSet) {
   EditorHarness e;
   e.SetPlayers({"A", "B"});
   auto before = e.program.roster.playerStats;
-  e.keys.Type("dlxz1 \r");
-  e.keys.Add(ExtendedKey(0x3B));   // F1
+  e.keys.Type("dxz1 \r");
+  e.keys.Add(ExtendedKey(0x3C));   // F2
   e.Run();
   EXPECT_EQ(e.program.roster.playerStats, before);
-  EXPECT_EQ(e.log.shown.size(), 9u) << "one redraw per key";
+  EXPECT_EQ(e.log.shown.size(), 8u) << "one redraw per key";
   EXPECT_EQ(e.program.flags.changesPending, 1);
   EXPECT_EQ(e.program.flags.playersDirty, 1);
 }

@@ -23,6 +23,16 @@ const std::string SizeNoticeQuitMark("\0\xFF\xFF", 3);
 
 void ScriptedKeys::AddSizeNoticeQuit() { keys_.push_back(SizeNoticeQuitMark); }
 
+void ScriptedKeys::Press(const std::vector<std::string>& items) {
+  for (const std::string& item : items) {
+    if (item.size() == 2 && item[0] == '\0') {
+      Add(item);
+    } else {
+      Type(item);
+    }
+  }
+}
+
 std::string ScriptedKeys::ReadKey() {
   if (next_ >= keys_.size()) {
     ADD_FAILURE() << "the key script ran out";
@@ -39,6 +49,10 @@ std::string UpKey() { return ExtendedKey(scan::Up); }
 std::string DownKey() { return ExtendedKey(scan::Down); }
 std::string LeftKey() { return ExtendedKey(scan::Left); }
 std::string RightKey() { return ExtendedKey(scan::Right); }
+std::string HomeKey() { return ExtendedKey(scan::Home); }
+std::string EndKey() { return ExtendedKey(scan::End); }
+std::string PageUpKey() { return ExtendedKey(scan::PageUp); }
+std::string PageDownKey() { return ExtendedKey(scan::PageDown); }
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};

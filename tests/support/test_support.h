@@ -28,6 +28,8 @@ class ScriptedKeys : public KeySource {
   void Add(std::string key);          // one key, 1 or 2 bytes
   // Q pressed on the terminal's size notice (ReadKey throws SizeNoticeQuit).
   void AddSizeNoticeQuit();
+  // Each item an extended key (byte 0 first, added whole) or typed text.
+  void Press(const std::vector<std::string>& items);
   std::string ReadKey() override;     // fails the test when exhausted
   void AnswerFromNotice(bool on) override { answering_ = on; }
   size_t Remaining() const { return keys_.size() - next_; }
@@ -50,6 +52,10 @@ std::string UpKey();
 std::string DownKey();
 std::string LeftKey();
 std::string RightKey();
+std::string HomeKey();
+std::string EndKey();
+std::string PageUpKey();
+std::string PageDownKey();
 inline constexpr char Enter = '\r';
 inline constexpr char Esc = 27;
 inline constexpr char Backspace = 8;

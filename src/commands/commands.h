@@ -1,0 +1,42 @@
+#pragma once
+// The commands for scripts: each works on the game directory `dir` without
+// the screen, writes its output to `out` and its complaints to `err`, and
+// returns the exit status (0 done, 1 a problem, 2 a usage error). A fatal
+// error of the files (read-only, disk full...) is thrown as FatalError.
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "program/program.h"
+
+namespace velk {
+
+enum class DataFormat { Json, Csv };
+enum class ExportedData { Players, Monsters, Settings };
+
+// export players|monsters|settings: the data as the editor reads it.
+int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataFormat format, std::ostream& out);
+
+// import players FILE ("-": standard input): replaces the roster with the
+// file's players, saved as the editor saves; nothing changes unless every
+// value of the file is good.
+int ImportPlayersCommand(const std::filesystem::path& dir, const std::filesystem::path& file, DataFormat format,
+                         const Platform& platform, std::istream& in, std::ostream& out, std::ostream& err);
+
+// The last step of the import: `rows` become the roster of `p` (read before
+// from player.dat, if there was one) and are saved by the editor's save step.
+// A question that step would ask (player.dat changed since it was read)
+// cannot be answered here: nothing is written, and the status is 1.
+struct PlayerRow;
+int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ostream& out, std::ostream& err);
+
+// check: reads every data file as the editor does and reports each problem
+// with its file and line on `out`; 1 when there is any.
+int CheckCommand(const std::filesystem::path& dir, std::ostream& out);
+
+// reset: the complete reset, only when `yes` (else 2, and nothing deleted).
+int ResetCommand(const std::filesystem::path& dir, bool yes, const Platform& platform, std::ostream& out,
+                 std::ostream& err);
+
+}  // namespace velk

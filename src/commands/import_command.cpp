@@ -1,0 +1,109 @@
+// import players: a whole roster from a JSON or CSV file of the export's
+// form. The file is checked completely first; a good one is saved through
+// the editor's own save step for player.dat.
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "commands/command_program.h"
+#include "commands/commands.h"
+#include "commands/player_csv.h"
+#include "commands/player_json.h"
+#include "console/terminal_text.h"
+#include "recordfile/fatal_error.h"
+#include "recordfile/file_system.h"
+#include "roster/player_file.h"
+#include "shell/save.h"
+
+namespace velk {
+
+namespace {
+
+// More would hide the first ones in a terminal; they are enough to start on.
+constexpr size_t ShownProblems = 20;
+
+std::optional<std::string> ReadWhole(const std::filesystem::path& file, std::istream& in) {
+  std::ostringstream text;
+  if (file == "-") {
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::ifstream stream(file, std::ios::binary);
+  if (!stream) return std::nullopt;
+  text << stream.rdbuf();
+  if (stream.bad()) return std::nullopt;
+  return text.str();
+}
+
+// A problem may quote the file (a key, a cell): escaped, so that no control
+// byte of it reaches the terminal.
+void ReportProblems(const std::string& source, const std::vector<std::string>& problems, std::ostream& err) {
+  for (size_t i = 0; i < problems.size() && i < ShownProblems; ++i)
+    err << "velkedit import: " << EscapedForTerminal(source + ": " + problems[i]) << '\n';
+  if (problems.size() > ShownProblems) err << "velkedit import: ... and " << problems.size() - ShownProblems << " more\n";
+  err << "velkedit import: nothing was changed\n";
+}
+
+void SetRoster(PlayerRoster& r, const std::vector<PlayerRow>& rows) {
+  r.Reset(static_cast<int>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    r.playerText[i + 1] = rows[i].text;
+    r.playerStats[i + 1] = rows[i].stats;
+  }
+}
+
+// Reads player.dat as the editor reads it at start, so that the save knows
+// what it replaces. A file too damaged to load (cut short, a count outside
+// 0..908) is what an import is for: it is replaced whole, and said so.
+void ReadReplacedRoster(Program& p, std::ostream& err) {
+  try {
+    LoadRoster(p);
+  } catch (const FatalError& e) {
+    if (e.number != InputPastEnd && e.number != SubscriptOutOfRange) throw;
+    err << "velkedit import: the old player.dat does not load (" << FatalErrorText(e) << "); it is replaced whole\n";
+    RememberFile(p, "player.dat");
+  }
+}
+
+}  // namespace
+
+int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ostream& out, std::ostream& err) {
+  SetRoster(p.roster, rows);
+  p.flags.playersDirty = 1;
+  try {
+    SavePlayerFile(p);
+  } catch (const QuestionWithoutTerminal&) {
+    err << "velkedit import: player.dat was changed by another program during the import;"
+           " nothing was written (run the import again)\n";
+    return 1;
+  }
+  out << "velkedit import: " << rows.size() << " players written to player.dat\n";
+  return 0;
+}
+
+int ImportPlayersCommand(const std::filesystem::path& dir, const std::filesystem::path& file, DataFormat format,
+                         const Platform& platform, std::istream& in, std::ostream& out, std::ostream& err) {
+  const std::string source = file == "-" ? std::string("standard input") : file.string();
+  const std::optional<std::string> text = ReadWhole(file, in);
+  if (!text) {
+    err << "velkedit import: cannot read " << source << ": " << std::strerror(errno) << '\n';
+    return 1;
+  }
+  std::vector<std::string> problems;
+  const std::vector<PlayerRow> rows =
+      format == DataFormat::Json ? PlayersFromJson(*text, problems) : PlayersFromCsv(*text, problems);
+  if (rows.size() > static_cast<size_t>(MaxPlayers))
+    problems.push_back(std::to_string(rows.size()) + " players, more than the 908 a roster holds");
+  if (!problems.empty()) {
+    ReportProblems(source, problems, err);
+    return 1;
+  }
+  CommandProgram command(dir, platform);
+  if (FileExists(dir, "player.dat")) ReadReplacedRoster(command.program, err);
+  return SaveImportedPlayers(command.program, rows, out, err);
+}
+
+}  // namespace velk

@@ -1,0 +1,113 @@
+#include "commands/player_csv.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "commands/csv.h"
+#include "console/cp437.h"
+
+namespace velk {
+
+namespace {
+
+std::string Where(int line) { return "line " + std::to_string(line); }
+
+// A whole number as a spreadsheet writes it: an optional sign, digits, and
+// optionally a point with more digits ("15", "-3", "2.5").
+std::optional<double> CsvNumber(const std::string& text) {
+  size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  size_t digits = text.find_first_not_of("0123456789", start);
+  if (digits == start) return std::nullopt;
+  if (digits != std::string::npos) {
+    if (text[digits] != '.' || digits + 1 == text.size() ||
+        text.find_first_not_of("0123456789", digits + 1) != std::string::npos)
+      return std::nullopt;
+  }
+  double value = 0;
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  std::from_chars(first, text.data() + text.size(), value);
+  return value;
+}
+
+// For each column of the file, the player column it is; problems for names
+// that are unknown, missing or there twice.
+std::vector<const PlayerColumn*> HeaderColumns(const CsvRow& header, std::vector<std::string>& problems) {
+  std::vector<const PlayerColumn*> columns;
+  for (const std::string& name : header.fields) {
+    const PlayerColumn* column = PlayerColumnNamed(name);
+    if (!column) problems.push_back(Where(header.line) + ": unknown column \"" + name + "\"");
+    for (const PlayerColumn* earlier : columns)
+      if (column && earlier == column) problems.push_back(Where(header.line) + ": the column \"" + name + "\" stands twice");
+    columns.push_back(column);
+  }
+  for (const PlayerColumn& column : PlayerColumns()) {
+    if (std::find(columns.begin(), columns.end(), &column) == columns.end())
+      problems.push_back(Where(header.line) + ": the column \"" + column.name + "\" is missing");
+  }
+  return columns;
+}
+
+PlayerRow TakePlayer(const CsvRow& record, const std::vector<const PlayerColumn*>& columns,
+                     std::vector<std::string>& problems) {
+  PlayerRow row;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const PlayerColumn& column = *columns[i];
+    const std::string& text = record.fields[i];
+    std::optional<std::string> problem;
+    if (column.text) {
+      problem = TakeText(column, text, row);
+    } else if (std::optional<double> value = CsvNumber(text)) {
+      problem = TakeNumber(column, *value, row);
+    } else {
+      problem = "\"" + text + "\" is not a number";
+    }
+    if (problem) problems.push_back(Where(record.line) + ", " + column.name + ": " + *problem);
+  }
+  return row;
+}
+
+}  // namespace
+
+std::string PlayersToCsv(const PlayerRoster& r) {
+  std::vector<std::string> fields;
+  for (const PlayerColumn& column : PlayerColumns()) fields.emplace_back(column.name);
+  std::string csv = CsvRecord(fields);
+  for (int player = 1; player <= r.playerCount; ++player) {
+    fields.clear();
+    for (const PlayerColumn& column : PlayerColumns()) {
+      fields.push_back(column.text ? CsvQuoted(Cp437TextToUtf8(r.playerText[player][column.field]))
+                                   : std::to_string(r.playerStats[player][column.field]));
+    }
+    csv += CsvRecord(fields);
+  }
+  return csv;
+}
+
+std::vector<PlayerRow> PlayersFromCsv(std::string_view text, std::vector<std::string>& problems) {
+  std::string problem;
+  std::optional<std::vector<CsvRow>> records = ParseCsv(text, problem);
+  if (!records) {
+    problems.push_back(problem);
+    return {};
+  }
+  if (records->empty()) {
+    problems.push_back("the file holds no header row");
+    return {};
+  }
+  const size_t before = problems.size();
+  const std::vector<const PlayerColumn*> columns = HeaderColumns(records->front(), problems);
+  if (problems.size() > before) return {};
+  std::vector<PlayerRow> rows;
+  for (size_t i = 1; i < records->size(); ++i) {
+    const CsvRow& record = (*records)[i];
+    if (record.fields.size() != columns.size()) {
+      problems.push_back(Where(record.line) + ": " + std::to_string(record.fields.size()) + " fields, the header has " +
+                         std::to_string(columns.size()));
+      continue;
+    }
+    rows.push_back(TakePlayer(record, columns, problems));
+  }
+  return rows;
+}
+
+}  // namespace velk

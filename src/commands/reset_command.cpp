@@ -1,0 +1,26 @@
+// reset --yes: the complete reset of the main menu's key R, for cron.
+#include <ostream>
+
+#include "commands/command_program.h"
+#include "commands/commands.h"
+#include "reset/complete_reset.h"
+
+namespace velk {
+
+int ResetCommand(const std::filesystem::path& dir, bool yes, const Platform& platform, std::ostream& out,
+                 std::ostream& err) {
+  if (!yes) {
+    err << "velkedit reset: the complete reset deletes every player and the game's state files;"
+           " \"velkedit reset --yes\" does it. Nothing was deleted.\n";
+    return 2;
+  }
+  CommandProgram command(dir, platform);
+  DeleteGameState(command.program, [&out](const char* name, int deleted) {
+    if (deleted == 1) out << "deleted " << name << '\n';
+    if (deleted > 1) out << "deleted " << name << " (" << deleted << " files of that name)\n";
+  });
+  out << "Reset finished: player.dat holds no players\n";
+  return 0;
+}
+
+}  // namespace velk

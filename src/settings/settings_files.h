@@ -1,0 +1,27 @@
+#pragma once
+// Reading the settings files that start-up takes the settings from, each
+// from its first line into `s`.
+#include <filesystem>
+
+#include "recordfile/record_reader.h"
+#include "settings/settings.h"
+
+namespace velk {
+
+using SettingsReader = void (*)(RecordReader& in, Settings& s);
+
+void ReadFightsFile(RecordReader& in, Settings& s);     // fights.dat
+void ReadTimeFile(RecordReader& in, Settings& s);       // time.dat
+void ReadLockedFile(RecordReader& in, Settings& s);     // locked.dat
+void ReadCompPlayFile(RecordReader& in, Settings& s);   // compplay.dat
+
+// The defaults where no file says otherwise: 15 forest fights a day and
+// random player fights.
+void SetDefaultSettings(Settings& s);
+// Reads `name` from `dir` with `read`, if the file is there.
+void ReadSettingsFileIfThere(const std::filesystem::path& dir, const char* name, SettingsReader read, Settings& s);
+// The settings as start-up takes them: the defaults, then every settings
+// file that is there. Writes nothing.
+void ReadAllSettings(const std::filesystem::path& dir, Settings& s);
+
+}  // namespace velk

@@ -1,0 +1,71 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velk {
+namespace {
+
+TEST(CommandLine, CommandsOptionsAndMistakes) {
+  const struct {
+    std::vector<const char*> args;
+    int status;          // -1: the editor or a command runs
+    bool command;
+    const char* dir;
+  } cases[] = {
+      {{}, -1, false, ""},
+      {{"-C", "game"}, -1, false, "game"},
+      {{"export", "players"}, -1, true, ""},
+      {{"-C", "game", "export", "monsters", "--format", "csv"}, -1, true, "game"},
+      {{"export", "settings", "--format=json", "-C", "game"}, -1, true, "game"},
+      {{"import", "players", "roster.csv"}, -1, true, ""},
+      {{"import", "players", "-"}, -1, true, ""},
+      {{"check"}, -1, true, ""},
+      {{"reset", "--yes"}, -1, true, ""},
+      {{"reset"}, -1, true, ""},   // runs, and refuses without --yes
+      {{"--help"}, 0, false, ""},
+      {{"--version"}, 0, false, ""},
+      {{"--help", "check"}, 2, false, ""},
+      {{"export"}, 2, false, ""},
+      {{"export", "weapons"}, 2, false, ""},
+      {{"export", "players", "--format", "xml"}, 2, false, ""},
+      {{"export", "players", "--yes"}, 2, false, ""},
+      {{"import", "players"}, 2, false, ""},
+      {{"import", "monsters", "m.json"}, 2, false, ""},
+      {{"check", "--format", "csv"}, 2, false, ""},
+      {{"check", "extra"}, 2, false, ""},
+      {{"reset", "--format", "csv"}, 2, false, ""},
+      {{"--yes"}, 2, false, ""},
+      {{"-C"}, 2, false, ""},
+      {{"-C", "a", "-C", "b"}, 2, false, ""},
+      {{"--bogus"}, 2, false, ""},
+      {{"restart"}, 2, false, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"velkedit"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line.exitStatus, c.status) << shown;
+    EXPECT_EQ(static_cast<bool>(line.command), c.command) << shown;
+    if (c.status < 0) {
+      EXPECT_EQ(line.gameDir, c.dir) << shown;
+    }
+    if (c.status == 2) {
+      EXPECT_NE(err.find("Usage: velkedit"), std::string::npos) << shown;
+    }
+    if (c.status != 0) {
+      EXPECT_EQ(out, "") << shown;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velk
