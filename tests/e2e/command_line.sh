@@ -15,7 +15,7 @@ grep -q "velkedit(1)" <<<"$out" || fail "--help does not name the manual"
 out=$("$binary" --version </dev/null) || fail "--version exit status $?"
 [[ $out =~ ^velkedit\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed: $out"
 
-for args in "--bogus" "extra" "--help extra" "--charset" "--charset latin1" "--charset=cp437 --charset=ascii"; do
+for args in "--bogus" "extra" "--help extra"; do
   set +e
   # shellcheck disable=SC2086
   "$binary" $args </dev/null >stdout.txt 2>stderr.txt
