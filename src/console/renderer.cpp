@@ -32,6 +32,12 @@ void Consider(std::optional<std::string>& best, std::string move) {
   if (!best || move.size() < best->size()) best = std::move(move);
 }
 
+// The best move found, if any, into `out`.
+bool Taken(const std::optional<std::string>& best, std::string& out) {
+  if (best) out = *best;
+  return best.has_value();
+}
+
 // A move by `by` cells (forward when positive) with the counted moves or
 // the one-cell moves repeated; no move at all when `by` is 0.
 template <size_t N>
@@ -346,9 +352,7 @@ bool Renderer::Motion(const Pointer& at, int r, int c, std::string& out) const {
     if (Vertical(at.row, r, vertical) && Horizontal(at.column, c, horizontal)) Consider(best, vertical + horizontal);
     if (!caps_.toRow[r].empty() && Horizontal(at.column, c, horizontal)) Consider(best, caps_.toRow[r] + horizontal);
   }
-  if (!best) return false;
-  out = *best;
-  return true;
+  return Taken(best, out);
 }
 
 bool Renderer::Horizontal(int from, int to, std::string& out) const {
@@ -359,17 +363,13 @@ bool Renderer::Horizontal(int from, int to, std::string& out) const {
     if (to == 0) Consider(best, caps_.carriageReturn);
     if (to > 0 && !caps_.right[to].empty()) Consider(best, caps_.carriageReturn + caps_.right[to]);
   }
-  if (!best) return false;
-  out = *best;
-  return true;
+  return Taken(best, out);
 }
 
 bool Renderer::Vertical(int from, int to, std::string& out) const {
   std::optional<std::string> best;
   Counted(best, to - from, caps_.down, caps_.down1, caps_.up, caps_.up1);
-  if (!best) return false;
-  out = *best;
-  return true;
+  return Taken(best, out);
 }
 
 void Renderer::ResetPen(Pointer& at, std::string& out) const {
