@@ -132,8 +132,8 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     game = os.path.abspath(sys.argv[2])
     terms = sys.argv[3:] or ["xterm-256color"]
-    for spec in terms:
-        term, _, rows = spec.partition(":")
+    for given in terms:
+        term, _, rows = given.partition(":")
         rows = int(rows or 25)
         print("TERM=%s, 80x%d" % (term, rows))
         for label, count, writes in measure(binary, game, term, rows):
