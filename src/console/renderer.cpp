@@ -27,7 +27,7 @@ std::string Repeat(const std::string& move, int count) {
   return out;
 }
 
-// Keeps the shortest candidate; an empty `move` is one the terminal lacks.
+// Keeps the shorter of the best so far and `move`.
 void Consider(std::optional<std::string>& best, std::string move) {
   if (!best || move.size() < best->size()) best = std::move(move);
 }
