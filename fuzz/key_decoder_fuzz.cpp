@@ -1,18 +1,14 @@
-// DecodeKey on arbitrary terminal input, decoded key by key as the backend
-// does. Each step must consume at least one event and no more than there
-// are; the key must be nothing, one byte other than 0, or byte 0 and a scan
-// code that the key table holds (or Ctrl+@); and the key decoded must not
-// depend on events after the ones it consumed.
-//
-// Input, one event at a time: 0xFE and two bytes: a curses key code
-// (0x100-0x2FF); 0xFD and four bytes: a raw character value (any int32,
-// such as a CP437 glyph's Unicode value or a negative one); any other byte:
-// that character.
-#include <cstring>
+// Typed bytes to DOS keys on arbitrary input. The first byte picks the
+// character set (UTF-8, code page 437, ASCII). Every key must be one byte
+// other than 0, or byte 0 and a scan code that the key table holds (or
+// Ctrl+@); and the keys must not depend on how the bytes were split into
+// reads, as long as no pause came between them: all at once, byte by byte,
+// and in reads of three give the same keys.
 #include <set>
+#include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/key_parser.h"
 #include "fuzz_support.h"
 
 using namespace velk;
@@ -36,40 +32,36 @@ std::string Show(const std::string& key) {
   return "[" + out + "]";
 }
 
+std::vector<std::string> Keys(const Charset& charset, std::string_view input, size_t readSize) {
+  KeyParser parser(charset, KeyDecoder());
+  std::vector<std::string> keys;
+  for (size_t at = 0; at < input.size(); at += readSize) {
+    parser.Feed(input.substr(at, readSize));
+    while (auto key = parser.Next(false)) keys.push_back(*key);
+  }
+  while (auto key = parser.Next(true)) keys.push_back(*key);
+  return keys;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<KeyEvent> events;
-  for (size_t i = 0; i < size;) {
-    if (data[i] == 0xFE && i + 2 < size) {
-      events.push_back({true, 0x100 + ((data[i + 1] << 8 | data[i + 2]) % 0x200)});
-      i += 3;
-    } else if (data[i] == 0xFD && i + 4 < size) {
-      int32_t value;
-      std::memcpy(&value, data + i + 1, sizeof value);
-      events.push_back({false, value});
-      i += 5;
+  if (size == 0) return 0;
+  static const Charset sets[] = {Utf8Charset(), Cp437Charset(), AsciiCharset()};
+  const Charset& charset = sets[data[0] % 3];
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  const std::vector<std::string> whole = Keys(charset, input, input.size() + 1);
+  for (const std::string& key : whole) {
+    if (key.size() == 1) {
+      Check(key[0] != '\0', "a one-byte key 0");
     } else {
-      events.push_back({false, data[i]});
-      i += 1;
+      Check(key.size() == 2 && ExtendedKeys().count(key) == 1, "an unknown key " + Show(key));
     }
   }
-
-  std::span<const KeyEvent> rest(events);
-  while (!rest.empty()) {
-    const DecodedKey d = DecodeKey(rest);
-    Check(d.used >= 1 && d.used <= rest.size(),
-          "DecodeKey used " + std::to_string(d.used) + " of " + std::to_string(rest.size()) + " events");
-    if (d.key.size() == 1) {
-      Check(d.key[0] != '\0', "a one-byte key 0");
-    } else if (!d.key.empty()) {
-      Check(d.key.size() == 2 && ExtendedKeys().count(d.key) == 1, "an unknown key " + Show(d.key));
-    }
-    const DecodedKey alone = DecodeKey(rest.first(d.used));
-    Check(alone.used == d.used && alone.key == d.key,
-          "the key " + Show(d.key) + " of " + std::to_string(d.used) + " events depends on later events (alone: " +
-              Show(alone.key) + " of " + std::to_string(alone.used) + ")");
-    rest = rest.subspan(d.used);
+  for (size_t readSize : {size_t{1}, size_t{3}}) {
+    Check(Keys(charset, input, readSize) == whole,
+          "the keys depend on reads of " + std::to_string(readSize) + " bytes");
   }
   return 0;
 }

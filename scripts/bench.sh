@@ -15,7 +15,7 @@ echo "== message purge (100 MB)"
 bash bench/purge.sh build-bench/bench/purge_driver
 
 echo "== bytes to the terminal per key"
-python3 bench/pty_bytes.py build-bench/velkedit examples/demo-game xterm-256color tmux-256color
+python3 bench/pty_bytes.py build-bench/velkedit examples/demo-game xterm-256color tmux-256color ansi:24
 
 echo "== start-up"
 python3 bench/startup.py build-bench/velkedit

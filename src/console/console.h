@@ -30,8 +30,11 @@ class Console {
   // ends at the start of row 3.
   void BeginScreen(std::string_view title);
 
-  // Shows the screen as it stands (used before the program ends).
+  // Shows the screen as it stands.
   void Present();
+  // While on, keys answer a question asked from the terminal's size notice
+  // (the terminal shows it there).
+  void AnswerFromNotice(bool on) { keys_.AnswerFromNotice(on); }
 
   // Back to the state of a fresh start: blank cells in colour 7, cursor
   // home, no pending wrap (the display still shows the old screen until

@@ -38,10 +38,11 @@ constexpr std::array<char32_t, 128> HighGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// The alternate-set letter for the bytes that have a fitting VT100 glyph
-// (0 where none fits). Double and mixed lines are drawn as single lines:
-// the set has no double ones, and a single line keeps a frame readable.
-char AlternateLetter(uint8_t b) {
+}  // namespace
+
+// Double and mixed lines are drawn as single lines: the set has no double
+// ones, and a single line keeps a frame readable.
+char LineDrawingLetter(uint8_t b) {
   switch (b) {
     case 0xC4: case 0xCD: return 'q';                          // horizontal
     case 0xB3: case 0xBA: return 'x';                          // vertical
@@ -73,8 +74,6 @@ char AlternateLetter(uint8_t b) {
   }
 }
 
-}  // namespace
-
 char32_t Cp437ToUnicode(uint8_t byte) {
   if (byte < 0x20) return LowGlyphs[byte];
   if (byte == 0x7F) return 0x2302;
@@ -95,27 +94,7 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t ch) {
   return found->second;
 }
 
-NarrowGlyph Cp437ToNarrow(uint8_t byte) {
-  if (byte >= 0x20 && byte < 0x7F) return {static_cast<char>(byte), false};
-  if (byte == 0x00 || byte == 0xFF) return {' ', false};
-  if (char letter = AlternateLetter(byte)) return {letter, true};
-  return {'?', false};
-}
-
 namespace {
-
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
 
 // "U+20AC" and, for a character that is no control, the character itself.
 std::string CharacterName(char32_t ch, std::string_view utf8) {
@@ -129,7 +108,7 @@ std::string CharacterName(char32_t ch, std::string_view utf8) {
 std::string Cp437TextToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char b : bytes) AppendUtf8(out, b == '\0' ? U'\0' : Cp437ToUnicode(static_cast<uint8_t>(b)));
+  for (char b : bytes) out += Utf8Of(b == '\0' ? U'\0' : Cp437ToUnicode(static_cast<uint8_t>(b)));
   return out;
 }
 

@@ -17,16 +17,9 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // it. The blank gives 0x20 (never 0x00); control characters give nothing.
 std::optional<uint8_t> Cp437FromUnicode(char32_t ch);
 
-// How a byte is drawn where the locale has no Unicode: printable ASCII as
-// itself, line and block characters through the terminal's alternate
-// character set (`ch` is then its VT100 letter, e.g. 'q' for a horizontal
-// line), blanks as a blank and everything else as "?".
-struct NarrowGlyph {
-  char ch = '?';
-  bool alternate = false;
-  bool operator==(const NarrowGlyph&) const = default;
-};
-NarrowGlyph Cp437ToNarrow(uint8_t byte);
+// The letter of the VT100 line-drawing set that draws a CP437 line, block
+// or symbol byte ('q' for a horizontal line), or 0 where none fits.
+char LineDrawingLetter(uint8_t byte);
 
 // A data file's text as UTF-8, every byte as the character the code page
 // shows for it, except byte 0: shown as a blank, it is written U+0000 so

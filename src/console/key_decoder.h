@@ -1,44 +1,50 @@
 #pragma once
-// Terminal input to DOS keys. Curses hands over either a key code it has
-// recognised (KEY_UP, KEY_F(49), ...) or a character; escape sequences it
-// does not know arrive as their characters, ESC first. One table maps key
-// codes and byte sequences to DOS keys; DecodeKey applies it.
+// Terminal input to DOS keys. The input arrives as characters (the
+// character set's decoding already done), escape sequences among them as
+// their characters, ESC first. One table maps the sequences to DOS keys;
+// the terminal's own description may add the sequences it sends.
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velk {
 
-// One item of terminal input as curses reports it.
-struct KeyEvent {
-  bool isKeyCode = false;   // value is a curses key code, else a Unicode character
-  int32_t value = 0;
-};
-
-// A DOS key for a curses key code, a byte sequence, or both. An entry with
-// both tells the backend to bind the sequence to the code when the
-// terminal's description lacks it.
+// A DOS key for a key the terminal database names, a sequence, or both.
 struct KeyBinding {
-  int keyCode;              // 0: none
-  std::string_view sequence;  // empty: none
+  std::string_view capName;   // the key's name in the terminal database; empty: none
+  std::string_view sequence;  // what xterm-style terminals send; empty: none
   std::string_view dosKey;    // one byte, or byte 0 and the scan code
 };
 
 std::span<const KeyBinding> KeyBindings();
 
+// The DOS key of a key the database names ("kcuu1"); empty when the table
+// has none.
+std::string DosKeyForCap(std::string_view capName);
+
 struct DecodedKey {
-  size_t used = 0;   // events consumed from the front (at least 1)
+  // Characters consumed from the front; 0 means the input may be the start
+  // of a longer key and more of it should be waited for.
+  size_t used = 0;
   std::string key;   // empty: the input means nothing to the program
 };
 
-// Decodes the key at the front of `events` (which must not be empty). A key
-// that may have more than one event (ESC first) is decoded from what has
-// arrived: pass every event that was available at once.
-DecodedKey DecodeKey(std::span<const KeyEvent> events);
+class KeyDecoder {
+ public:
+  // `terminalKeys`: the description's key strings (capability name and
+  // sequence); they win over the table's sequences.
+  explicit KeyDecoder(const std::vector<std::pair<std::string, std::string>>& terminalKeys = {});
 
-// The DOS key for a curses key code; empty when the table has none.
-std::string DosKeyForCode(int keyCode);
+  // Decodes the key at the front of `input` (not empty). With `more`, more
+  // input may still arrive: a front that may grow into a longer key gives
+  // used 0. Without, the input is taken as it stands.
+  DecodedKey Decode(std::u32string_view input, bool more) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> sequences_;   // sequence, DOS key
+};
 
 }  // namespace velk

@@ -1,6 +1,6 @@
 #pragma once
 // The two edges of the console: where keys come from and where the screen
-// goes. The curses backend implements both; tests use a scripted keyboard
+// goes. The terminal backend implements both; tests use a scripted keyboard
 // and no display.
 #include <string>
 
@@ -14,7 +14,15 @@ class KeySource {
  public:
   virtual ~KeySource() = default;
   virtual std::string ReadKey() = 0;
+  // While on, keys answer a question asked from the size notice: a
+  // terminal too small for the screen shows the question and lets them
+  // through instead of dropping them.
+  virtual void AnswerFromNotice(bool on) { (void)on; }
 };
+
+// Thrown by ReadKey when Q is pressed while the terminal is too small for
+// the screen: the program ends as Q on the main menu ends it.
+struct SizeNoticeQuit {};
 
 class Display {
  public:

@@ -15,6 +15,9 @@ namespace velk {
 // `ch`; 0 for anything else, a single byte included.
 size_t Utf8Length(std::string_view text, char32_t& ch);
 
+// The UTF-8 bytes of a character.
+std::string Utf8Of(char32_t ch);
+
 // `utf8`: the terminal takes UTF-8, so valid UTF-8 characters other than
 // the C1 controls (U+0080-U+009F) pass as they are; otherwise every byte
 // above 0x7E is written as \xHH.

@@ -16,7 +16,7 @@ namespace velk {
 namespace {
 
 const char* const Usage =
-    "Usage: velkedit [-C DIR]\n"
+    "Usage: velkedit [-C DIR] [--charset cp437|utf-8|ascii]\n"
     "       velkedit [-C DIR] export players|monsters|settings [--format json|csv]\n"
     "       velkedit [-C DIR] import players FILE [--format json|csv]\n"
     "       velkedit [-C DIR] check\n"
@@ -29,6 +29,11 @@ const char* const Usage =
     "game, writes the BBS batch file and starts the game as a player.\n"
     "Without a command it opens the editor on the game directory: the current\n"
     "directory, or DIR with -C (the commands work there too).\n"
+    "\n"
+    "  --charset SET  the terminal's character set: cp437 (BBS clients that\n"
+    "            show code page 437), utf-8 or ascii; by default the locale's,\n"
+    "            and cp437 for BBS client types (TERM=ansi, syncterm ...)\n"
+    "            outside a UTF-8 locale\n"
     "\n"
     "  export    the players, monsters or settings on standard output, as JSON\n"
     "            (the default) or CSV\n"
@@ -46,7 +51,7 @@ const char* const Usage =
 
 struct Arguments {
   std::vector<std::string> words;   // the command and its operands
-  std::optional<std::string> dir, format;
+  std::optional<std::string> dir, format, charset;
   bool yes = false, help = false, version = false;
 };
 
@@ -61,13 +66,15 @@ std::optional<Arguments> Sorted(int argc, const char* const* argv, std::string& 
       into = argv[++i];
       return true;
     };
-    if (arg == "-C" || arg == "--format") {
-      if (!value(arg == "-C" ? a.dir : a.format)) {
+    if (arg == "-C" || arg == "--format" || arg == "--charset") {
+      if (!value(arg == "-C" ? a.dir : arg == "--format" ? a.format : a.charset)) {
         problem = arg + " needs one value";
         return std::nullopt;
       }
     } else if (arg.rfind("--format=", 0) == 0 && !a.format) {
       a.format = arg.substr(9);
+    } else if (arg.rfind("--charset=", 0) == 0 && !a.charset) {
+      a.charset = arg.substr(10);
     } else if (arg == "--yes" || arg == "--help" || arg == "--version") {
       (arg == "--yes" ? a.yes : arg == "--help" ? a.help : a.version) = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -154,6 +161,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   result.gameDir = a->dir.value_or("");
   if (a->words.empty()) {
     if (a->format || a->yes) result.exitStatus = UsageError("--format and --yes belong to a command");
+    result.charset = a->charset.value_or("");
+    if (a->charset && *a->charset != "cp437" && *a->charset != "utf-8" && *a->charset != "ascii")
+      result.exitStatus = UsageError("--charset is cp437, utf-8 or ascii");
+    return result;
+  }
+  if (a->charset) {
+    result.exitStatus = UsageError("--charset belongs to the editor, not to a command");
     return result;
   }
   result.command = CommandOf(*a);

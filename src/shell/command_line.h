@@ -4,6 +4,7 @@
 // work without the screen. -C DIR names the game directory for all of them.
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace velk {
 
@@ -15,6 +16,9 @@ struct CommandLine {
   std::filesystem::path gameDir;
   // The command given, run in the game directory; empty for the editor.
   std::function<int()> command;
+  // --charset for the editor: "cp437", "utf-8" or "ascii"; empty: from the
+  // locale.
+  std::string charset;
 };
 
 // Parses the arguments without touching the terminal or any file.

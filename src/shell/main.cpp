@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <exception>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,29 +15,23 @@
 
 #include "backup/backup_run.h"
 #include "console/console.h"
-#include "console/curses_terminal.h"
 #include "console/terminal_text.h"
+#include "console/tty_terminal.h"
 #include "program/exits.h"
 #include "recordfile/fatal_error.h"
 #include "shell/clock.h"
 #include "shell/command_line.h"
+#include "shell/fatal_report.h"
 #include "shell/startup.h"
 
 namespace {
 
 using namespace velk;
 
-// The fatal error report on the screen, as the game's tools show it; the same
-// line goes to standard error once the terminal is back, with its place.
-void ReportOnScreen(Console& console, const FatalError& e) {
-  console.SetColor(7);
-  console.NewLine();
-  console.PrintText("Error " + std::to_string(e.number));
-  console.Present();
-}
-
-// File names come from the directory and from links anyone who can write it
-// may have planted, so they are escaped like every outside text.
+// The fatal error report goes on the screen, as the game's tools show it;
+// the same line goes to standard error once the terminal is back, with its
+// place. File names come from the directory and from links anyone who can
+// write it may have planted, so they are escaped like every outside text.
 void ReportOnStderr(const FatalError& e) { std::fprintf(stderr, "%s\n", EscapedForTerminal(FatalErrorText(e)).c_str()); }
 
 // Replaces this process with the game; returns only when that failed. No
@@ -62,6 +57,51 @@ FatalError StartGame(const StartGameRequest& request) {
   struct stat st {};
   bool missing = err == ENOENT && lstat(path.c_str(), &st) != 0;
   return FatalError{missing ? FileNotFound : PathFileAccessError, "start the game", request.executable.string()};
+}
+
+// The report stays on the screen after the end, the terminal given back.
+int ReportFatal(const FatalError& e, TtyTerminal& terminal, Console& console) {
+  ShowFatalError(console, e);
+  terminal.HandOver(console.screen, true);
+  terminal.Restore();
+  ReportOnStderr(e);
+  return 1;
+}
+
+// Every way the run ends comes here, and gives the exit status.
+int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
+  try {
+    std::rethrow_exception(end);
+  } catch (const TerminalUnusable& e) {
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    return 1;
+  } catch (const QuitRequest&) {
+    terminal->Restore();
+    return 0;
+  } catch (const StartGameRequest& request) {
+    // The game draws over the editor's last screen.
+    terminal->HandOver(console->screen, false);
+    // A hang-up or stop that came during the save: the game is not started
+    // on a terminal that has gone.
+    if (int sig = terminal->PendingStopSignal()) {
+      terminal->Restore();
+      return 128 + sig;
+    }
+    return ReportFatal(StartGame(request), *terminal, *console);
+  } catch (const FatalError& e) {
+    return ReportFatal(e, *terminal, *console);
+  } catch (const TerminalHangUp& hangUp) {
+    terminal->Restore();
+    return 128 + (hangUp.signal ? hangUp.signal : 1);
+  } catch (const std::exception& e) {
+    if (terminal != nullptr) terminal->Restore();
+    std::fprintf(stderr, "velkedit: %s\n", EscapedForTerminal(e.what()).c_str());
+    return 1;
+  } catch (...) {
+    if (terminal != nullptr) terminal->Restore();
+    std::fputs("velkedit: stopped by an unexpected error\n", stderr);
+    return 1;
+  }
 }
 
 // -C DIR: the run works in DIR as if started there, so the game, the batch
@@ -95,29 +135,19 @@ int main(int argc, char** argv) {
   // error 61, the terminal restored, no temporary file left) instead of
   // killing the program mid-save.
   std::signal(SIGXFSZ, SIG_IGN);
-  auto terminal = std::make_unique<CursesTerminal>();
-  Console console(*terminal, terminal.get());
-  Platform platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())};
+  std::string note;
+  std::unique_ptr<TtyTerminal> terminal;
+  std::unique_ptr<Console> console;
+  int status = 0;
   try {
-    RunEditor(console, std::filesystem::current_path(), platform);
-  } catch (const QuitRequest&) {
-    terminal->Restore();
-    return 0;
-  } catch (const StartGameRequest& request) {
-    terminal->Restore();
-    // A hang-up or stop that came during the save: the game is not started
-    // on a terminal that has gone.
-    if (int sig = terminal->PendingStopSignal()) return 128 + sig;
-    FatalError e = StartGame(request);
-    ReportOnStderr(e);
-    return 1;
-  } catch (const FatalError& e) {
-    ReportOnScreen(console, e);
-    terminal->Restore();
-    ReportOnStderr(e);
-    return 1;
-  } catch (const TerminalHangUp& hangUp) {
-    terminal->Restore();
-    return 128 + (hangUp.signal ? hangUp.signal : 1);
+    terminal = OpenTerminal(commandLine.charset, note);
+    console = std::make_unique<Console>(*terminal, terminal.get());
+    RunEditor(*console, std::filesystem::current_path(),
+              Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())});
+  } catch (...) {
+    status = EndRun(std::current_exception(), terminal.get(), console.get());
   }
+  terminal.reset();
+  if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+  return status;
 }

@@ -94,6 +94,18 @@ void ConfirmQuit(Program& p) {
   }
 }
 
+void QuitFromSizeNotice(Program& p) {
+  Console& c = p.console;
+  // The question alone on the screen: the notice shows the screen's text.
+  c.ClearScreen();
+  struct Answering {
+    Console& console;
+    explicit Answering(Console& c) : console(c) { console.AnswerFromNotice(true); }
+    ~Answering() { console.AnswerFromNotice(false); }
+  } answering(c);
+  ConfirmQuit(p);
+}
+
 void DispatchMainMenu(Program& p) {
   Console& c = p.console;
   const std::string key = c.WaitKey();

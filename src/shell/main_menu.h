@@ -9,5 +9,8 @@ void DispatchMainMenu(Program& p);
 // Main-menu key Q. Throws QuitRequest when the program ends; returns when the
 // operator cancels.
 void ConfirmQuit(Program& p);
+// Q on the terminal's size notice: the same question on a cleared screen,
+// answered on the notice; back to the main menu when cancelled.
+void QuitFromSizeNotice(Program& p);
 
 }  // namespace velk

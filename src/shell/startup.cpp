@@ -34,7 +34,13 @@ void LoadSettings(Program& p) {
 void RunProgram(Program& p) {
   LoadSettings(p);
   LoadRoster(p);
-  MainLoop(p);
+  for (;;) {
+    try {
+      MainLoop(p);
+    } catch (const SizeNoticeQuit&) {
+      QuitFromSizeNotice(p);
+    }
+  }
 }
 
 void RunEditor(Console& console, const std::filesystem::path& dir, const Platform& platform) {

@@ -1,5 +1,6 @@
-// The CP437 glyph table: what every byte is drawn as, on Unicode terminals
-// and on terminals without Unicode, and the way back for typed characters.
+// The CP437 glyph table: what every byte is drawn as, the line-drawing
+// letters for terminals without the glyph, and the way back for typed
+// characters.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -76,28 +77,23 @@ TEST(Cp437, TypedCharactersMapBackToTheirByte) {
   }
 }
 
-TEST(Cp437Narrow, AsciiAlternateSetOrQuestionMark) {
-  struct Case { uint8_t byte; NarrowGlyph glyph; };
-  const Case cases[] = {
-      {'A', {'A', false}},  {' ', {' ', false}},  {'~', {'~', false}},
-      {0x00, {' ', false}}, {0xFF, {' ', false}},
-      {0xC4, {'q', true}},  {0xCD, {'q', true}},  {0xB3, {'x', true}},
-      {0xDA, {'l', true}},  {0xBF, {'k', true}},  {0xC0, {'m', true}},
-      {0xD9, {'j', true}},  {0xC5, {'n', true}},  {0xDB, {'0', true}},
-      {0xB1, {'a', true}},  {0x1B, {',', true}},  {0x18, {'-', true}},
-      {0x01, {'?', false}}, {0x82, {'?', false}}, {0x7F, {'?', false}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Cp437ToNarrow(c.byte), c.glyph) << "byte " << int(c.byte);
-
-  // Nothing but printable ASCII, and only letters the VT100 set defines.
+TEST(Cp437, LineDrawingLettersAreVt100Ones) {
+  // Only letters the VT100 line-drawing set defines, and the lines every
+  // frame uses among them.
   const std::string vt100 = "`afgjklmnopqrstuvwxyz{|}~+,-.0hi";
   for (int b = 0; b < 256; ++b) {
-    NarrowGlyph g = Cp437ToNarrow(static_cast<uint8_t>(b));
-    EXPECT_TRUE(g.ch >= 0x20 && g.ch < 0x7F) << "byte " << b;
-    if (g.alternate) {
-      EXPECT_NE(vt100.find(g.ch), std::string::npos) << "byte " << b;
+    char letter = LineDrawingLetter(static_cast<uint8_t>(b));
+    if (letter != 0) {
+      EXPECT_NE(vt100.find(letter), std::string::npos) << "byte " << b;
     }
   }
+  EXPECT_EQ(LineDrawingLetter(0xC4), 'q');
+  EXPECT_EQ(LineDrawingLetter(0xCD), 'q');
+  EXPECT_EQ(LineDrawingLetter(0xB3), 'x');
+  EXPECT_EQ(LineDrawingLetter(0xDA), 'l');
+  EXPECT_EQ(LineDrawingLetter(0xDB), '0');
+  EXPECT_EQ(LineDrawingLetter('A'), 0);
+  EXPECT_EQ(LineDrawingLetter(0x82), 0);
 }
 
 }  // namespace

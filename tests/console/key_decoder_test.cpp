@@ -1,165 +1,190 @@
-// Terminal input to DOS keys: the decoding table, driven by cases of key
-// codes and character sequences as curses hands them over.
+// Typed bytes to DOS keys: the character set's decoding and the key table,
+// as one table of byte sequences and the keys they give.
 #include <gtest/gtest.h>
-#include <curses.h>
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "console/key_parser.h"
 
 namespace velk {
 namespace {
 
-KeyEvent Ch(int32_t ch) { return {false, ch}; }
-KeyEvent Code(int32_t code) { return {true, code}; }
-std::vector<KeyEvent> Chars(std::string_view text) {
-  std::vector<KeyEvent> events;
-  for (unsigned char ch : text) events.push_back(Ch(ch));
-  return events;
-}
 std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+// Between two reads the Esc delay passes only where Pause stands.
+const std::string Pause = "<pause>";
 
 struct Case {
   const char* name;
-  std::vector<KeyEvent> events;
-  std::string key;
-  size_t used;
+  std::vector<std::string> reads;
+  std::vector<std::string> keys;
 };
 
-void Check(const std::vector<Case>& cases) {
+// The keys the reads give, the Esc delay passing after the last one.
+std::vector<std::string> Keys(KeyParser& parser, const std::vector<std::string>& reads) {
+  std::vector<std::string> keys;
+  auto drain = [&](bool quiet) {
+    while (auto key = parser.Next(quiet)) keys.push_back(*key);
+  };
+  for (const std::string& read : reads) {
+    if (read == Pause) {
+      drain(true);
+    } else {
+      parser.Feed(read);
+      drain(false);
+    }
+  }
+  drain(true);
+  return keys;
+}
+
+void Check(const Charset& charset, const std::vector<Case>& cases, const KeyDecoder& decoder = KeyDecoder()) {
   for (const Case& c : cases) {
-    DecodedKey d = DecodeKey(c.events);
-    EXPECT_EQ(d.key, c.key) << c.name;
-    EXPECT_EQ(d.used, c.used) << c.name;
+    KeyParser parser(charset, decoder);
+    EXPECT_EQ(Keys(parser, c.reads), c.keys) << c.name;
   }
 }
 
-TEST(KeyDecoder, OrdinaryCharacters) {
-  Check({
-      {"letter", {Ch('a')}, "a", 1},
-      {"digit", {Ch('7')}, "7", 1},
-      {"CR is Enter", {Ch('\r')}, "\r", 1},
-      {"LF is Enter", {Ch('\n')}, "\r", 1},
-      {"DEL is Backspace", {Ch(127)}, "\b", 1},
-      {"Ctrl+H is Backspace", {Ch(8)}, "\b", 1},
-      {"Ctrl+C is a key", {Ch(3)}, "\x03", 1},
-      {"Tab", {Ch('\t')}, "\t", 1},
-      {"Ctrl+@", {Ch(0)}, Ext(0x03), 1},
-      {"e acute typed in UTF-8", {Ch(0xE9)}, "\x82", 1},
-      {"smiling face", {Ch(0x263A)}, "\x01", 1},
-      {"box line", {Ch(0x2500)}, "\xC4", 1},
-      {"no CP437 form", {Ch(0x4E2D)}, "", 1},
-      {"the glyph of Backspace's byte", {Ch(0x25D8)}, "", 1},
-      {"the glyph of Enter's byte", {Ch(0x266A)}, "", 1},
-      {"the glyph of Esc's byte", {Ch(0x2190)}, "", 1},
-      {"the glyph of Tab's byte", {Ch(0x25CB)}, "\t", 1},
-      {"C1 control", {Ch(0x9B)}, "", 1},
-      {"only the first event counts", {Ch('x'), Ch('y')}, "x", 1},
+TEST(KeyDecoder, OrdinaryCharactersInUtf8) {
+  Check(Utf8Charset(), {
+      {"letter", {"a"}, {"a"}},
+      {"a burst is every key of it", {"q7 \t"}, {"q", "7", " ", "\t"}},
+      {"CR is Enter", {"\r"}, {"\r"}},
+      {"LF is Enter", {"\n"}, {"\r"}},
+      {"DEL is Backspace", {"\x7f"}, {"\b"}},
+      {"Ctrl+H is Backspace", {"\b"}, {"\b"}},
+      {"Ctrl+C is a key", {"\x03"}, {"\x03"}},
+      {"Ctrl+@", {std::string(1, '\0')}, {Ext(0x03)}},
+      {"e acute", {"\u00E9"}, {"\x82"}},
+      {"smiling face", {"\u263A"}, {"\x01"}},
+      {"box line", {"\u2500"}, {"\xC4"}},
+      {"no CP437 form", {"\u4E2D"}, {}},
+      {"the glyph of Backspace's byte", {"\u25D8"}, {}},
+      {"the glyph of Enter's byte", {"\u266A"}, {}},
+      {"the glyph of Esc's byte", {"\u2190"}, {}},
+      {"the glyph of Tab's byte", {"\u25CB"}, {"\t"}},
+      {"C1 control", {"\u009B"}, {}},
+      // A byte that makes no character goes alone; the rest of the read stays.
+      {"stray byte in a burst", {"ab\x80" "cd\r"}, {"a", "b", "c", "d", "\r"}},
+      {"character cut off by a letter", {"\xE2\x94" "a"}, {"a"}},
+      {"character cut off at the end", {"x\xE2\x94"}, {"x"}},
+      {"character split over two reads", {"\xE2\x94", "\x80"}, {"\xC4"}},
+      {"character split by a pause", {"\xE2\x94", Pause, "\x80z"}, {"z"}},
+      {"overlong form", {"\xC0\x80" "b"}, {"b"}},
+      {"surrogate", {"\xED\xA0\x80" "c"}, {"c"}},
+      {"beyond U+10FFFF", {"\xF4\x90\x80\x80" "d"}, {"d"}},
+      {"bytes no UTF-8 has", {"\xFE\xFF" "e"}, {"e"}},
   });
 }
 
-TEST(KeyDecoder, KeyCodes) {
-  Check({
-      {"Up", {Code(KEY_UP)}, Ext(0x48), 1},
-      {"Down", {Code(KEY_DOWN)}, Ext(0x50), 1},
-      {"Left", {Code(KEY_LEFT)}, Ext(0x4B), 1},
-      {"Right", {Code(KEY_RIGHT)}, Ext(0x4D), 1},
-      {"Home", {Code(KEY_HOME)}, Ext(0x47), 1},
-      {"End", {Code(KEY_END)}, Ext(0x4F), 1},
-      {"PgUp", {Code(KEY_PPAGE)}, Ext(0x49), 1},
-      {"PgDn", {Code(KEY_NPAGE)}, Ext(0x51), 1},
-      {"Ins", {Code(KEY_IC)}, Ext(0x52), 1},
-      {"Del", {Code(KEY_DC)}, Ext(0x53), 1},
-      {"F1", {Code(KEY_F(1))}, Ext(0x3B), 1},
-      {"F10", {Code(KEY_F(10))}, Ext(0x44), 1},
-      {"F11", {Code(KEY_F(11))}, Ext(0x85), 1},
-      {"F12", {Code(KEY_F(12))}, Ext(0x86), 1},
-      {"Alt+F1", {Code(KEY_F(49))}, Ext(0x68), 1},
-      {"Alt+F10", {Code(KEY_F(58))}, Ext(0x71), 1},
-      {"keypad Enter", {Code(KEY_ENTER)}, "\r", 1},
-      {"Backspace key", {Code(KEY_BACKSPACE)}, "\b", 1},
-      {"a code the table lacks", {Code(KEY_MOUSE)}, "", 1},
+TEST(KeyDecoder, OneByteCharacterSets) {
+  Check(Cp437Charset(), {
+      {"code page byte typed", {"\x82\xC4\x01"}, {"\x82", "\xC4", "\x01"}},
+      {"sequences as anywhere", {"\x1b[A"}, {Ext(0x48)}},
   });
-  for (int n = 1; n <= 10; ++n) {
-    EXPECT_EQ(DecodeKey(std::vector{Code(KEY_F(n))}).key, Ext(0x3A + n)) << "F" << n;
-    EXPECT_EQ(DecodeKey(std::vector{Code(KEY_F(48 + n))}).key, Ext(0x67 + n)) << "Alt+F" << n;
-  }
+  auto latin1 = EightBitCharset("ISO-8859-1");
+  ASSERT_TRUE(latin1.has_value());
+  Check(*latin1, {
+      {"e acute", {"\xE9"}, {"\x82"}},
+      {"no CP437 form", {"\xA4"}, {}},
+      {"C1 byte dropped alone", {"ab\x85" "cd\r"}, {"a", "b", "c", "d", "\r"}},
+  });
+  Check(AsciiCharset(), {
+      {"stray byte in the C locale", {"ab\x82" "cd\r"}, {"a", "b", "c", "d", "\r"}},
+  });
 }
 
-TEST(KeyDecoder, EscapeAloneAltAndRawSequences) {
-  Check({
-      {"lone Esc", {Ch(27)}, "\x1b", 1},
-      {"Esc Esc: the first alone", {Ch(27), Ch(27)}, "\x1b", 1},
-      {"Esc then a key code", {Ch(27), Code(KEY_UP)}, "\x1b", 1},
-      {"Esc then a character without Alt form", {Ch(27), Ch('!')}, "\x1b", 1},
-      {"Alt+a", {Ch(27), Ch('a')}, Ext(0x1E), 2},
-      {"Alt+Shift+A", {Ch(27), Ch('A')}, Ext(0x1E), 2},
-      {"Alt+m", {Ch(27), Ch('m'), Ch('x')}, Ext(0x32), 2},
-      {"Alt+O alone", {Ch(27), Ch('O')}, Ext(0x18), 2},
-      {"Alt+O then a digit", {Ch(27), Ch('O'), Ch('1')}, Ext(0x18), 2},
-      {"Alt+1", {Ch(27), Ch('1')}, Ext(0x78), 2},
-      {"Alt+0", {Ch(27), Ch('0')}, Ext(0x81), 2},
-      {"Alt as ESC prefix on F1", {Ch(27), Code(KEY_F(1))}, Ext(0x68), 2},
-      {"Alt as ESC prefix on F10", {Ch(27), Code(KEY_F(10))}, Ext(0x71), 2},
-      {"raw Alt+F1", Chars("\x1b[1;3P"), Ext(0x68), 6},
-      {"raw Alt+F6", Chars("\x1b[17;3~"), Ext(0x6D), 7},
-      {"raw Up, CSI", Chars("\x1b[A"), Ext(0x48), 3},
-      {"raw Up, SS3", Chars("\x1bOA"), Ext(0x48), 3},
-      {"raw Home of screen", Chars("\x1b[1~"), Ext(0x47), 4},
-      {"raw F1 of the Linux console", Chars("\x1b[[A"), Ext(0x3B), 4},
-      {"raw sequence then typeahead", Chars("\x1b[Bq"), Ext(0x50), 3},
-      {"unknown sequence is dropped whole", Chars("\x1b[1;5D"), "", 6},
-      {"mouse-like report is dropped whole", Chars("\x1b[<0;3;4M"), "", 9},
-      {"cut-off sequence is dropped", Chars("\x1b[1;3"), "", 5},
-      {"Esc [ alone is dropped", Chars("\x1b["), "", 2},
-      {"broken sequence stops before the odd event", {Ch(27), Ch('['), Ch('1'), Ch(0xE9)}, "", 3},
+TEST(KeyDecoder, EscapeAloneAltAndSequences) {
+  Check(Utf8Charset(), {
+      {"lone Esc", {"\x1b"}, {"\x1b"}},
+      {"Esc, a pause, then a letter", {"\x1b", Pause, "a"}, {"\x1b", "a"}},
+      {"Esc, a pause, then a sequence's rest", {"\x1b", Pause, "[A"}, {"\x1b", "[", "A"}},
+      {"Esc Esc", {"\x1b\x1b"}, {"\x1b", "\x1b"}},
+      {"Esc then an arrow", {"\x1b\x1b[A"}, {"\x1b", Ext(0x48)}},
+      {"Esc then a character without Alt form", {"\x1b!"}, {"\x1b", "!"}},
+      {"Alt+a", {"\x1b" "a"}, {Ext(0x1E)}},
+      {"Alt+a split over two reads", {"\x1b", "a"}, {Ext(0x1E)}},
+      {"Alt+Shift+A", {"\x1b" "A"}, {Ext(0x1E)}},
+      {"Alt+m then x", {"\x1bmx"}, {Ext(0x32), "x"}},
+      {"Alt+O alone", {"\x1bO"}, {Ext(0x18)}},
+      {"Alt+O then a digit", {"\x1bO1"}, {Ext(0x18), "1"}},
+      {"Alt+1", {"\x1b" "1"}, {Ext(0x78)}},
+      {"Alt+0", {"\x1b" "0"}, {Ext(0x81)}},
+      {"Alt as an Esc before F1", {"\x1b\x1bOP"}, {Ext(0x68)}},
+      {"Alt as an Esc before F10", {"\x1b\x1b[21~"}, {Ext(0x71)}},
+      {"Alt+F1", {"\x1b[1;3P"}, {Ext(0x68)}},
+      {"Alt+F6", {"\x1b[17;3~"}, {Ext(0x6D)}},
+      {"Up, CSI", {"\x1b[A"}, {Ext(0x48)}},
+      {"Up, SS3", {"\x1bOA"}, {Ext(0x48)}},
+      {"Up split over reads", {"\x1b", "[", "A"}, {Ext(0x48)}},
+      {"Home of screen", {"\x1b[1~"}, {Ext(0x47)}},
+      {"F1 of the Linux console", {"\x1b[[A"}, {Ext(0x3B)}},
+      {"sequence then typeahead", {"\x1b[Bq"}, {Ext(0x50), "q"}},
+      {"arrows in a burst", {"\x1b[C\x1b[C\x1b[D"}, {Ext(0x4D), Ext(0x4D), Ext(0x4B)}},
+      {"unknown sequence dropped whole", {"\x1b[1;5Dz"}, {"z"}},
+      {"mouse-like report dropped whole", {"\x1b[<0;3;4Mz"}, {"z"}},
+      {"unknown SS3 dropped", {"\x1bOzy"}, {"y"}},
+      {"cut-off sequence dropped", {"\x1b[1;3"}, {}},
+      {"Esc [ alone dropped", {"\x1b["}, {}},
+      {"broken sequence stops before the odd character", {"\x1b[1\u00E9"}, {"\x82"}},
   });
+}
+
+TEST(KeyDecoder, TheTerminalsOwnSequencesComeFirst) {
+  const KeyDecoder decoder({{"kich1", "\x1b[L"}, {"kf1", "\x1b[[A"}, {"kf2", "\x1b[1~"}, {"kbs", "\x7f"}});
+  Check(Utf8Charset(), {
+      {"Insert of the ANSI description", {"\x1b[L"}, {Ext(0x52)}},
+      {"a sequence the table has for another key", {"\x1b[1~"}, {Ext(0x3C)}},
+      {"table sequences stay", {"\x1b[A"}, {Ext(0x48)}},
+      {"one-byte key strings are characters", {"\x7f"}, {"\b"}},
+  }, decoder);
 }
 
 TEST(KeyDecoder, AltLettersGiveThePcScanCodes) {
   // The PC numbers the letter keys row by row.
   const std::pair<const char*, int> rows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
-  int letters = 0;
+  const KeyDecoder decoder;
   for (auto [row, first] : rows) {
-    for (int i = 0; row[i]; ++i, ++letters) {
-      std::vector<KeyEvent> lower{Ch(27), Ch(row[i])};
-      std::vector<KeyEvent> upper{Ch(27), Ch(row[i] - 'a' + 'A')};
-      EXPECT_EQ(DecodeKey(lower).key, Ext(first + i)) << "Alt+" << row[i];
-      EXPECT_EQ(DecodeKey(upper).key, Ext(first + i)) << "Alt+Shift+" << row[i];
+    for (int i = 0; row[i]; ++i) {
+      const std::u32string lower{U'\x1b', static_cast<char32_t>(row[i])};
+      const std::u32string upper{U'\x1b', static_cast<char32_t>(row[i] - 'a' + 'A')};
+      EXPECT_EQ(decoder.Decode(lower, false).key, Ext(first + i)) << "Alt+" << row[i];
+      EXPECT_EQ(decoder.Decode(upper, false).key, Ext(first + i)) << "Alt+Shift+" << row[i];
     }
   }
-  EXPECT_EQ(letters, 26);
   const char digits[] = "1234567890";
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(DecodeKey(std::vector{Ch(27), Ch(digits[i])}).key, Ext(0x78 + i)) << "Alt+" << digits[i];
+    EXPECT_EQ(decoder.Decode(std::u32string{U'\x1b', static_cast<char32_t>(digits[i])}, false).key, Ext(0x78 + i))
+        << "Alt+" << digits[i];
   }
 }
 
-// The table itself: a key code means one DOS key, a sequence appears once,
-// and every sequence decodes to its key when it arrives as characters, so
-// the key is the same whether or not curses knew the sequence.
+// The table itself: a key name means one DOS key, a sequence appears once,
+// and every sequence decodes to its key, whole or split into reads.
 TEST(KeyDecoder, TableIsConsistent) {
-  std::map<int, std::string> byCode;
+  std::map<std::string_view, std::string_view> byCap;
   std::set<std::string_view> sequences;
   for (const KeyBinding& b : KeyBindings()) {
-    ASSERT_TRUE(b.keyCode != 0 || !b.sequence.empty());
+    ASSERT_TRUE(!b.capName.empty() || !b.sequence.empty());
     ASSERT_TRUE(b.dosKey.size() == 1 || (b.dosKey.size() == 2 && b.dosKey[0] == '\0'))
         << "sequence " << b.sequence.substr(1);
-    if (b.keyCode != 0) {
-      auto [it, fresh] = byCode.emplace(b.keyCode, std::string(b.dosKey));
-      EXPECT_EQ(it->second, b.dosKey) << "key code " << b.keyCode;
-      EXPECT_EQ(DosKeyForCode(b.keyCode), b.dosKey);
+    if (!b.capName.empty()) {
+      auto [it, fresh] = byCap.emplace(b.capName, b.dosKey);
+      EXPECT_EQ(it->second, b.dosKey) << b.capName;
+      EXPECT_EQ(DosKeyForCap(b.capName), b.dosKey);
     }
-    if (!b.sequence.empty()) {
-      EXPECT_EQ(b.sequence[0], '\x1b');
-      EXPECT_TRUE(sequences.insert(b.sequence).second) << "twice: " << b.sequence.substr(1);
-      std::vector<KeyEvent> events = Chars(b.sequence);
-      DecodedKey d = DecodeKey(events);
-      EXPECT_EQ(d.key, b.dosKey) << "sequence " << b.sequence.substr(1);
-      EXPECT_EQ(d.used, b.sequence.size()) << "sequence " << b.sequence.substr(1);
+    if (b.sequence.empty()) continue;
+    EXPECT_EQ(b.sequence[0], '\x1b');
+    EXPECT_TRUE(sequences.insert(b.sequence).second) << "twice: " << b.sequence.substr(1);
+    std::vector<std::string> bytewise;
+    for (char ch : b.sequence) bytewise.emplace_back(1, ch);
+    for (const auto& reads : {std::vector<std::string>{std::string(b.sequence)}, bytewise}) {
+      KeyParser parser(Utf8Charset(), KeyDecoder());
+      EXPECT_EQ(Keys(parser, reads), std::vector<std::string>{std::string(b.dosKey)})
+          << "sequence " << b.sequence.substr(1);
     }
   }
 }

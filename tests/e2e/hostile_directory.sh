@@ -47,7 +47,7 @@ grep -qF 'game\x1b]2;OWNED\x07\x1b[5n/monster.dat' <<<"$stderr" || fail "the nam
 stop_server
 
 editor_env="TERM=$(printf %q "$title")" run_editor "$game"
-grep -qF 'cannot use this terminal (TERM=\x1b]2;OWNED\x07)' <<<"$stderr" || fail "TERM line: $stderr"
+grep -qF 'TERM=\x1b]2;OWNED\x07 is not in the terminal database' <<<"$stderr" || fail "TERM line: $stderr"
 [ "$(tmux_ display -p -t e2e '#{pane_title}')" != OWNED ] || fail "the TERM line retitled the terminal"
 stop_server
 echo "ok: names and TERM escaped on standard error"

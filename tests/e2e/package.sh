@@ -20,7 +20,7 @@ deb=$(ls "$scratch"/out/velkedit_*.deb)
 
 lintian --display-info --fail-on error,warning,info "$deb" >"$scratch/lintian.txt" 2>&1 ||
   { cat "$scratch/lintian.txt"; fail "lintian"; }
-dpkg-deb -f "$deb" Depends | grep -q libncursesw6 || fail "no ncursesw dependency: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Depends | grep -q libtinfo6 || fail "no tinfo dependency: $(dpkg-deb -f "$deb" Depends)"
 
 root="$scratch/root"
 doc="$root/usr/share/doc/velkedit"

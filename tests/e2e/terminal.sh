@@ -2,8 +2,9 @@
 # The real terminal: velkedit in tmux at 80x25 (TERM tmux-256color) draws the
 # main menu with its colours, decodes lower-case letters, UTF-8 input, arrows
 # and Alt+F keys, shows CP437 bytes of a player's alias as glyphs (never as
-# controls), asks for 80x25 when the window is smaller, and gives the
-# terminal back as it was when it ends - by quitting or by a hang-up.
+# controls), asks for 80x24 when the window is smaller and quits from there,
+# and gives the terminal back as it was when it ends - by quitting or by a
+# hang-up - or when it is stopped.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
@@ -94,15 +95,20 @@ wait_for "Player's real name: Odo Brannigan"
 tmux_ send-keys M-F4
 wait_for "A) Player's alias:  Th☺rn←wick─"
 
-# Too small a window gets a notice naming 80x25; growing it redraws.
+# Too small a window gets a notice naming 80x24 and Q. Q there asks the
+# quit question in the notice (the locked baud rate changed), which C
+# cancels: back to the main menu, shown once the window grows.
 tmux_ resize-window -x 70 -y 20
-wait_for "80x25"
+wait_for "Please make the terminal at least 80x24 (it is 70x20)."
+wait_for "Q quits, asking about unsaved changes first."
+tmux_ send-keys x q
+wait_for "Save changes? (Yes, No, Cancel)"
+tmux_ send-keys c
+wait_for "Q quits"
 tmux_ resize-window -x 80 -y 25
-wait_for "A) Player's alias:  Th☺rn←wick─"
+wait_for "  Q) Quit"
 
 # Quit without saving: the shell's screen and modes come back.
-tmux_ send-keys q
-wait_for "  Q) Quit"
 tmux_ send-keys q
 wait_for "Save changes?"
 tmux_ send-keys n
@@ -141,6 +147,25 @@ fi
 for _ in $(seq 20); do [ -s "$dir/status" ] && break; sleep 0.1; done
 [ "$(cat "$dir/status" 2>/dev/null)" = 129 ] || fail "exit status after losing the terminal: $(cat "$dir/status" 2>/dev/null)"
 cmp -s "$dir/game/player.dat" "$dir/player.dat.before" || fail "player.dat changed when the terminal went away"
+
+# A stop signal gives the terminal back to a job-control shell; fg brings
+# the editor back, drawn again.
+start_session "bash --norc --noprofile -i"
+tmux_ send-keys "cd '$dir/game' && '$binary'" Enter
+wait_for "Velkmoor Editors and Configuration"
+editor_pid=$(pgrep -x -P "$(tmux_ display -p '#{pane_pid}')" velkedit)
+[ -n "$editor_pid" ] || fail "editor process not found"
+kill -TSTP "$editor_pid"
+wait_for "Stopped"
+[ "$(tmux_ display -p '#{alternate_on}')" = 0 ] || fail "stopped on the alternate screen"
+tmux_ send-keys "stty -a | tr ' ' '\\n' | grep -x -e -icanon -e icanon | sed s/^/mode:/" Enter
+wait_for "mode:icanon"
+tmux_ send-keys clear Enter fg Enter
+wait_for "  Q) Quit"
+[ "$(tmux_ display -p '#{alternate_on}')" = 1 ] || fail "back without the alternate screen"
+tmux_ send-keys q
+for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$editor_pid" 2>/dev/null && fail "the editor did not end after fg and Q"
 
 # Without a UTF-8 locale: ASCII as it is, the line and the arrow from the
 # terminal's line-drawing set (tmux shows it between SO and SI), "?" for the

@@ -67,5 +67,38 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
   }
 }
 
+// --charset names the editor's character set; a command draws no screen.
+TEST(CommandLine, Charset) {
+  const struct {
+    std::vector<const char*> args;
+    int status;
+    const char* charset;
+  } cases[] = {
+      {{}, -1, ""},
+      {{"--charset", "cp437"}, -1, "cp437"},
+      {{"--charset=utf-8", "-C", "game"}, -1, "utf-8"},
+      {{"-C", "game", "--charset", "ascii"}, -1, "ascii"},
+      {{"--charset"}, 2, ""},
+      {{"--charset", "latin1"}, 2, ""},
+      {{"--charset=cp437", "--charset=ascii"}, 2, ""},
+      {{"--charset", "cp437", "check"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"velkedit"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testing::internal::CaptureStderr();
+    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    EXPECT_EQ(line.exitStatus, c.status) << shown;
+    if (c.status < 0) {
+      EXPECT_EQ(line.charset, c.charset) << shown;
+    } else {
+      EXPECT_NE(err.find("Usage: velkedit"), std::string::npos) << shown;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velk

@@ -61,5 +61,42 @@ TEST(MainMenu, PlayerKeyDoesNothingWithoutPlayerFile) {
   EXPECT_EQ(h.keys.Remaining(), 0u);
 }
 
+// Q on the terminal's size notice ends the program as Q on the main menu
+// would, from any screen: at once without changes, else after the question
+// on a cleared screen, answered on the notice; C goes back to the menu.
+TEST(MainMenu, QuitFromTheSizeNotice) {
+  struct Case {
+    const char* name;
+    std::string before;     // keys before Q on the notice
+    std::string answer;     // keys answered on the notice
+    std::string after;      // keys after, read on the full screen again
+    const char* lockedDat;  // nullptr: not written
+  };
+  const Case cases[] = {
+      {"no changes: ends at once", "", "", "", nullptr},
+      {"Y saves", "l2400\r", "y", "", " 2400 \r\n 0 \r\n"},
+      {"N ends without saving", "l2400\r", "n", "", nullptr},
+      {"other keys wait for an answer", "l2400\r", "xqy", "", " 2400 \r\n 0 \r\n"},
+      {"C goes back to the main menu", "l2400\r", "c", "qy", " 2400 \r\n 0 \r\n"},
+      // The answer typed so far is dropped with the prompt.
+      {"from the middle of a prompt", "l2400\rl96", "y", "", " 2400 \r\n 0 \r\n"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.keys.Type(c.before);
+    h.keys.AddSizeNoticeQuit();
+    h.keys.Type(c.answer);
+    h.keys.Type(c.after);
+    EXPECT_THROW(RunProgram(h.program), QuitRequest) << c.name;
+    EXPECT_EQ(h.keys.Remaining(), 0u) << c.name;
+    EXPECT_EQ(h.keys.AnsweredOnNotice(), c.answer) << c.name;
+    if (c.lockedDat == nullptr) {
+      EXPECT_FALSE(fs::exists(h.File("locked.dat"))) << c.name;
+    } else {
+      EXPECT_EQ(ReadBytes(h.File("locked.dat")), c.lockedDat) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velk::test

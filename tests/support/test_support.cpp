@@ -16,6 +16,13 @@ void ScriptedKeys::Type(std::string_view typed) {
 
 void ScriptedKeys::Add(std::string key) { keys_.push_back(std::move(key)); }
 
+namespace {
+// Stands in the script for Q on the size notice; no key has three bytes.
+const std::string SizeNoticeQuitMark("\0\xFF\xFF", 3);
+}  // namespace
+
+void ScriptedKeys::AddSizeNoticeQuit() { keys_.push_back(SizeNoticeQuitMark); }
+
 void ScriptedKeys::Press(const std::vector<std::string>& items) {
   for (const std::string& item : items) {
     if (item.size() == 2 && item[0] == '\0') {
@@ -32,7 +39,10 @@ std::string ScriptedKeys::ReadKey() {
     throw ScriptExhausted{};
   }
   if (beforeKey) beforeKey(next_, keys_[next_]);
-  return keys_[next_++];
+  const std::string& key = keys_[next_++];
+  if (key == SizeNoticeQuitMark) throw SizeNoticeQuit{};
+  if (answering_) answered_ += key;
+  return key;
 }
 
 std::string UpKey() { return ExtendedKey(scan::Up); }

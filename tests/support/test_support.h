@@ -26,10 +26,15 @@ class ScriptedKeys : public KeySource {
   // Each byte of `typed` is one key.
   void Type(std::string_view typed);
   void Add(std::string key);          // one key, 1 or 2 bytes
+  // Q pressed on the terminal's size notice (ReadKey throws SizeNoticeQuit).
+  void AddSizeNoticeQuit();
   // Each item an extended key (byte 0 first, added whole) or typed text.
   void Press(const std::vector<std::string>& items);
   std::string ReadKey() override;     // fails the test when exhausted
+  void AnswerFromNotice(bool on) override { answering_ = on; }
   size_t Remaining() const { return keys_.size() - next_; }
+  // The keys read while they answered a question on the size notice.
+  const std::string& AnsweredOnNotice() const { return answered_; }
 
   // Called before each key is handed out, with its index and the key: a
   // test can change the files or look at the program at a chosen key.
@@ -38,6 +43,8 @@ class ScriptedKeys : public KeySource {
  private:
   std::vector<std::string> keys_;
   size_t next_ = 0;
+  bool answering_ = false;
+  std::string answered_;
 };
 
 // Named extended keys.

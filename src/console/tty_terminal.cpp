@@ -1,0 +1,202 @@
+#include "console/tty_terminal.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "console/screen_frame.h"
+
+namespace velk {
+
+namespace {
+
+// A lone Esc is known once this long has passed without the rest of a
+// sequence; long enough for a sequence split over a slow link.
+constexpr int EscDelayMs = 75;
+
+termios RawModes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  // No output processing: a line feed moves down only, as the renderer
+  // counts on.
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // Ctrl+C, Ctrl+Z and Ctrl+\ are keys, not signals.
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+}  // namespace
+
+TtyTerminal::TtyTerminal(TerminalCaps caps, const Charset& charset, int in, int out)
+    : caps_(std::move(caps)), renderer_(caps_, charset), parser_(charset, KeyDecoder(caps_.keys)), in_(in), out_(out) {
+  if (!isatty(in_) || tcgetattr(in_, &saved_) != 0)
+    throw TerminalUnusable{"velkedit: standard input is not a terminal"};
+  signals_ = std::make_unique<TerminalSignals>();
+  raw_ = RawModes(saved_);
+  tcsetattr(in_, TCSANOW, &raw_);
+  TerminalSignals::Arm(in_, out_, saved_, renderer_.Reset() + caps_.leaveScreen);
+  active_ = true;
+  ReadSize();
+  // Goes out with the first frame, in the same write.
+  pending_ = caps_.enterScreen;
+}
+
+TtyTerminal::~TtyTerminal() { Restore(); }
+
+void TtyTerminal::ReadSize() {
+  winsize size{};
+  if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  } else {
+    // A link that reports no size (a serial line, some telnet servers).
+    rows_ = caps_.lines > 0 ? caps_.lines : LeastRows;
+    columns_ = caps_.columns > 0 ? caps_.columns : ScreenColumns;
+  }
+  renderer_.SetTerminalSize(rows_, columns_);
+}
+
+bool TtyTerminal::TooSmall() const { return rows_ < LeastRows || columns_ < ScreenColumns; }
+
+Frame TtyTerminal::FrameOf(const Screen& screen, bool question) const {
+  return TooSmall() ? NoticeFrame(screen, rows_, columns_, question) : ScreenFrame(screen, rows_);
+}
+
+void TtyTerminal::Show(const Screen& screen) {
+  if (!active_) return;
+  last_ = screen;
+  haveLast_ = true;
+  Draw();
+}
+
+void TtyTerminal::Draw() {
+  if (!Write(renderer_.Render(FrameOf(last_, answering_)))) throw TerminalHangUp{0};
+}
+
+bool TtyTerminal::Write(std::string bytes) {
+  bytes.insert(0, pending_);
+  pending_.clear();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string TtyTerminal::ReadKey() {
+  if (!active_) throw TerminalHangUp{0};
+  for (;;) {
+    if (int sig = signals_->StopSignal()) throw TerminalHangUp{sig};
+    if (signals_->TakeSuspend()) Suspend();
+    if (signals_->TakeResize()) Redraw();
+    std::optional<std::string> key = parser_.Next(false);
+    if (!key) {
+      // A key or character may be under way: wait the Esc delay for the
+      // rest of it, else take it as it stands.
+      const auto wake = signals_->WaitForInput(in_, parser_.HoldsBack() ? EscDelayMs : -1);
+      if (wake == TerminalSignals::Wake::Timeout) {
+        key = parser_.Next(true);
+      } else if (wake != TerminalSignals::Wake::Signal) {
+        ReadInput();
+      }
+    }
+    if (!key) continue;
+    if (!TooSmall() || answering_) return *key;
+    // Keys typed while the screen cannot be seen are dropped, but for Q.
+    if (*key == "Q" || *key == "q") throw SizeNoticeQuit{};
+  }
+}
+
+void TtyTerminal::ReadInput() {
+  char buffer[4096];
+  const ssize_t n = read(in_, buffer, sizeof buffer);
+  if (n > 0) {
+    parser_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    throw TerminalHangUp{0};   // the end of the input, or the terminal gone
+  }
+}
+
+void TtyTerminal::Redraw() {
+  // After a resize or a stop the terminal may show anything: draw it all.
+  tcsetattr(in_, TCSANOW, &raw_);
+  ReadSize();
+  if (haveLast_) Draw();
+}
+
+void TtyTerminal::Leave() {
+  Write(LeaveScreen());
+  tcsetattr(in_, TCSANOW, &saved_);
+}
+
+std::string TtyTerminal::LeaveScreen() {
+  // Before the first frame the alternate screen was not entered yet.
+  const bool entered = pending_.empty();
+  pending_.clear();
+  return renderer_.Reset() + (entered ? caps_.leaveScreen : std::string());
+}
+
+void TtyTerminal::Suspend() {
+  Leave();
+  signals_->SuspendNow();
+  pending_ = caps_.enterScreen;
+  Redraw();
+}
+
+void TtyTerminal::Restore() {
+  if (active_) {
+    // Without an alternate screen to leave, the screen is cleared instead,
+    // as the leaving paths clear it.
+    Write(LeaveScreen() + (caps_.leaveScreen.empty() ? caps_.clearScreen : std::string()));
+    tcsetattr(in_, TCSANOW, &saved_);
+  }
+  active_ = false;
+  TerminalSignals::Disarm();
+  signals_.reset();
+}
+
+void TtyTerminal::HandOver(const Screen& screen, bool lineAfter) {
+  if (!active_ && !handedOver_) return;
+  if (active_) {
+    // Off the alternate screen, then the screen drawn again where the
+    // shell's was.
+    Write(LeaveScreen());
+    // Back on the screen the shell had, which is to be drawn over; without
+    // an alternate screen the editor's is still there.
+    if (!caps_.leaveScreen.empty()) renderer_.Forget();
+    active_ = false;
+    handedOver_ = true;
+  }
+  tcsetattr(in_, TCSANOW, &raw_);
+  std::string out = renderer_.Render(FrameOf(screen, true));
+  if (lineAfter) {
+    out += "\r\n";
+    renderer_.Forget();
+  }
+  out += renderer_.Reset();
+  Write(out);
+  tcsetattr(in_, TCSANOW, &saved_);
+}
+
+int TtyTerminal::PendingStopSignal() { return signals_ ? signals_->StopSignal() : TerminalSignals::Recorded(); }
+
+}  // namespace velk
+
+namespace velk {
+
+std::unique_ptr<TtyTerminal> OpenTerminal(const std::string& charset, std::string& note) {
+  TerminalCaps caps = DescribeTerminal(std::getenv("TERM"), note);
+  const Charset set = ChooseCharset(charset, nl_langinfo(CODESET), caps.ansiFamily);
+  return std::make_unique<TtyTerminal>(std::move(caps), set, STDIN_FILENO, STDOUT_FILENO);
+}
+
+}  // namespace velk

@@ -1,0 +1,91 @@
+#pragma once
+// The terminal backend: draws the in-memory screen through the renderer and
+// reads keys from the terminal itself (raw mode, the key table, the Esc
+// delay), one write per frame.
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+#include "console/charset.h"
+#include "console/key_parser.h"
+#include "console/renderer.h"
+#include "console/terminal.h"
+#include "console/terminal_caps.h"
+#include "console/terminal_signals.h"
+
+namespace velk {
+
+// Thrown by ReadKey (and Show) when the terminal went away (a hang-up, a
+// failed read or write) or the program was told to stop (SIGTERM, SIGQUIT,
+// SIGINT): end without saving.
+struct TerminalHangUp {
+  int signal = 0;   // the signal, or 0 when the terminal went away
+};
+
+class TtyTerminal : public KeySource, public Display {
+ public:
+  // Takes over the terminal on `in` and `out`: raw modes, the alternate
+  // screen. Throws TerminalUnusable when `in` is not a terminal.
+  TtyTerminal(TerminalCaps caps, const Charset& charset, int in, int out);
+  ~TtyTerminal() override;
+  TtyTerminal(const TtyTerminal&) = delete;
+  TtyTerminal& operator=(const TtyTerminal&) = delete;
+
+  std::string ReadKey() override;
+  void AnswerFromNotice(bool on) override { answering_ = on; }
+  void Show(const Screen& screen) override;
+
+  // Gives the terminal back as it was, with the shell's screen; safe to
+  // call more than once.
+  void Restore();
+  // Gives the terminal back with `screen` left on it, for the game to draw
+  // over or for a report to stay; with `lineAfter` the cursor ends on a
+  // line of its own below the cursor's row. May be called again to change
+  // what is left.
+  void HandOver(const Screen& screen, bool lineAfter);
+  // The stop signal that came while the program was busy, or 0.
+  int PendingStopSignal();
+
+ private:
+  void ReadSize();
+  bool TooSmall() const;
+  Frame FrameOf(const Screen& screen, bool question) const;
+  void Draw();
+  // Writes `bytes`, after what is pending, in one write where it can.
+  bool Write(std::string bytes);
+  void ReadInput();
+  void Redraw();
+  void Suspend();
+  void Leave();
+  std::string LeaveScreen();
+
+  TerminalCaps caps_;
+  Renderer renderer_;
+  KeyParser parser_;
+  std::unique_ptr<TerminalSignals> signals_;
+  int in_;
+  int out_;
+  termios saved_{};
+  termios raw_{};
+  int rows_ = 0;
+  int columns_ = 0;
+  std::string pending_;   // to go out before the next bytes
+  Screen last_;
+  bool haveLast_ = false;
+  bool answering_ = false;
+  bool active_ = false;       // raw modes and the alternate screen are ours
+  bool handedOver_ = false;
+};
+
+}  // namespace velk
+
+namespace velk {
+
+// The terminal the program runs on, standard input and output: its
+// description from TERM, its character set from `charset` (empty: from the
+// locale). `note` gets what is to be said on standard error at the end.
+// Throws TerminalUnusable.
+std::unique_ptr<TtyTerminal> OpenTerminal(const std::string& charset, std::string& note);
+
+}  // namespace velk

@@ -1,0 +1,11 @@
+#pragma once
+#include "console/console.h"
+#include "recordfile/fatal_error.h"
+
+namespace velk {
+
+// The fatal error report on the screen: colour 7, a new line, "Error" and
+// the number.
+void ShowFatalError(Console& console, const FatalError& e);
+
+}  // namespace velk
