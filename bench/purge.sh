@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Generates a messages.dat of about 100 MB, a third of it addressed to the
-# alias that is purged, and compares the purge with cp on the same file.
+# The message purge against a durable copy of the same file (cp, then an
+# fsync of the copy), on the local disk and on tmpfs, in the same run: a
+# messages.dat of about 100 MB, a third of it addressed to the alias that is
+# purged. Each figure is the median of nine runs, the two taking turns, with
+# the best runs beside it; the purge's peak resident memory is that of the
+# whole process. The copy is the file the purge then works on.
 set -euo pipefail
 driver=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-python3 - "$dir/messages.dat" <<'PY'
+runs=9
+disk=$(mktemp -d "${TMPDIR:-/var/tmp}/velk-purge-XXXXXX")
+shm=$(mktemp -d /dev/shm/velk-purge-XXXXXX)
+trap 'rm -rf "$disk" "$shm"' EXIT
+
+generate() {
+  python3 - "$1" <<'PY'
 import sys
 target = 100 * 1024 * 1024
 aliases = [b"Gone", b"Thornwick", b"Nightjar"]
-chunk = []
 size = 0
 i = 0
 with open(sys.argv[1], "wb") as out:
@@ -23,16 +30,35 @@ with open(sys.argv[1], "wb") as out:
         size += len(block)
         i += 1
 PY
-bytes=$(stat -c %s "$dir/messages.dat")
-sync
-start=$(date +%s.%N)
-cp "$dir/messages.dat" "$dir/copy.dat"
-sync
-cp_seconds=$(echo "$(date +%s.%N) - $start" | bc)
-rm "$dir/copy.dat"
-out=$("$driver" "$dir" Gone)
-purge_seconds=$(awk '/purge_seconds/ {print $2}' <<<"$out")
-rss=$(awk '/peak_rss_kib/ {print $2}' <<<"$out")
-printf "file %d bytes, cp %.3f s, purge %.3f s (%.2f x cp), peak RSS %d KiB, left %d bytes\n" \
-  "$bytes" "$cp_seconds" "$purge_seconds" "$(echo "$purge_seconds / $cp_seconds" | bc -l)" "$rss" \
-  "$(stat -c %s "$dir/messages.dat")"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+measure() {
+  local dir=$1 where=$2 cps=() purges=() rss=0 out start
+  generate "$dir/original.dat"
+  # The two alternate, so a change in the machine's load meets both alike.
+  for _ in $(seq $runs); do
+    rm -f "$dir/copy.dat" "$dir/messages.dat"
+    rm -rf "$dir/velkbak"
+    sync "$dir/original.dat"
+    start=$(date +%s.%N)
+    cp "$dir/original.dat" "$dir/copy.dat" && sync "$dir/copy.dat"
+    cps+=("$(echo "$(date +%s.%N) - $start" | bc)")
+    mv "$dir/copy.dat" "$dir/messages.dat"
+    out=$("$driver" "$dir" Gone)
+    purges+=("$(awk '/purge_seconds/ {print $2}' <<<"$out")")
+    rss=$(awk -v r="$rss" '/peak_rss_kib/ { print ($2 > r ? $2 : r) }' <<<"$out")
+  done
+  local cp_s purge_s cp_min purge_min
+  cp_s=$(printf '%s\n' "${cps[@]}" | median)
+  purge_s=$(printf '%s\n' "${purges[@]}" | median)
+  cp_min=$(printf '%s\n' "${cps[@]}" | sort -g | head -1)
+  purge_min=$(printf '%s\n' "${purges[@]}" | sort -g | head -1)
+  printf "%-5s %d bytes: durable cp %.3f s, purge %.3f s: %.2f x (best runs %.3f / %.3f s: %.2f x), peak RSS %d KiB, left %d bytes\n" \
+    "$where" "$(stat -c %s "$dir/original.dat")" "$cp_s" "$purge_s" "$(echo "$purge_s / $cp_s" | bc -l)" \
+    "$cp_min" "$purge_min" "$(echo "$purge_min / $cp_min" | bc -l)" "$rss" "$(stat -c %s "$dir/messages.dat")"
+}
+
+measure "$disk" "disk"
+measure "$shm" "tmpfs"

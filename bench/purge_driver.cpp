@@ -1,11 +1,14 @@
-// Purges the messages of one alias from messages.dat in the given directory
-// and prints the wall time and the peak resident memory of the process.
+// Purges the messages of one alias from messages.dat in the given directory,
+// as a save does (the old file kept in velkbak), and prints the wall time
+// and the peak resident memory of the process.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "backup/backup_run.h"
 #include "roster/delete_player.h"
 #include "support/test_support.h"
 
@@ -16,9 +19,10 @@ int main(int argc, char** argv) {
   }
   velk::test::ScriptedKeys keys;
   velk::Console console(keys, nullptr);
-  velk::Program program(console, argv[1], velk::Platform{});
+  velk::Program program(console, argv[1],
+                        velk::Platform{nullptr, std::make_shared<velk::BackupRun>("20261222-120000")});
   auto start = std::chrono::steady_clock::now();
-  velk::PurgePlayerMessages(program, argv[2]);
+  velk::PurgePlayerMessages(program, {argv[2]});
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -1,19 +1,21 @@
-// PurgePlayerMessages on arbitrary messages.dat bytes and an arbitrary alias.
-// The result is compared with the model reader's reading of the same bytes:
-// every line outside a dropped message is kept byte for byte (a line "f"
-// plus the alias becoming "f|x", which is then tested like any other line),
-// each dropped message takes exactly its
-// alias line, one line, the count line and that many lines. A file ending
-// inside a dropped message stops with error 62 and a missing file with 53,
-// both leaving messages.dat as it was (error 62 removes the work file, error
-// 53 comes before it is touched); no other error, no temporary file left.
+// PurgePlayerMessages on arbitrary messages.dat bytes and one or two
+// arbitrary aliases, purged in one pass. The result is compared with the
+// model reader's reading of the same bytes: every line outside a dropped
+// message is kept byte for byte (a line "f" plus an alias becoming "f|x",
+// which is then tested like any other line), each dropped message takes
+// exactly its alias line, one line, the count line and that many lines, and
+// the file written ends where a Ctrl-Z ends the reading. A file ending inside
+// a dropped message stops with error 62 and a missing file with 53, both
+// leaving messages.dat as it was (error 62 removes the work file, error 53
+// comes before it is touched); no other error, no temporary file left.
 // Reads are cut short to a few bytes, so lines and line ends fall across the
 // reader's block boundaries everywhere.
 //
 // Input: byte 0 flags (bit 0: no messages.dat; bit 1: the file is named
 // MESSAGES.DAT; bit 2: an old me010101.dat is present; bits 3-7: the most
-// bytes one read returns, 0 for no limit), byte 1 the alias length (mod 24),
-// the alias, then the file.
+// bytes one read returns, 0 for no limit), byte 1 the first alias's length
+// (bits 0-4, mod 24) and the second's (bits 5-7; 0 for none), the aliases,
+// then the file.
 #include "fuzz_support.h"
 #include "model_reader.h"
 #include "recordfile/number_text.h"
@@ -27,13 +29,18 @@ namespace {
 
 // The file PurgePlayerMessages should write, or nothing where it must stop
 // with error 62.
-std::optional<std::string> ExpectedPurge(std::string_view bytes, const std::string& alias) {
+std::optional<std::string> ExpectedPurge(std::string_view bytes, const std::vector<std::string>& aliases) {
+  auto any = [&](const std::string& line, const char* prefix) {
+    for (const std::string& alias : aliases)
+      if (line == prefix + alias) return true;
+    return false;
+  };
   ModelReader in(bytes);
   std::string out;
   while (!in.AtEndOfFile()) {
     std::string line = *in.LineField();
-    if (line == "f" + alias) line = "f|x";
-    if (line == alias) {
+    if (any(line, "f")) line = "f|x";
+    if (any(line, "")) {
       if (!in.LineField()) return std::nullopt;
       auto count = in.NumberField();
       if (!count) return std::nullopt;
@@ -44,8 +51,7 @@ std::optional<std::string> ExpectedPurge(std::string_view bytes, const std::stri
     }
     out += line + "\r\n";
   }
-  // What lies behind a Ctrl-Z is kept byte for byte.
-  out += in.Rest();
+  // The file written ends where the reading stopped, at a Ctrl-Z too.
   return out;
 }
 
@@ -56,9 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool missing = (data[0] & 1) != 0;
   const std::string name = (data[0] & 2) != 0 ? "MESSAGES.DAT" : "messages.dat";
   const bool oldWorkFile = (data[0] & 4) != 0;
-  const size_t aliasLength = std::min<size_t>(data[1] % 24, size - 2);
-  const std::string alias(reinterpret_cast<const char*>(data + 2), aliasLength);
-  const std::string bytes(reinterpret_cast<const char*>(data + 2 + aliasLength), size - 2 - aliasLength);
+  std::vector<std::string> aliases;
+  size_t at = 2;
+  const size_t second = data[1] >> 5;
+  for (size_t length : {size_t((data[1] & 31) % 24), second}) {
+    if (!aliases.empty() && second == 0) break;
+    length = std::min(length, size - at);
+    aliases.emplace_back(reinterpret_cast<const char*>(data + at), length);
+    at += length;
+  }
+  const std::string bytes(reinterpret_cast<const char*>(data + at), size - at);
 
   const fs::path& dir = ScratchDir();
   if (!missing) WriteFile(dir / name, bytes);
@@ -69,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::erase(withoutWorkFile, "me010101.dat");
   sys::LimitReads(data[0] >> 3);
 
-  const std::optional<std::string> expected = missing ? std::nullopt : ExpectedPurge(bytes, alias);
+  const std::optional<std::string> expected = missing ? std::nullopt : ExpectedPurge(bytes, aliases);
   Session s(dir);
   try {
-    PurgePlayerMessages(s.program, alias);
+    PurgePlayerMessages(s.program, aliases);
   } catch (const FatalError& e) {
     sys::DisarmFaults();
     const std::vector<std::string>& left = missing ? before : withoutWorkFile;

@@ -14,8 +14,6 @@ class ModelReader {
   explicit ModelReader(std::string_view bytes) : bytes_(bytes) {}
 
   bool AtEndOfFile() const { return AtEnd(); }
-  // Everything from the read position on, a Ctrl-Z and what follows it included.
-  std::string_view Rest() const { return bytes_.substr(pos_); }
 
   // The collected text of the next number field (before conversion).
   std::optional<std::string> NumberField() {

@@ -47,12 +47,29 @@ void ReportProblems(const std::string& source, const std::vector<std::string>& p
   err << "velkedit import: nothing was changed\n";
 }
 
+// The imported players take the place of the roster read from player.dat
+// as the editor's edits would: each is the player of the same real name
+// there, or a new one, and the players of the file not imported are
+// deleted. So what another program changes in player.dat meanwhile merges
+// with the import as it does with a session in the editor.
 void SetRoster(PlayerRoster& r, const std::vector<PlayerRow>& rows) {
+  const PlayerRoster read = r;
+  std::vector<bool> taken(read.playerCount + 1, false);
   r.Reset(static_cast<int>(rows.size()));
   for (size_t i = 0; i < rows.size(); ++i) {
-    r.playerText[i + 1] = rows[i].text;
-    r.playerStats[i + 1] = rows[i].stats;
+    const int row = static_cast<int>(i) + 1;
+    r.playerText[row] = rows[i].text;
+    r.playerStats[row] = rows[i].stats;
+    r.fileRow[row] = 0;
+    for (int b = 1; b <= read.playerCount && r.fileRow[row] == 0; ++b) {
+      if (!taken[b] && read.playerText[b][RealName] == rows[i].text[RealName]) {
+        r.fileRow[row] = b;
+        taken[b] = true;
+      }
+    }
   }
+  for (int b = 1; b <= read.playerCount; ++b)
+    if (!taken[b]) r.deleted.push_back({b, read.playerText[b][Alias]});
 }
 
 // Reads player.dat as the editor reads it at start, so that the save knows
@@ -63,8 +80,10 @@ void ReadReplacedRoster(Program& p, std::ostream& err) {
     LoadRoster(p);
   } catch (const FatalError& e) {
     if (e.number != InputPastEnd && e.number != SubscriptOutOfRange) throw;
+    p.roster.Reset(0);   // nothing of it counts as read
+    // Its bytes are known all the same (they were read before they were
+    // parsed), so the save replaces them without a merge.
     err << "velkedit import: the old player.dat does not load (" << FatalErrorText(e) << "); it is replaced whole\n";
-    RememberFile(p, "player.dat");
   }
 }
 
@@ -74,13 +93,13 @@ int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ost
   SetRoster(p.roster, rows);
   p.flags.playersDirty = 1;
   try {
-    SavePlayerFile(p);
+    for (const std::string& line : SavePlayerFile(p)) err << "velkedit import: " << EscapedForTerminal(line) << '\n';
   } catch (const QuestionWithoutTerminal&) {
-    err << "velkedit import: player.dat was changed by another program during the import;"
-           " nothing was written (run the import again)\n";
+    err << "velkedit import: another program changed player.dat during the import, in a value the import"
+           " changes too; nothing was written (run the import again)\n";
     return 1;
   }
-  out << "velkedit import: " << rows.size() << " players written to player.dat\n";
+  out << "velkedit import: " << p.roster.playerCount << " players written to player.dat\n";
   return 0;
 }
 

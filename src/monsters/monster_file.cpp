@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "program/known_files.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/number_text.h"
 #include "recordfile/record_writer.h"
@@ -9,6 +10,8 @@
 namespace velk {
 
 namespace {
+
+constexpr const char* MonsterFile = "monster.dat";
 
 // Monster m is listed while m is not above the count (a float, as read).
 bool Listed(long m, float count) { return static_cast<double>(m) <= count; }
@@ -49,24 +52,15 @@ void ReadMonsterFile(RecordReader& in, MonsterTable& t) {
   }
 }
 
-void LoadMonsterFile(Program& p) {
-  RecordReader in(p.gameDir, "monster.dat");
-  ReadMonsterFile(in, p.monsters);
-  // Whatever follows level 10 is not ours and is dropped on the next save.
-  in.Close();
-  RememberFile(p, "monster.dat");
-}
-
-void SaveMonsterFile(Program& p) {
-  RecordWriter out(p.gameDir, "monster.dat");
+void WriteMonsters(const MonsterTable& t, RecordWriter& out) {
   for (int level = 1; level <= MonsterLevelCount; ++level) {
-    const MonsterLevel& l = p.monsters.levels[level];
+    const MonsterLevel& l = t.levels[level];
     out.WriteNumberLine(CountToWrite(l.count), SingleDigits);
     for (long m = 1; Listed(m, l.count); ++m) {
       // Loading sized every level for its count; a count without its
       // monsters would write a file the game cannot read back.
       if (static_cast<size_t>(m) >= l.monsters.size()) {
-        ThrowFatal(SubscriptOutOfRange, "write the monster file", "monster.dat");
+        ThrowFatal(SubscriptOutOfRange, "write the monster file", MonsterFile);
       }
       const Monster& monster = l.monsters[static_cast<size_t>(m)];
       out.WriteTextLine(monster.text[1]);
@@ -79,7 +73,46 @@ void SaveMonsterFile(Program& p) {
       out.WriteNumberLine(monster.number[5], SingleDigits);
     }
   }
-  out.Commit();
+}
+
+// Whatever follows level 10 is not ours and is dropped on the next save.
+void LoadMonsterFile(Program& p) { ReadMonsterFile(*ReadKnownFile(p, MonsterFile), p.monsters); }
+
+void SaveMonsterFile(Program& p) {
+  WriteKnownFile(p, MonsterFile, [&](RecordWriter& out) { WriteMonsters(p.monsters, out); });
+}
+
+MergeReport MergeMonsterFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {
+  MonsterTable base, onDisk;
+  ReadMonsterFile(*ReaderOver(p, MonsterFile, disk), onDisk);
+  const KnownFile& known = p.knownFiles[MonsterFile];
+  if (known.exists) ReadMonsterFile(*ReaderOver(p, MonsterFile, known.bytes), base);
+  MergeReport report;
+  for (int level = 1; level <= MonsterLevelCount; ++level) {
+    const MonsterLevel& was = base.levels[level];
+    const MonsterLevel& ours = p.monsters.levels[level];
+    MonsterLevel& theirs = onDisk.levels[level];
+    const int there = ListedMonsters(theirs);
+    for (int m = 1; m <= ListedMonsters(was); ++m) {
+      const std::string& name = ours.monsters[m].text[MonsterName];
+      const std::string& wasName = was.monsters[m].text[MonsterName];
+      if (m > there) {
+        if (name != wasName)
+          report.notes.push_back("Monster " + std::to_string(m) + " of level " + std::to_string(level) +
+                                 " is gone from monster.dat on disk: its new name is not saved.");
+        continue;
+      }
+      Monster& monster = theirs.monsters[m];
+      if (monster.text != was.monsters[m].text || monster.number != was.monsters[m].number) ++report.changedThere;
+      monster.text[MonsterName] = MergeValue(wasName, name, std::string(monster.text[MonsterName]), ask, [&] {
+        return Conflict{"Monster " + std::to_string(m) + " of level " + std::to_string(level), "Name", name,
+                        monster.text[MonsterName]};
+      });
+    }
+    if (there != ListedMonsters(was)) ++report.changedThere;
+  }
+  p.monsters = std::move(onDisk);
+  return report;
 }
 
 }  // namespace velk

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "console/console.h"
 #include "monsters/monster_table.h"
-#include "recordfile/file_stamp.h"
 #include "roster/player_roster.h"
 #include "settings/settings.h"
 
@@ -23,9 +23,21 @@ struct Flags {
   int fightsDirty = 0;      // SaveAll writes fights.dat
 };
 
+class BackupRun;
+
+// A data file's contents as this run last read or wrote them.
+struct KnownFile {
+  bool exists = false;
+  std::string bytes;
+};
+
 // What lies outside the program besides the console and the files.
 struct Platform {
   std::function<std::string()> today;   // today's date as "MM-DD-YYYY"
+  // Where this run keeps the files it replaces or deletes; shared by the
+  // Programs of one run, so a restart goes on with the same folder. Without
+  // one (as in tests that do not look at backups) nothing is kept.
+  std::shared_ptr<BackupRun> backups = nullptr;
 };
 
 struct Program {
@@ -46,12 +58,9 @@ struct Program {
   // to "Find: " looks for it again.
   std::string lastSearch;
 
-  // How each data file that a save may overwrite looked when it was read
-  // (or last written) in this run; keyed by the lower-case file name.
-  std::map<std::string, FileStamp> knownFiles;
+  // What each data file that a save may replace held when this run last
+  // read or wrote it (known_files.h); keyed by the lower-case file name.
+  std::map<std::string, KnownFile> knownFiles;
 };
-
-// Notes how `name` looks now, after reading or writing it.
-inline void RememberFile(Program& p, const std::string& name) { p.knownFiles[name] = StampOf(p.gameDir, name); }
 
 }  // namespace velk

@@ -183,6 +183,14 @@ double TextToNumber(std::string_view text) {
   bool negative = false;
   i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Plain digits, the form of nearly every number in the files: exact as
+  // they stand (15 digits fit a double), without the general conversion.
+  if (text.size() - i <= 15 && i < text.size() &&
+      text.find_first_not_of("0123456789", i) == std::string_view::npos) {
+    double value = 0;
+    for (; i < text.size(); ++i) value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+  }
   std::string mantissa;
   bool point = false;
   bool anyDigit = false;

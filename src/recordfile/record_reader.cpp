@@ -26,7 +26,24 @@ RecordReader::RecordReader(const std::filesystem::path& dir, std::string_view na
   buffer_.resize(BufferSize);
 }
 
+RecordReader::RecordReader(InMemory, std::string_view bytes, std::filesystem::path path)
+    : path_(std::move(path)),
+      buffer_(bytes.begin(), bytes.end()),
+      len_(bytes.size()),
+      eof_(true),
+      offset_(static_cast<off_t>(bytes.size())) {}
+
 RecordReader::~RecordReader() { Close(); }
+
+std::string ReadFileBytes(const std::filesystem::path& dir, std::string_view name) {
+  RecordReader in(dir, name);
+  std::string bytes;
+  for (std::string_view piece = in.Unread(); !piece.empty(); piece = in.Unread()) {
+    bytes.append(piece);
+    in.Consume(piece.size());
+  }
+  return bytes;
+}
 
 void RecordReader::Close() {
   if (fd_ >= 0) {
@@ -45,6 +62,7 @@ bool RecordReader::Fill() {
     if (n > 0) {
       pos_ = 0;
       len_ = static_cast<size_t>(n);
+      offset_ += n;
       return true;
     }
     if (n == 0) {
@@ -189,5 +207,14 @@ std::string_view RecordReader::Unread() {
 }
 
 void RecordReader::Consume(size_t count) { pos_ += std::min(count, len_ - pos_); }
+
+RecordReader::Since RecordReader::Recheck() {
+  struct stat now {}, mine {};
+  if (fd_ < 0 || sys::Stat(path_.c_str(), &now) != 0 || sys::Fstat(fd_, &mine) != 0) return Since::Replaced;
+  if (now.st_dev != mine.st_dev || now.st_ino != mine.st_ino || now.st_size < offset_) return Since::Replaced;
+  if (now.st_size == offset_) return Since::Same;
+  eof_ = false;
+  return Since::Grown;
+}
 
 }  // namespace velk

@@ -2,12 +2,18 @@
 // Sequential reading of a record file, number field by number field, string
 // field or whole line. Byte 0x1A counts as the end of the file. Streams
 // through a fixed buffer, so files of any size read in constant memory.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velk {
+
+// Every byte of `name` in `dir`, read through a RecordReader (the same open
+// rules and errors): the contents a merge compares and parses.
+std::string ReadFileBytes(const std::filesystem::path& dir, std::string_view name);
 
 class RecordReader {
  public:
@@ -27,6 +33,9 @@ class RecordReader {
   // Opens `name` in `dir` (found without regard to case) under the link rule
   // of data_file.h; a missing file is error 53.
   RecordReader(const std::filesystem::path& dir, std::string_view name);
+  // Reads `bytes`, a file's contents read before; errors name `path`.
+  struct InMemory {};
+  RecordReader(InMemory, std::string_view bytes, std::filesystem::path path);
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
@@ -45,10 +54,20 @@ class RecordReader {
   // byte here). The view is valid until the next read of any kind.
   std::string_view Unread();
   void Consume(size_t count);   // at most Unread().size()
+  // Where the read position stands, counted in bytes from the file's start.
+  off_t Position() const { return offset_ - static_cast<off_t>(len_ - pos_); }
   // Consumes a CR and one line feed right after it, when the read position
   // is at a CR (the end of a line read with Unread).
   void SkipLineEnd();
   void Close();
+
+  // For a file that may grow while it is read (the game appends to its
+  // message file): once Unread() came back empty, how the file now at the
+  // reader's name compares with what was read. Grown lets reading go on
+  // with the new bytes; Replaced is another file at the name, or one shorter
+  // than what was read.
+  enum class Since { Same, Grown, Replaced };
+  Since Recheck();
 
   const std::filesystem::path& Path() const { return path_; }
 
@@ -81,6 +100,7 @@ class RecordReader {
   int line_ = 1;
   int fieldLine_ = 1;
   std::vector<Note>* notes_ = nullptr;
+  off_t offset_ = 0;   // bytes read from the file so far
 };
 
 }  // namespace velk

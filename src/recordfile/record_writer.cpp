@@ -113,6 +113,8 @@ void RecordWriter::Put(std::string_view bytes) {
     }
     lastWasCr_ = bytes.back() == '\r';
   }
+  if (copy_) copy_->append(bytes);
+  synced_ = false;
   if (bytes.size() >= DirectWriteSize) {
     Flush();
     WriteAll(bytes);
@@ -138,11 +140,17 @@ void RecordWriter::WriteAll(std::string_view bytes) {
   }
 }
 
-void RecordWriter::Commit() {
-  if (committed_) return;
-  if (temp_.empty()) ThrowFatal(DeviceIoError, "write", target_.string());
+void RecordWriter::Sync() {
+  if (committed_ || temp_.empty()) ThrowFatal(DeviceIoError, "write", target_.string());
+  if (synced_) return;
   Flush();
   if (sys::Fsync(fd_) != 0) Fail("flush to disk");
+  synced_ = true;
+}
+
+void RecordWriter::Commit() {
+  if (committed_) return;
+  if (!synced_) Sync();
   int fd = fd_;
   fd_ = -1;
   if (sys::Close(fd) != 0) Fail("close");

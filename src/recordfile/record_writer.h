@@ -37,7 +37,15 @@ class RecordWriter {
   void WriteTextLine(std::string_view text) { WriteText(text); EndRecordLine(); }
   void WriteNumberLine(double value, int digits) { WriteNumber(value, digits); EndRecordLine(); }
 
+  // Puts everything written so far on the disk (a later Commit then has
+  // nothing left to flush), so that the moment between a last look at the
+  // file being replaced and the rename over it stays short.
+  void Sync();
   void Commit();
+
+  // From now on every byte written is appended to `copy` as well: the
+  // contents the file will hold, for a later comparison with the disk.
+  void CopyTo(std::string* copy) { copy_ = copy; }
 
   const std::filesystem::path& Target() const { return target_; }
 
@@ -57,6 +65,8 @@ class RecordWriter {
   size_t column_ = 0;
   bool lastWasCr_ = false;  // a CR LF may be split across two writes
   bool committed_ = false;
+  bool synced_ = false;     // nothing written since the last Sync
+  std::string* copy_ = nullptr;
 };
 
 }  // namespace velk

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "backup/backup_run.h"
 #include "program/exits.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
@@ -24,9 +25,12 @@ void DeleteGameState(Program& p, const std::function<void(const char* name, int 
     // Directories and other non-regular entries do not count as the file
     // and stay. Every spelling of the name goes (PLAYER.DAT beside
     // player.dat would otherwise be loaded as the new roster). A file that
-    // cannot be deleted stops the reset right here.
+    // cannot be deleted stops the reset right here. Each is kept first.
     int deleted = 0;
-    for (; FileExists(p.gameDir, name); ++deleted) DeleteFile(p.gameDir, name);
+    for (; FileExists(p.gameDir, name); ++deleted) {
+      KeepBackup(p, name);
+      DeleteFile(p.gameDir, name);
+    }
     done(name, deleted);
   }
   // The loop above left no player.dat that counts as one.

@@ -1,5 +1,11 @@
 #include "roster/delete_player.h"
 
+#include <chrono>
+#include <thread>
+
+#include "backup/backup_run.h"
+#include "recordfile/fatal_error.h"
+#include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 #include "roster/message_purge.h"
@@ -9,6 +15,54 @@ namespace {
 
 constexpr const char* MessageFile = "messages.dat";
 constexpr const char* MessageWorkFile = "me010101.dat";
+// A message file replaced again and again: the last attempt replaces it
+// with what it has.
+constexpr int PurgeAttempts = 10;
+// A game that appends faster than the disk takes a sync: after this many
+// rounds the purge ends with what it has read (the rest of the appends is in
+// the old file, kept in velkbak).
+constexpr int GrowthRounds = 50;
+// A file that grew while it was read and now ends inside a line may be in
+// the middle of an append: it is looked at again this often, a millisecond
+// apart, before its last line is taken as it is.
+constexpr int SettleLooks = 20;
+constexpr auto SettlePause = std::chrono::milliseconds(1);
+
+// One purge of messages.dat, on as long as the file grows; false when it
+// has to start over (the file was replaced, or an append was caught in the
+// middle of a dropped message).
+bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry) {
+  using Since = RecordReader::Since;
+  RecordReader in(p.gameDir, MessageFile);
+  RecordWriter out(p.gameDir, MessageFile, MessageWorkFile);
+  MessagePurge purge(in, out, aliases);
+  // A hard link to the file read: appends that come after the last look
+  // below land in it too.
+  KeepBackup(p, MessageFile);
+  bool grew = false;
+  for (int round = 1, looks = 0;; ++round) {
+    try {
+      purge.Stream();
+    } catch (const FatalError& e) {
+      if (e.number != InputPastEnd || lastTry || in.Recheck() == Since::Same) throw;
+      return false;
+    }
+    // The work file goes to disk before the last look, so that only the
+    // rename follows it.
+    out.Sync();
+    const Since since = in.Recheck();
+    if (since == Since::Replaced && !lastTry) return false;
+    const bool grown = since == Since::Grown && !purge.Ended();
+    grew = grew || grown;
+    if (grown && round < GrowthRounds) continue;
+    if (grown || !grew || purge.Ended() || purge.BetweenLines() || ++looks >= SettleLooks) break;
+    std::this_thread::sleep_for(SettlePause);
+  }
+  purge.Finish();
+  in.Close();
+  out.Commit();
+  return true;
+}
 
 }  // namespace
 
@@ -27,31 +81,34 @@ void DeletePlayer(Program& p) {
   // file: there is nothing to remove and no messages to purge.
   if (r.playerCount < 1) return;
 
-  const std::string alias = r.playerText[r.currentPlayer][Alias];
-  const int last = r.playerCount;
-  // The last player takes the deleted one's row (onto itself when it is the
-  // one deleted); the editor keeps currentPlayer within 1..N.
-  for (int field = 1; field <= PlayerTextFields; ++field) r.playerText[r.currentPlayer][field] = r.playerText[last][field];
-  for (int field = 1; field <= PlayerStatFields; ++field) r.playerStats[r.currentPlayer][field] = r.playerStats[last][field];
-  r.playerCount = last - 1;
+  // Only the roster in memory changes; the save writes player.dat and then
+  // purges the messages of every player deleted, so a run left without
+  // saving leaves both files as they were.
+  r.deleted.push_back({r.fileRow[r.currentPlayer], r.playerText[r.currentPlayer][Alias]});
+  r.RemovePlayer(r.currentPlayer);
   r.currentPlayer = 1;
   if (r.playerCount == 0) {
     // Row 1 is now the empty player the editor shows, not the one deleted.
     r.playerText[1] = {};
     r.playerStats[1] = {};
   }
-  PurgePlayerMessages(p, alias);
 }
 
-// The message file can be large, so it is streamed into the work file beside
-// it, which then replaces it in one rename: at every moment either the old or
-// the new message file is in place. A failure removes the work file again.
-void PurgePlayerMessages(Program& p, const std::string& alias) {
-  RecordReader in(p.gameDir, MessageFile);
-  RecordWriter out(p.gameDir, MessageFile, MessageWorkFile);
-  PurgeMessages(in, out, alias);
-  in.Close();
-  out.Commit();
+void PurgeDeletedPlayers(Program& p) {
+  std::vector<std::string> aliases;
+  for (const PlayerDeletion& deletion : p.roster.deleted) aliases.push_back(deletion.alias);
+  p.roster.deleted.clear();
+  if (!aliases.empty() && FileExists(p.gameDir, MessageFile)) PurgePlayerMessages(p, aliases);
+}
+
+// The game may append to messages.dat while it is purged. Before the work
+// file replaces it, the purge looks again: new bytes go through the same
+// filter; a file replaced meanwhile, or shorter than what was read, starts
+// the purge over. What remains open is the moment between that last look
+// and the rename (appends in it land in the old file, kept in velkbak).
+void PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases) {
+  int attempt = 1;
+  while (!PurgeOnce(p, aliases, attempt == PurgeAttempts)) ++attempt;
 }
 
 }  // namespace velk

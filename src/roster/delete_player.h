@@ -1,12 +1,21 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "program/program.h"
 
 namespace velk {
 
+// Key ! of the player editor: the player leaves the roster in memory, and
+// its alias is remembered for the purge when the deletion is saved.
 void DeletePlayer(Program& p);
-// Rewrites messages.dat without the messages addressed to `alias`.
-void PurgePlayerMessages(Program& p, const std::string& alias);
+
+// Rewrites messages.dat without the messages addressed to any of `aliases`,
+// in one pass.
+void PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases);
+
+// After player.dat was saved: the messages of every player deleted since the
+// last save go from messages.dat (none to purge without a message file).
+void PurgeDeletedPlayers(Program& p);
 
 }  // namespace velk

@@ -1,7 +1,12 @@
 #include "roster/message_purge.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
@@ -13,71 +18,163 @@ namespace {
 constexpr char CtrlZ = 0x1A;
 constexpr std::string_view DeletedAliasMark = "f|x";
 
-// Where the line from `from` ends in `bytes`: at its CR or at `stop` (the
-// block's first Ctrl-Z, or its size), or npos when it runs on past the block.
-size_t LineEnd(std::string_view bytes, size_t from, size_t stop) {
-  const void* cr = std::memchr(bytes.data() + from, '\r', stop - from);
-  if (cr) return static_cast<size_t>(static_cast<const char*>(cr) - bytes.data());
-  return stop < bytes.size() ? stop : std::string_view::npos;
+// A bit for every CR among the 64 bytes at `p`; `ctrlZ` gets one for every
+// Ctrl-Z.
+uint64_t CrMask64(const char* p, uint64_t& ctrlZ) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), z = _mm_set1_epi8(CtrlZ);
+  uint64_t mask = 0;
+  ctrlZ = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) << (16 * k);
+    ctrlZ |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, z)))) << (16 * k);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  ctrlZ = 0;
+  for (int k = 0; k < 64; ++k) {
+    mask |= static_cast<uint64_t>(p[k] == '\r') << k;
+    ctrlZ |= static_cast<uint64_t>(p[k] == CtrlZ) << k;
+  }
+  return mask;
+#endif
 }
 
-class Purge {
- public:
-  Purge(RecordReader& in, RecordWriter& out, std::string_view alias)
-      : in_(in), out_(out), alias_(alias), mention_("f" + std::string(alias)) {}
+// True when the line made of `head` and `rest` is one of `lines`; the
+// lengths are compared first, so most lines cost nothing more.
+bool OneOf(const std::vector<std::string>& lines, std::string_view head, std::string_view rest) {
+  const size_t size = head.size() + rest.size();
+  for (const std::string& x : lines) {
+    if (x.size() == size && std::string_view(x).substr(0, head.size()) == head &&
+        std::string_view(x).substr(head.size()) == rest)
+      return true;
+  }
+  return false;
+}
 
-  void Run() {
-    for (;;) {
-      std::string_view block = in_.Unread();
-      if (block.empty()) return AtFileEnd();
-      if (!Scan(block)) return;
+}  // namespace
+
+MessagePurge::MessagePurge(RecordReader& in, RecordWriter& out, const std::vector<std::string>& aliases)
+    : in_(in), out_(out), aliases_(aliases) {
+  for (const std::string& alias : aliases_) {
+    mentions_.push_back("f" + alias);
+    longest_ = std::max(longest_, alias.size() + 1);
+  }
+  matchLength_.assign(longest_ + 1, 0);
+  for (const std::string& alias : aliases_) matchLength_[alias.size()] = matchLength_[alias.size() + 1] = 1;
+}
+
+// The mark is made first; the marked line is then tested like any other.
+// Most lines have a length no alias or mention has: they are kept at once.
+[[gnu::always_inline]] inline MessagePurge::Kind MessagePurge::Classify(std::string_view head,
+                                                                      std::string_view rest) const {
+  const size_t size = head.size() + rest.size();
+  if (size > longest_ || matchLength_[size] == 0) return Kind::Kept;
+  if (OneOf(mentions_, head, rest)) return OneOf(aliases_, DeletedAliasMark, {}) ? Kind::Dropped : Kind::Marked;
+  return OneOf(aliases_, head, rest) ? Kind::Dropped : Kind::Kept;
+}
+
+// Finds the CRs and the first Ctrl-Z of `block`, the reader's unread bytes,
+// unless they are known already.
+void MessagePurge::Survey(std::string_view block) {
+  blockFrom_ = in_.Position();
+  const off_t to = blockFrom_ + static_cast<off_t>(block.size());
+  if (blockFrom_ >= surveyFrom_ && to <= surveyTo_) return;
+  surveyFrom_ = blockFrom_;
+  surveyTo_ = to;
+  ctrlZAt_ = -1;
+  crBits_.resize((block.size() + 63) / 64);
+  for (size_t i = 0; i < block.size(); i += 64) {
+    uint64_t ctrlZ = 0, cr = 0;
+    if (i + 64 <= block.size()) {
+      cr = CrMask64(block.data() + i, ctrlZ);
+    } else {
+      for (size_t k = i; k < block.size(); ++k) {
+        cr |= static_cast<uint64_t>(block[k] == '\r') << (k - i);
+        ctrlZ |= static_cast<uint64_t>(block[k] == CtrlZ) << (k - i);
+      }
+    }
+    crBits_[i / 64] = cr;
+    if (ctrlZ != 0 && ctrlZAt_ < 0) ctrlZAt_ = blockFrom_ + static_cast<off_t>(i + __builtin_ctzll(ctrlZ));
+  }
+}
+
+// Where the line from `from` ends in `block`: at its CR or at the file's
+// first Ctrl-Z, or npos when it runs on past the block.
+[[gnu::always_inline]] inline size_t MessagePurge::LineEnd(std::string_view block, size_t from) const {
+  const size_t skip = static_cast<size_t>(blockFrom_ - surveyFrom_);   // bits before the block
+  const size_t ctrlZ = ctrlZAt_ >= blockFrom_ ? static_cast<size_t>(ctrlZAt_ - blockFrom_) : std::string_view::npos;
+  const size_t limit = std::min(block.size(), ctrlZ);
+  size_t at = skip + from;
+  uint64_t bits = at / 64 < crBits_.size() ? crBits_[at / 64] & (~uint64_t{0} << (at % 64)) : 0;
+  for (size_t word = at / 64; word * 64 < skip + limit; bits = ++word < crBits_.size() ? crBits_[word] : 0) {
+    if (bits != 0) {
+      const size_t cr = word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) - skip;
+      return cr < limit ? cr : ctrlZ;
     }
   }
+  return ctrlZ;
+}
 
- private:
-  // Where the scan stands, also between two blocks.
-  enum class State {
-    LineStart,  // before the first byte of a line
-    Undecided,  // in a line still short enough to be the alias or the mention (head_)
-    Keeping,    // in a line known to be kept, its bytes so far written or spanned
-    KeptCr,     // after the CR of a kept line: its LF follows, or one is added
-    MarkedCr,   // after the CR of a line written as the mark: an LF after it goes
-  };
-  enum class Kind { Kept, Marked, Dropped };
-
-  // The line made of `head` and `rest`, compared whole with the alias and
-  // the mention. The mark is made first; the marked line is then tested
-  // like any other.
-  Kind Classify(std::string_view head, std::string_view rest) const {
-    auto is = [&](std::string_view x) {
-      return head.size() + rest.size() == x.size() && x.substr(0, head.size()) == head && x.substr(head.size()) == rest;
-    };
-    if (is(mention_)) return alias_ == DeletedAliasMark ? Kind::Dropped : Kind::Marked;
-    return is(alias_) ? Kind::Dropped : Kind::Kept;
+// From the start of a line at `from`: passes over the lines that are kept
+// as they stand, the common case (ended by CR LF before any Ctrl-Z, with a
+// length no alias or mention has), and returns where the first line that
+// needs more starts (or the end of the block).
+size_t MessagePurge::SkipKeptLines(std::string_view block, size_t from) const {
+  const size_t skip = static_cast<size_t>(blockFrom_ - surveyFrom_);
+  const size_t limit =
+      ctrlZAt_ >= blockFrom_ ? std::min(block.size(), static_cast<size_t>(ctrlZAt_ - blockFrom_)) : block.size();
+  size_t word = (skip + from) / 64;
+  if (word >= crBits_.size()) return from;
+  uint64_t bits = crBits_[word] & (~uint64_t{0} << ((skip + from) % 64));
+  for (;;) {
+    while (bits == 0) {
+      if (++word >= crBits_.size()) return from;
+      bits = crBits_[word];
+    }
+    const size_t cr = word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) - skip;
+    bits &= bits - 1;
+    if (cr >= limit || cr + 1 >= block.size() || block[cr + 1] != '\n') return from;
+    const size_t length = cr - from;
+    if (length <= longest_ && matchLength_[length] != 0) return from;
+    from = cr + 2;
   }
+}
 
-  bool Scan(std::string_view block);
-  void AtFileEnd();
-  void DropMessage();
-  void CopyRest();
+// Reads past one whole line as SkipLineField does, through the line ends
+// found in the block where the line ends in it.
+void MessagePurge::SkipLine() {
+  const std::string_view block = in_.Unread();
+  if (!block.empty() && block[0] != CtrlZ) {
+    Survey(block);
+    const size_t end = LineEnd(block, 0);
+    if (end != std::string_view::npos && block[end] == '\r') {
+      // CR LF within the block, the common case, goes with the line.
+      const bool lf = end + 1 < block.size() && block[end + 1] == '\n';
+      in_.Consume(lf ? end + 2 : end);
+      if (!lf) in_.SkipLineEnd();
+      return;
+    }
+  }
+  in_.SkipLineField();
+}
 
-  RecordReader& in_;
-  RecordWriter& out_;
-  std::string_view alias_;
-  std::string mention_;   // the longest line that can match
-  State state_ = State::LineStart;
-  std::string head_;      // the start of an undecided line from earlier blocks
-};
+void MessagePurge::Stream() {
+  while (!ended_) {
+    std::string_view block = in_.Unread();
+    if (block.empty() || !Scan(block)) return;
+  }
+}
 
 // Scans one block, which starts at the reader's position. Kept bytes gather
 // as one span of the block, [span, i), written in one piece when something
 // else has to be written or the block ends. Returns false once the Ctrl-Z
-// that ends the file was met and the rest copied.
-bool Purge::Scan(std::string_view block) {
+// that ends the file was met.
+bool MessagePurge::Scan(std::string_view block) {
   size_t i = 0, span = 0, lineStart = 0;
-  // Only the first Ctrl-Z counts: the scan stops there.
-  const void* mark = std::memchr(block.data(), CtrlZ, block.size());
-  const size_t stop = mark ? static_cast<size_t>(static_cast<const char*>(mark) - block.data()) : block.size();
+  Survey(block);
   auto flush = [&](size_t end) {
     if (end > span) out_.WriteText(block.substr(span, end - span));
     span = end;
@@ -98,10 +195,12 @@ bool Purge::Scan(std::string_view block) {
         state_ = State::LineStart;
         continue;
       case State::LineStart:
+        i = SkipKeptLines(block, i);
+        if (i == block.size()) continue;
         if (block[i] == CtrlZ) {
           flush(i);
           in_.Consume(i);
-          CopyRest();
+          ended_ = true;
           return false;
         }
         lineStart = i;
@@ -111,11 +210,11 @@ bool Purge::Scan(std::string_view block) {
       case State::Keeping:
         break;
     }
-    const size_t end = LineEnd(block, i, stop);
+    const size_t end = LineEnd(block, i);
     if (end == std::string_view::npos) {
       if (state_ == State::Undecided) {
-        if (head_.size() + (block.size() - lineStart) > mention_.size()) {
-          // Longer than both: kept, and copied on in pieces.
+        if (head_.size() + (block.size() - lineStart) > longest_) {
+          // Longer than every alias and mention: kept, and copied on in pieces.
           out_.WriteText(head_);
           head_.clear();
           state_ = State::Keeping;
@@ -143,7 +242,7 @@ bool Purge::Scan(std::string_view block) {
       out_.EndRecordLine();
       span = end;
     } else {
-      out_.WriteText(head_);   // a line begun in an earlier block
+      if (!head_.empty()) out_.WriteText(head_);   // a line begun in an earlier block
       if (block[end] == CtrlZ) {
         flush(end);
         out_.EndRecordLine();
@@ -165,7 +264,7 @@ bool Purge::Scan(std::string_view block) {
 }
 
 // The file ended without a line end after the last line.
-void Purge::AtFileEnd() {
+void MessagePurge::Finish() {
   switch (state_) {
     case State::Undecided:
       switch (Classify(head_, {})) {
@@ -192,27 +291,16 @@ void Purge::AtFileEnd() {
     case State::MarkedCr:
       break;
   }
+  head_.clear();
+  state_ = State::LineStart;
 }
 
 // At the line end of an alias line: the rest of the message goes.
-void Purge::DropMessage() {
+void MessagePurge::DropMessage() {
   in_.SkipLineEnd();
-  in_.SkipLineField();
+  SkipLine();
   const double count = in_.ReadNumberField();
-  for (double n = 1; n <= count; ++n) in_.SkipLineField();
+  for (double n = 1; n <= count; ++n) SkipLine();
 }
-
-// The game stops reading at a Ctrl-Z too; whatever lies behind one is not
-// ours to drop, so it is kept byte for byte.
-void Purge::CopyRest() {
-  for (std::string_view rest = in_.Unread(); !rest.empty(); rest = in_.Unread()) {
-    out_.WriteText(rest);
-    in_.Consume(rest.size());
-  }
-}
-
-}  // namespace
-
-void PurgeMessages(RecordReader& in, RecordWriter& out, std::string_view alias) { Purge(in, out, alias).Run(); }
 
 }  // namespace velk

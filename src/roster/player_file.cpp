@@ -1,13 +1,19 @@
 #include "roster/player_file.h"
 
+#include "program/known_files.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/number_text.h"
 #include "recordfile/record_writer.h"
+#include "roster/roster_merge.h"
 
 namespace velk {
 
+namespace {
+constexpr const char* PlayerFile = "player.dat";
+}  // namespace
+
 void CreateEmptyPlayerFile(Program& p) {
-  RecordWriter out(p.gameDir, "player.dat");
+  RecordWriter out(p.gameDir, PlayerFile);
   out.WriteNumberLine(0, SingleDigits);
   out.Commit();
 }
@@ -26,21 +32,32 @@ void ReadRoster(RecordReader& in, PlayerRoster& r) {
   }
 }
 
-void LoadRoster(Program& p) {
-  RecordReader in(p.gameDir, "player.dat");
-  ReadRoster(in, p.roster);
-  RememberFile(p, "player.dat");
-}
-
-void SaveRoster(Program& p) {
-  const PlayerRoster& r = p.roster;
-  RecordWriter out(p.gameDir, "player.dat");
+void WriteRoster(const PlayerRoster& r, RecordWriter& out) {
   out.WriteNumberLine(r.playerCount, SingleDigits);
   for (int player = 1; player <= r.playerCount; ++player) {
     for (int field = 1; field <= PlayerTextFields; ++field) out.WriteTextLine(r.playerText[player][field]);
     for (int field = 1; field <= PlayerStatFields; ++field) out.WriteNumberLine(r.playerStats[player][field], StatDigits);
   }
-  out.Commit();
+}
+
+void LoadRoster(Program& p) { ReadRoster(*ReadKnownFile(p, PlayerFile), p.roster); }
+
+void SaveRoster(Program& p) {
+  WriteKnownFile(p, PlayerFile, [&](RecordWriter& out) { WriteRoster(p.roster, out); });
+  // The file now holds the roster as it is: each row is its own file row.
+  for (int row = 0; row < static_cast<int>(p.roster.fileRow.size()); ++row) p.roster.fileRow[row] = row;
+}
+
+MergeReport MergeRosterFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {
+  PlayerRoster base, onDisk;
+  ReadRoster(*ReaderOver(p, PlayerFile, disk), onDisk);
+  const KnownFile& known = p.knownFiles[PlayerFile];
+  if (known.exists) {
+    ReadRoster(*ReaderOver(p, PlayerFile, known.bytes), base);
+  } else {
+    base.Reset(0);   // the file appeared since it was looked for
+  }
+  return MergeRoster(base, p.roster, onDisk, ask);
 }
 
 }  // namespace velk

@@ -1,8 +1,13 @@
 #include "settings/general_config.h"
 
 #include "console/help_page.h"
+#include "program/known_files.h"
+#include "recordfile/file_system.h"
 #include "recordfile/number_text.h"
+#include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
+#include "settings/settings_files.h"
+#include "settings/settings_merge.h"
 
 namespace velk {
 
@@ -70,13 +75,32 @@ void RunGeneralConfig(Program& p) {
   p.flags.fightsDirty = 1;
 }
 
+namespace {
+constexpr const char* FightsFile = "fights.dat";
+}  // namespace
+
 void WriteFightsFile(Program& p) {
-  RecordWriter out(p.gameDir, "fights.dat");
-  out.WriteNumber(p.settings.forestFightsPerDay, SingleDigits);
-  out.WriteZoneGap();
-  out.WriteNumber(p.settings.playerFightsPerDay, SingleDigits);
-  out.EndRecordLine();
-  out.Commit();
+  WriteKnownFile(p, FightsFile, [&](RecordWriter& out) {
+    out.WriteNumber(p.settings.forestFightsPerDay, SingleDigits);
+    out.WriteZoneGap();
+    out.WriteNumber(p.settings.playerFightsPerDay, SingleDigits);
+    out.EndRecordLine();
+  });
+}
+
+MergeReport MergeFightsFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {
+  // Where the run found no file, it worked from the defaults.
+  Settings base, onDisk;
+  SetDefaultSettings(base);
+  const KnownFile& known = p.knownFiles[FightsFile];
+  if (known.exists) ReadFightsFile(*ReaderOver(p, FightsFile, known.bytes), base);
+  ReadFightsFile(*ReaderOver(p, FightsFile, disk), onDisk);
+  MergeReport report;
+  MergeSetting(base.forestFightsPerDay, p.settings.forestFightsPerDay, onDisk.forestFightsPerDay,
+               "Forest fights per day", FightsFile, ask, report);
+  MergeSetting(base.playerFightsPerDay, p.settings.playerFightsPerDay, onDisk.playerFightsPerDay,
+               "Player fights per day", FightsFile, ask, report);
+  return report;
 }
 
 }  // namespace velk

@@ -1,4 +1,5 @@
 #pragma once
+#include "program/merge.h"
 #include "program/program.h"
 
 namespace velk {
@@ -10,5 +11,8 @@ void ToggleFossil(Program& p);
 bool LockedFileDue(const Program& p);
 // Writes locked.dat; SaveAll calls it only when LockedFileDue.
 void WriteLockedFile(Program& p);
+// Merges the two values in memory with `disk`, the bytes another program
+// left in locked.dat (or that it wrote where there was none).
+MergeReport MergeLockedFile(Program& p, const std::string& disk, const AskKeepOurs& ask);
 
 }  // namespace velk

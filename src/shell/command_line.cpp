@@ -1,10 +1,13 @@
 #include "shell/command_line.h"
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "backup/backup_run.h"
+#include "backup/restore.h"
 #include "commands/commands.h"
 #include "shell/clock.h"
 
@@ -18,6 +21,7 @@ const char* const Usage =
     "       velkedit [-C DIR] import players FILE [--format json|csv]\n"
     "       velkedit [-C DIR] check\n"
     "       velkedit [-C DIR] reset --yes\n"
+    "       velkedit [-C DIR] restore [RUN [--yes]]\n"
     "       velkedit --help | --version\n"
     "\n"
     "The sysop's editor for the VELK game: edits the player roster, monster\n"
@@ -40,6 +44,8 @@ const char* const Usage =
     "            and line; exit status 1 when there is any\n"
     "  reset     the complete reset: deletes the game's state files and every\n"
     "            player; only with --yes\n"
+    "  restore   lists the backup runs kept in velkbak/; with RUN puts that\n"
+    "            run's files back, after asking (--yes: without asking)\n"
     "\n"
     "See velkedit(1) for the manual.\n";
 
@@ -95,7 +101,8 @@ std::optional<ExportedData> ExportedOf(const std::string& word) {
   return std::nullopt;
 }
 
-Platform CommandPlatform() { return Platform{TodayFromClock}; }
+// The commands keep what they replace or delete, as the editor does.
+Platform CommandPlatform() { return Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())}; }
 
 // The command the words name, or nothing when they name none correctly.
 std::function<int()> CommandOf(const Arguments& a) {
@@ -115,6 +122,13 @@ std::function<int()> CommandOf(const Arguments& a) {
   if (w[0] == "check" && w.size() == 1 && !options) return [] { return CheckCommand(".", std::cout); };
   if (w[0] == "reset" && w.size() == 1 && !a.format) {
     return [yes = a.yes] { return ResetCommand(".", yes, CommandPlatform(), std::cout, std::cerr); };
+  }
+  if (w[0] == "restore" && w.size() == 1 && !options) return [] { return ListBackupRuns(".", std::cout, std::cerr); };
+  if (w[0] == "restore" && w.size() == 2 && !a.format) {
+    return [run = w[1], yes = a.yes] {
+      BackupRun keep(RunStampFromClock());
+      return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep);
+    };
   }
   return {};
 }
@@ -159,7 +173,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   result.command = CommandOf(*a);
   if (!result.command) {
     const std::string& name = a->words[0];
-    const bool known = name == "export" || name == "import" || name == "check" || name == "reset";
+    const bool known = name == "export" || name == "import" || name == "check" || name == "reset" || name == "restore";
     result.exitStatus = UsageError(known ? "wrong arguments for " + name : "unknown command " + name);
   }
   return result;

@@ -1,7 +1,7 @@
 #pragma once
 // The command line. With no command the editor opens on the game directory;
-// the commands for scripts (export, import, check, reset) do their work
-// without the screen. -C DIR names the game directory for all of them.
+// the commands for scripts (export, import, check, reset, restore) do their
+// work without the screen. -C DIR names the game directory for all of them.
 #include <filesystem>
 #include <functional>
 #include <string>

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "backup/backup_run.h"
 #include "console/console.h"
 #include "console/terminal_text.h"
 #include "console/tty_terminal.h"
@@ -141,7 +142,8 @@ int main(int argc, char** argv) {
   try {
     terminal = OpenTerminal(commandLine.charset, note);
     console = std::make_unique<Console>(*terminal, terminal.get());
-    RunEditor(*console, std::filesystem::current_path(), Platform{TodayFromClock});
+    RunEditor(*console, std::filesystem::current_path(),
+              Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())});
   } catch (...) {
     status = EndRun(std::current_exception(), terminal.get(), console.get());
   }

@@ -1,48 +1,117 @@
 #include "shell/save.h"
 
+#include <optional>
+#include <utility>
+
+#include "backup/backup_run.h"
 #include "monsters/monster_file.h"
+#include "recordfile/fatal_error.h"
+#include "recordfile/file_system.h"
+#include "recordfile/record_reader.h"
+#include "roster/delete_player.h"
 #include "roster/player_file.h"
 #include "settings/general_config.h"
 #include "settings/locked_baud.h"
+#include "shell/save_dialogue.h"
 
 namespace velk {
 
 namespace {
 
-// A file that another program changed since this run read it is not
-// overwritten silently: the operator decides, below the screen.
-bool MayOverwrite(Program& p, const std::string& name) {
-  auto known = p.knownFiles.find(name);
-  if (known == p.knownFiles.end() || known->second == StampOf(p.gameDir, name)) return true;
-  Console& c = p.console;
-  uint8_t attr = c.screen.attr;
-  c.SetColor(12);
-  c.PrintText(name + " was changed by another program since it was loaded.");
-  c.NewLine();
-  c.PrintText("Overwrite it? (y/N)");
-  c.NewLine();
-  const bool overwrite = c.WaitKey() == "Y";
-  c.screen.attr = attr;
-  return overwrite;
+// Another program changing the file again and again while the save merges
+// it: after this many merges the save writes what it has.
+constexpr int MergeRounds = 10;
+
+// A data file the save writes: its writer and its merge.
+struct SavedFile {
+  const char* name;
+  void (*write)(Program&);
+  MergeReport (*merge)(Program&, const std::string&, const AskKeepOurs&);
+};
+
+constexpr SavedFile PlayerFile{"player.dat", SaveRoster, MergeRosterFile};
+
+std::optional<std::string> DiskBytes(const Program& p, const char* name) {
+  if (!FileExists(p.gameDir, name)) return std::nullopt;
+  return ReadFileBytes(p.gameDir, name);
 }
 
-void SaveFile(Program& p, const std::string& name, void (*write)(Program&)) {
-  if (!MayOverwrite(p, name)) return;
-  write(p);
-  RememberFile(p, name);
+void Add(MergeReport& into, const MergeReport& more) {
+  into.changedThere += more.changedThere;
+  into.added += more.added;
+  into.gone += more.gone;
+  into.notes.insert(into.notes.end(), more.notes.begin(), more.notes.end());
+}
+
+// Brings the changes another program made to the file since this run read
+// or wrote it into memory; true when there were any.
+bool MergeWithDisk(Program& p, const SavedFile& file, SaveDialogue& dialogue, MergeReport& report) {
+  bool merged = false;
+  for (int round = 0; round < MergeRounds; ++round) {
+    KnownFile& known = p.knownFiles[file.name];
+    const std::optional<std::string> disk = DiskBytes(p, file.name);
+    if (!disk) {
+      if (known.exists) report.notes.push_back(std::string(file.name) + " was gone from disk: written anew.");
+      return merged || known.exists;
+    }
+    if (known.exists && *disk == known.bytes) return merged;
+    merged = true;
+    try {
+      Add(report, file.merge(p, *disk, [&](const Conflict& c) { return dialogue.KeepOurs(c); }));
+    } catch (const FatalError& e) {
+      // Nothing to merge with: the editor's version is written, and the
+      // one on disk is kept in the backup.
+      report.notes.push_back(std::string(file.name) + " on disk cannot be read (Error " +
+                             std::to_string(e.number) + "): written from the editor.");
+      return true;
+    }
+    // Memory now holds the merge; the disk's version is what it was made from.
+    known = KnownFile{true, *disk};
+  }
+  return merged;
+}
+
+// True when a merge brought something in or has something to say: other
+// bytes with the same values (numbers in another form, say) merge silently.
+bool Worth(const MergeReport& r) { return r.changedThere + r.added + r.gone > 0 || !r.notes.empty(); }
+
+void SaveFile(Program& p, const SavedFile& file, SaveDialogue& dialogue, std::vector<FileReport>& reports) {
+  MergeReport report;
+  if (MergeWithDisk(p, file, dialogue, report) && Worth(report)) reports.push_back({file.name, std::move(report)});
+  KeepBackup(p, file.name);
+  file.write(p);
 }
 
 }  // namespace
 
-void SavePlayerFile(Program& p) { SaveFile(p, "player.dat", SaveRoster); }
+std::vector<std::string> SavePlayerFile(Program& p) {
+  SaveDialogue dialogue(p.console);
+  std::vector<FileReport> reports;
+  SaveFile(p, PlayerFile, dialogue, reports);
+  std::vector<std::string> lines;
+  for (const FileReport& r : reports) {
+    lines.push_back(MergedLine(r));
+    lines.insert(lines.end(), r.merged.notes.begin(), r.merged.notes.end());
+  }
+  return lines;
+}
 
 void SaveAll(Program& p) {
+  Console& c = p.console;
+  const uint8_t attr = c.screen.attr;
+  SaveDialogue dialogue(c);
+  std::vector<FileReport> reports;
   // Every writer commits before it returns, so no file stays open between
   // the steps.
-  if (LockedFileDue(p)) SaveFile(p, "locked.dat", WriteLockedFile);
-  if (p.flags.playersDirty == 1) SavePlayerFile(p);
-  if (p.flags.monstersDirty == 1) SaveFile(p, "monster.dat", SaveMonsterFile);
-  if (p.flags.fightsDirty == 1) SaveFile(p, "fights.dat", WriteFightsFile);
+  if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports);
+  if (p.flags.playersDirty == 1) SaveFile(p, PlayerFile, dialogue, reports);
+  if (p.flags.monstersDirty == 1) SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports);
+  if (p.flags.fightsDirty == 1) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports);
+  // The players deleted are gone from player.dat now: their messages go
+  // last, so a message file that cannot be purged loses no other change.
+  PurgeDeletedPlayers(p);
+  if (!reports.empty()) dialogue.Report(reports);
+  c.screen.attr = attr;
 }
 
 }  // namespace velk

@@ -1,14 +1,21 @@
 #pragma once
+#include <string>
+#include <vector>
+
 #include "program/program.h"
 
 namespace velk {
 
 // Writes locked.dat by its rule, then player.dat, monster.dat and fights.dat
-// as their flags ask.
+// as their flags ask, each merged with what another program changed on disk
+// meanwhile and kept in the backup before it is replaced; then purges the
+// messages of the players deleted. Says below the screen what was merged.
 void SaveAll(Program& p);
 
 // The player file's step of SaveAll, with every rule it applies to a file
-// (a file changed on disk since it was read is not overwritten unasked).
-void SavePlayerFile(Program& p);
+// (merged with a change on disk, kept in the backup), for the commands: what
+// was merged comes back as lines of text, and a question about a value
+// changed on both sides ends the command before anything is written.
+std::vector<std::string> SavePlayerFile(Program& p);
 
 }  // namespace velk

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "program/exits.h"
+#include "program/known_files.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
 #include "settings/settings_files.h"
@@ -8,17 +9,25 @@
 
 namespace velk {
 
+namespace {
+
+// A settings file that a save may replace: its bytes are remembered for a
+// later merge with what another program makes of it meanwhile.
+void ReadKnownSettingsFile(Program& p, const char* name, SettingsReader read) {
+  if (FileExists(p.gameDir, name)) read(*ReadKnownFile(p, name), p.settings);
+}
+
+}  // namespace
+
 // In the order of the start-up sequence: the player file is created (when
 // missing) between the time file and the locked baud file.
 void LoadSettings(Program& p) {
   Settings& s = p.settings;
   SetDefaultSettings(s);
-  ReadSettingsFileIfThere(p.gameDir, "fights.dat", ReadFightsFile, s);
+  ReadKnownSettingsFile(p, "fights.dat", ReadFightsFile);
   ReadSettingsFileIfThere(p.gameDir, "time.dat", ReadTimeFile, s);
   if (!FileExists(p.gameDir, "player.dat")) CreateEmptyPlayerFile(p);
-  ReadSettingsFileIfThere(p.gameDir, "locked.dat", ReadLockedFile, s);
-  RememberFile(p, "fights.dat");
-  RememberFile(p, "locked.dat");
+  ReadKnownSettingsFile(p, "locked.dat", ReadLockedFile);
   ReadSettingsFileIfThere(p.gameDir, "compplay.dat", ReadCompPlayFile, s);
 }
 

@@ -212,25 +212,45 @@ TEST(Import, CsvAsSpreadsheetsWriteIt) {
   EXPECT_EQ(r.playerStats[1][3], 3);
 }
 
-TEST(Import, ChangedOnDiskSinceReadWritesNothing) {
-  CommandHarness h;
-  h.WriteRoster(2);
-  CommandProgram command(h.base, h.platform);
-  LoadRoster(command.program);
-  // The game rewrites the file between the import's read and its save.
-  WriteBytes(h.File("player.dat"), " 0 \r\n");
-  std::vector<PlayerRow> rows(1);
-  rows[0].text[RealName] = "New";
-  EXPECT_EQ(SaveImportedPlayers(command.program, rows, h.out, h.err), 1);
-  EXPECT_EQ(h.err.str(), "velkedit import: player.dat was changed by another program during the import;"
-                         " nothing was written (run the import again)\n");
-  EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
+// Another program changes player.dat between the import's read and its
+// save: the import merges with it as the editor's save does, players matched
+// by real name. A value both changed cannot be asked about without a
+// terminal: then nothing is written.
+TEST(Import, ChangedOnDiskSinceReadIsMergedOrWritesNothing) {
+  for (bool both : {false, true}) {
+    SCOPED_TRACE(both ? "the same value changed on both sides" : "different values changed");
+    CommandHarness h;
+    h.WriteRoster(2);
+    CommandProgram command(h.base, h.platform);
+    LoadRoster(command.program);
+    const PlayerRoster read = command.program.roster;
+    // The import: player 2 only, with new experience.
+    std::vector<PlayerRow> rows(1);
+    rows[0].text = read.playerText[2];
+    rows[0].stats = read.playerStats[2];
+    rows[0].stats[Experience] = 7;
+    // Meanwhile the game changes player 2 and rewrites the file.
+    PlayerRoster& game = h.program.roster;
+    game = read;
+    game.playerStats[2][both ? Experience : Strength] = 9;
+    SaveRoster(h.program);
+    const std::string onDisk = ReadBytes(h.File("player.dat"));
 
-  // Unchanged since the read, the same step writes.
-  CommandProgram again(h.base, h.platform);
-  LoadRoster(again.program);
-  EXPECT_EQ(SaveImportedPlayers(again.program, rows, h.out, h.err), 0);
-  EXPECT_EQ(ReadBytes(h.File("player.dat")).substr(0, 10), " 1 \r\nNew\r\n");
+    const int status = SaveImportedPlayers(command.program, rows, h.out, h.err);
+    if (both) {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(h.err.str().find("nothing was written (run the import again)"), std::string::npos) << h.err.str();
+      EXPECT_EQ(ReadBytes(h.File("player.dat")), onDisk);
+      continue;
+    }
+    EXPECT_EQ(status, 0) << h.err.str();
+    EXPECT_NE(h.err.str().find("player.dat had changed on disk: merged"), std::string::npos) << h.err.str();
+    LoadRoster(h.program);
+    ASSERT_EQ(h.program.roster.playerCount, 1) << "player 1, not imported, is deleted";
+    EXPECT_EQ(h.program.roster.playerText[1], read.playerText[2]);
+    EXPECT_EQ(h.program.roster.playerStats[1][Experience], 7);
+    EXPECT_EQ(h.program.roster.playerStats[1][Strength], 9);
+  }
 }
 
 TEST(Import, ReplacesAPlayerFileTooDamagedToLoad) {

@@ -4,6 +4,7 @@
 #include "door/play_as.h"
 #include "program/exits.h"
 #include "recordfile/fatal_error.h"
+#include "roster/player_file.h"
 #include "support/test_support.h"
 
 namespace velk::test {
@@ -165,11 +166,12 @@ TEST(PlayAs, NoDropFileSavesShowsTheErrorAndReturns) {
 
 TEST(PlayAs, SavesBeforeTheDropFileIsWritten) {
   Harness h;
+  WriteBytes(h.File("player.dat"), " 0 \r\n");
+  LoadRoster(h.program);
   OnePlayer(h, "New Name");
   h.program.flags.playersDirty = 1;
   h.program.flags.changesPending = 1;
   MakeGame(h.File("velk.exe"));
-  WriteBytes(h.File("player.dat"), " 0 \r\n");
   WriteBytes(h.File("dorinfo1.def"), "read-only");
   fs::permissions(h.File("dorinfo1.def"), fs::perms::owner_read);
   h.keys.Type("y");
@@ -182,10 +184,11 @@ TEST(PlayAs, SavesBeforeTheDropFileIsWritten) {
 
 TEST(PlayAs, SavedRosterAndDropFileBothWrittenBeforeTheStart) {
   Harness h;
+  WriteBytes(h.File("player.dat"), " 0 \r\n");
+  LoadRoster(h.program);
   OnePlayer(h, "New Name");
   h.program.flags.playersDirty = 1;
   MakeGame(h.File("velk.exe"));
-  WriteBytes(h.File("player.dat"), " 0 \r\n");
   WriteBytes(h.File("door.sys"), "");
   h.keys.Type("y");
   PlayExpectingStart(h);

@@ -4,7 +4,7 @@
 # without write bits (error 75), and a missing BBS directory for the batch
 # file wizard (error 76).
 # Each run must end with that error, status 1, and the old files byte for
-# byte as they were, with no temporary file left.
+# byte as they were (a backup of them aside), with no temporary file left.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 source "$(dirname "$0")/lib/game.sh"
@@ -27,7 +27,8 @@ expect_error() {
   local number=$1 game=$2 copy=$3 what=$4
   [ "$status" = 1 ] || fail "$what: exit status $status"
   grep -q "Error $number " <<<"$stderr" || fail "$what: stderr is: $stderr"
-  diff -r "$copy" "$game" >/dev/null || fail "$what: the files changed"
+  # The save keeps each file in velkbak before it tries to replace it.
+  diff -r -x velkbak "$copy" "$game" >/dev/null || fail "$what: the files changed"
   [ -z "$(find "$game" -name '*.velktmp.*')" ] || fail "$what: a temporary file was left"
   echo "ok: $what -> Error $number"
 }

@@ -61,8 +61,8 @@ other_link() { ln -s "$1" "$2" && chown -h 65534:65534 "$2"; }
 
 # Another user's link at player.dat, to a copy of it outside: start-up
 # refuses to read through it; planted while the editor runs, the save
-# refuses to write through it (after asking whether to overwrite the file
-# that changed on disk).
+# refuses to read through it when it looks for changes on disk, and so
+# writes nothing.
 game="$dir/link-player"
 make_hostile_game "$game"
 cp "$game/player.dat" "$outside/players"
@@ -80,7 +80,7 @@ stop_server
 rm "$game/player.dat"
 cp "$outside/players" "$game/player.dat"
 run_editor "$game" "Player Editor|p" "Arrow keys move|do:plant_player_link" "Arrow keys move|q" "Quit|q" \
-  "Save changes?|y" "Overwrite it?|y"
+  "Save changes?|y"
 expect_error 75 "another user's link at player.dat planted during the run, on saving"
 same_file "$outside/players" "regular file root 644" "$dir/players.copy"
 stop_server
@@ -115,7 +115,7 @@ printf 'outside\r\n' >"$outside/work"
 cp -p "$outside/work" "$dir/work.copy"
 other_link "$outside/work" "$game/me010101.dat"
 run_editor "$game" "Player Editor|p" "Arrow keys move|@Right" "x; cmd #|!" "Are you sure you want to delete|y" \
-  "Ann Real|q" "Quit|q" "Save changes?|n"
+  "Ann Real|q" "Quit|q" "Save changes?|y"
 [ "$status" = 0 ] || fail "the deletion with a planted work link ended with $status: $stderr"
 same_file "$outside/work" "regular file root 644" "$dir/work.copy"
 [ ! -e "$game/me010101.dat" ] && [ ! -L "$game/me010101.dat" ] || fail "the work file is left"
@@ -132,7 +132,8 @@ cp -p "$outside/messages" "$dir/messages.copy"
 rm "$game/messages.dat"
 other_link "$outside/messages" "$game/messages.dat"
 as_other sh -c "printf 'planted\r\n' >'$game/me010101.dat' && chmod 666 '$game/me010101.dat'"
-run_editor "$game" "Player Editor|p" "Arrow keys move|@Right" "x; cmd #|!" "Are you sure you want to delete|y"
+run_editor "$game" "Player Editor|p" "Arrow keys move|@Right" "x; cmd #|!" "Are you sure you want to delete|y" \
+  "Ann Real|q" "Quit|q" "Save changes?|y"
 expect_error 75 "another user's link at messages.dat beside their work file"
 same_file "$outside/messages" "regular file root 644" "$dir/messages.copy"
 stop_server
@@ -174,7 +175,7 @@ PY
 poller=$!
 for _ in $(seq 100); do [ -e "$dir/poll/started" ] && break; sleep 0.05; done
 run_editor "$game" "Player Editor|p" "Arrow keys move|@Right" "x; cmd #|!" "Are you sure you want to delete|y" \
-  "Ann Real|q" "Quit|q" "Save changes?|n"
+  "Ann Real|q" "Quit|q" "Save changes?|y"
 touch "$dir/poll/stop"
 wait "$poller"
 read -r tries leaked <"$dir/poll/result"

@@ -16,8 +16,8 @@ after the complete save (status 0) or, stopped before the save began, with
 
 Then three runs from outside, while the write of player.dat is held up for
 0.3 s: a kill -TERM, a hang-up (the terminal is closed), and a stop signal
-while a question of the save waits (player.dat was changed by another
-program since it was loaded): that file keeps the other program's contents.
+while a question of the save waits (another program changed the alias the
+sysop changed too): that file keeps the other program's contents.
 
 usage: save_under_signal.py <velkedit binary> <source dir>
 """
@@ -219,13 +219,16 @@ def main():
             calls = [line for line in f if re.match(r"\w+\(", line)]
         judge(game, status, calls, signal.SIGHUP, "hang-up during the save", expect_status=0)
 
-        # player.dat changed by another program: the save asks before it
-        # overwrites that file; a stop signal that came during the save of
-        # locked.dat ends the program at that question.
+        # Another program gave the first player an alias of its own, so the
+        # save asks which alias to keep before it writes player.dat; a stop
+        # signal that came during the save of locked.dat ends the program at
+        # that question.
         game = fresh("question")
         run = Run(binary, game, os.path.join(work, "question.log"),
                   ["-e", "inject=write:signal=TERM:when=1"])
-        changed = old["player.dat"] + b" 0 \r\n"
+        changed = old["player.dat"].replace(b"\r\nThornwick\r\n", b"\r\nBramble\r\n", 1)
+        if changed == old["player.dat"]:
+            fail("the demo roster no longer holds the alias Thornwick")
         with open(os.path.join(game, "player.dat"), "wb") as f:
             f.write(changed)
         status, calls = run.save()

@@ -66,7 +66,7 @@ TEST_F(HostileDirectory, EveryDataFileRefusesAnotherUsersLink) {
       {"locked.dat", "WriteLockedFile", [](SaveHarness& a) { WriteLockedFile(a.program); }, 75},
       {"time.dat", "LoadSettings", Reads, 75},
       {"compplay.dat", "LoadSettings", Reads, 75},
-      {"messages.dat", "PurgePlayerMessages", [](SaveHarness& a) { PurgePlayerMessages(a.program, "Bob"); }, 75},
+      {"messages.dat", "PurgePlayerMessages", [](SaveHarness& a) { PurgePlayerMessages(a.program, {"Bob"}); }, 75},
       // A real name that a shell start-up file would run as a command.
       {"dorinfo1.def", "WriteDorinfoDropFile", [](SaveHarness& a) { WriteDorinfoDropFile(a.program, "x; cmd #"); }, 75},
       {"door.sys", "WriteDoorSysDropFile", [](SaveHarness& a) { WriteDoorSysDropFile(a.program, "x; cmd #"); }, 75},
@@ -119,14 +119,14 @@ TEST_F(HostileDirectory, AReplacedWorkFileTakesNothingFromWhatWasPlanted) {
   PlantLink(victim, game.path() / "me010101.dat", OtherUser);
   chmod((game.path() / "messages.dat").c_str(), 0640);
   SaveHarness first(game.path());
-  PurgePlayerMessages(first.program, "Bob");
+  PurgePlayerMessages(first.program, {"Bob"});
   EXPECT_EQ(ReadBytes(victim), "outside\r\n");
 
   WriteBytes(game.path() / "me010101.dat", "planted\r\n");
   ASSERT_EQ(chown((game.path() / "me010101.dat").c_str(), OtherUser, OtherGroup), 0);
   chmod((game.path() / "me010101.dat").c_str(), 0666);
   SaveHarness second(game.path());
-  PurgePlayerMessages(second.program, "Alias8");
+  PurgePlayerMessages(second.program, {"Alias8"});
   const EntryState messages = StateOf(game.path() / "messages.dat");
   EXPECT_EQ(messages.uid, 0u) << "the owner is the message file's, not the planted work file's";
   EXPECT_EQ(messages.mode & 07777, 0640u);

@@ -141,7 +141,7 @@ const std::vector<SavePath>& SavePaths() {
       {"WriteDorinfoDropFile", Nothing, [](SaveHarness& a) { WriteDorinfoDropFile(a.program, "New Caller"); }, {}, {}},
       {"WriteDoorSysDropFile", Nothing, [](SaveHarness& a) { WriteDoorSysDropFile(a.program, "New Caller"); }, {}, {}},
       {"RunBatchFileWizard", BatchKeys, [](SaveHarness& a) { RunBatchFileWizard(a.program); }, {}, {}},
-      {"PurgePlayerMessages", Nothing, [](SaveHarness& a) { PurgePlayerMessages(a.program, "Bob"); }, {},
+      {"PurgePlayerMessages", Nothing, [](SaveHarness& a) { PurgePlayerMessages(a.program, {"Bob"}); }, {},
        std::pair<std::string, std::string>{"me010101.dat", "messages.dat"}},
       {"CreateEmptyPlayerFile", Nothing, [](SaveHarness& a) { CreateEmptyPlayerFile(a.program); }, {}, {}},
       {"RunCompleteReset", ResetKeys, RunReset, {"player.dat"}, {}},

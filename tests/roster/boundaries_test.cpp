@@ -118,7 +118,7 @@ std::pair<int, std::string> Purge(const std::string& messages) {
   WriteBytes(h.File("messages.dat"), messages);
   int number = 0;
   try {
-    PurgePlayerMessages(h.program, "Bob");
+    PurgePlayerMessages(h.program, {"Bob"});
   } catch (const FatalError& e) {
     number = e.number;
   }
@@ -139,8 +139,9 @@ TEST(PurgeBoundaries, LongLinesLineEndsCtrlZAndCounts) {
        CrLf({"Ann", "d", " 1 ", big, "end"})},
       {"no line end after the last line", "keep\r\nlast", 0, "keep\r\nlast\r\n"},
       {"line feeds alone end no line: one line, kept", "Bob\nd\n 1 \nhi\n", 0, "Bob\nd\n 1 \nhi\n\r\n"},
-      {"what follows a Ctrl-Z is kept as it is", "keep\r\nBob\r\nd\r\n 1 \r\nhi\r\n\x1A" "after\r\nBob\r\n", 0,
-       "keep\r\n\x1A" "after\r\nBob\r\n"},
+      {"the file ends at a Ctrl-Z, as the game reads it", "keep\r\nBob\r\nd\r\n 1 \r\nhi\r\n\x1A" "after\r\nBob\r\n", 0,
+       "keep\r\n"},
+      {"a Ctrl-Z inside a kept line ends it", "keep\r\nha\x1A" "lf\r\nmore\r\n", 0, "keep\r\nha\r\n"},
       {"a fractional count drops its whole lines", CrLf({"Bob", "d", " 1.5 ", "gone", "kept"}), 0, CrLf({"kept"})},
       {"a negative count drops no text line", CrLf({"Bob", "d", "-3 ", "kept"}), 0, CrLf({"kept"})},
       {"a huge count runs into the end", CrLf({"keep", "Bob", "d", " 1E30 ", "a"}), InputPastEnd,

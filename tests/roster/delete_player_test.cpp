@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "recordfile/syscalls.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
+#include "shell/save.h"
 
 namespace velk::test {
 namespace {
@@ -69,7 +71,7 @@ const std::string Purged = CrLf({
     "tail",
 });
 
-TEST(DeletePlayer, QuestionAndMessagesPurged) {
+TEST(DeletePlayer, QuestionThenRemovedInMemoryAndPurgedByTheSave) {
   EditorHarness e;
   e.SetPlayers({"Ann", "Bob", "Cid", "Dee", "Eve"});
   WriteBytes(e.dir.path() / "messages.dat", Messages);
@@ -87,13 +89,14 @@ TEST(DeletePlayer, QuestionAndMessagesPurged) {
   EXPECT_EQ(ColorOf(asked, 22, 39), 12);
   EXPECT_EQ(Trimmed(e.log.shown[3], 5), "  Player's real name: Real 1") << "player 1 is shown after the deletion";
 
-  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Purged);
-  EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
-
   const PlayerRoster& r = e.program.roster;
   EXPECT_EQ(r.playerCount, 4);
   for (int f = 1; f <= PlayerStatFields; ++f) EXPECT_EQ(r.playerStats[2][f], e.Stats(5)[f]) << "field " << f;
-  SaveRoster(e.program);
+  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Messages) << "nothing is written before the save";
+
+  SaveAll(e.program);
+  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Purged);
+  EXPECT_EQ(NamesIn(e.dir.path()), (std::vector<std::string>{"messages.dat", "player.dat"}));
   LoadRoster(e.program);
   std::vector<std::string> order;
   for (int p = 1; p <= r.playerCount; ++p) order.push_back(r.playerText[p][RealName]);
@@ -105,7 +108,6 @@ TEST(DeletePlayer, QuestionAndMessagesPurged) {
 TEST(DeletePlayer, LastPlayerOfSeveral) {
   EditorHarness e;
   e.SetPlayers({"Ann", "Bob", "Cid"});
-  WriteBytes(e.dir.path() / "messages.dat", "");
   auto before = e.program.roster;
   e.keys.Add(LeftKey());
   e.keys.Type("!Y");
@@ -116,7 +118,6 @@ TEST(DeletePlayer, LastPlayerOfSeveral) {
   EXPECT_EQ(r.playerText[2], before.playerText[2]);
   EXPECT_EQ(r.playerStats[1], before.playerStats[1]);
   EXPECT_EQ(r.playerStats[2], before.playerStats[2]);
-  EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), "") << "an empty file stays empty";
 }
 
 TEST(DeletePlayer, AnyAnswerButYCancels) {
@@ -158,22 +159,9 @@ TEST(DeletePlayer, OnlyPlayerLeavesAnEmptyRoster) {
   EXPECT_EQ(Trimmed(e.log.shown[2], 5), "  Player's real name:") << "the empty player is shown";
   EXPECT_EQ(Trimmed(e.log.shown[2], 6), "  A) Player's alias:");
   EXPECT_EQ(Trimmed(e.log.shown[3], 23), "Are you sure you want to delete ? (y/N)") << "below the 22 rows of a dead player";
+  SaveAll(e.program);
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep"}));
-  SaveRoster(e.program);
   EXPECT_EQ(ReadBytes(e.dir.path() / "player.dat"), " 0 \r\n");
-}
-
-TEST(DeletePlayer, MissingMessageFileIsError53WithNothingWritten) {
-  EditorHarness e;
-  e.SetPlayers({"Ann", "Bob"});
-  e.keys.Type("!y");
-  try {
-    RunPlayerEditor(e.program);
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& err) {
-    EXPECT_EQ(err.number, 53);
-  }
-  EXPECT_TRUE(NamesIn(e.dir.path()).empty());
 }
 
 TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
@@ -183,7 +171,7 @@ TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
     e.SetPlayers({"Bob"});
     WriteBytes(e.dir.path() / "messages.dat", bytes);
     try {
-      PurgePlayerMessages(e.program, "Bob");
+      PurgePlayerMessages(e.program, {"Bob"});
       ADD_FAILURE() << "no error";
     } catch (const FatalError& err) {
       EXPECT_EQ(err.number, 62);
@@ -196,7 +184,7 @@ TEST(DeletePlayer, MessageFileEndingInsideADroppedMessageIsError62) {
 TEST(DeletePlayer, MessageFileNameInAnyCase) {
   EditorHarness e;
   WriteBytes(e.dir.path() / "MESSAGES.DAT", CrLf({"Bob", "Ann", " 0 ", "fBob"}));
-  PurgePlayerMessages(e.program, "Bob");
+  PurgePlayerMessages(e.program, {"Bob"});
   EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"MESSAGES.DAT"});
   EXPECT_EQ(ReadBytes(e.dir.path() / "MESSAGES.DAT"), CrLf({"f|x"}));
 }
@@ -207,7 +195,7 @@ TEST(DeletePlayer, MessageFileNameInAnyCase) {
 TEST(DeletePlayer, MarkedMentionIsTestedAsAMessageStart) {
   EditorHarness e;
   WriteBytes(e.dir.path() / "messages.dat", CrLf({"keep", "ff|x", "from", " 1 ", "gone", "f|x", "Ann", " 0 ", "end"}));
-  PurgePlayerMessages(e.program, "f|x");
+  PurgePlayerMessages(e.program, {"f|x"});
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep", "end"}));
 }
 
@@ -224,9 +212,9 @@ TEST(DeletePlayer, PurgeIsTheSameWhereverReadsEnd) {
       {"fBob\r\r\n", "f|x\r\n\r\n"},
       {"fBob\rBob\r\nx\r\n 0 \rkept", "f|x\r\nkept\r\n"},
       {"BobBobBob\r\nfBobx\r\nBo", "BobBobBob\r\nfBobx\r\nBo\r\n"},   // longer or shorter: kept
-      {"a\r\nfBob\x1A" "after\r\n", "a\r\nf|x\r\n\x1A" "after\r\n"},        // kept behind a Ctrl-Z
-      {"keep\x1A" "Bob\r\n", "keep\r\n\x1A" "Bob\r\n"},
-      {"\x1A", "\x1A"},
+      {"a\r\nfBob\x1A" "after\r\n", "a\r\nf|x\r\n"},   // the file ends at a Ctrl-Z
+      {"keep\x1A" "Bob\r\n", "keep\r\n"},
+      {"\x1A", ""},
       {"Bobby\r\nBob\r\nfrom", std::nullopt},
       {"keep\r\nBob", std::nullopt},
   };
@@ -238,7 +226,7 @@ TEST(DeletePlayer, PurgeIsTheSameWhereverReadsEnd) {
       sys::LimitReads(limit);
       int number = 0;
       try {
-        PurgePlayerMessages(e.program, "Bob");
+        PurgePlayerMessages(e.program, {"Bob"});
       } catch (const FatalError& err) {
         number = err.number;
       }
@@ -248,6 +236,69 @@ TEST(DeletePlayer, PurgeIsTheSameWhereverReadsEnd) {
       EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
     }
   }
+}
+
+// What another program does to messages.dat while the purge reads it,
+// done from a signal handler at the purge's first look at the file after
+// reading it to its end (the first status call once two reads were made).
+struct Meanwhile {
+  enum What { Append, Replace, Shorten } what = Append;
+  std::string bytes;
+  fs::path file, spare;
+  bool done = false;
+};
+Meanwhile meanwhile;
+
+void ActMeanwhile(int) {
+  if (meanwhile.done || sys::CallsMade(sys::Call::Read) < 2) return;
+  meanwhile.done = true;
+  if (meanwhile.what == Meanwhile::Replace) {
+    WriteBytes(meanwhile.spare, meanwhile.bytes);
+    fs::rename(meanwhile.spare, meanwhile.file);
+    return;
+  }
+  std::ofstream out(meanwhile.file, std::ios::binary | (meanwhile.what == Meanwhile::Append ? std::ios::app
+                                                                                            : std::ios::trunc));
+  out << meanwhile.bytes;
+}
+
+TEST(DeletePlayer, PurgeTakesInWhatTheGameWritesMeanwhile) {
+  const struct {
+    const char* what;
+    std::string before;
+    Meanwhile::What act;
+    std::string bytes;
+    std::string after;
+  } cases[] = {
+      {"a message appended: kept", CrLf({"Ann", "Cid", " 0 "}), Meanwhile::Append, CrLf({"Cid", "Ann", " 1 ", "hi"}),
+       CrLf({"Ann", "Cid", " 0 ", "Cid", "Ann", " 1 ", "hi"})},
+      {"a message to the deleted player appended: dropped", CrLf({"keep"}), Meanwhile::Append,
+       CrLf({"Bob", "Ann", " 1 ", "hi", "fBob"}), CrLf({"keep", "f|x"})},
+      {"the rest of a line appended: one line", "keep\r\nhal", Meanwhile::Append, "f a line\r\n",
+       CrLf({"keep", "half a line"})},
+      {"the rest of a dropped message appended: the purge starts over", CrLf({"keep", "Bob", "Cid"}),
+       Meanwhile::Append, CrLf({" 1 ", "bye", "more"}), CrLf({"keep", "more"})},
+      {"the file replaced: the purge starts over on the new one", CrLf({"old", "Bob", "Cid", " 0 "}),
+       Meanwhile::Replace, CrLf({"new", "Bob", "Ann", " 1 ", "hi", "end"}), CrLf({"new", "end"})},
+      {"the file cut shorter: the purge starts over", CrLf({"aaaa", "bbbb", "cccc", "dddd"}), Meanwhile::Shorten,
+       CrLf({"a", "Bob", "x", " 0 "}), CrLf({"a"})},
+  };
+  struct sigaction action {}, old {};
+  action.sa_handler = ActMeanwhile;
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditorHarness e;
+    WriteBytes(e.File("messages.dat"), c.before);
+    meanwhile = {c.act, c.bytes, e.File("messages.dat"), e.File("spare"), false};
+    sys::ArmFault({sys::Call::Stat, 1, 0, false, SIGUSR1});
+    PurgePlayerMessages(e.program, {"Bob"});
+    sys::DisarmFaults();
+    EXPECT_TRUE(meanwhile.done);
+    EXPECT_EQ(ReadBytes(e.File("messages.dat")), c.after);
+    EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
+  }
+  sigaction(SIGUSR1, &old, nullptr);
 }
 
 TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
@@ -266,7 +317,7 @@ TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
     WriteBytes(e.dir.path() / "messages.dat", bytes);
     sys::ArmFault({c.call, 1, c.err, true});
     try {
-      PurgePlayerMessages(e.program, "Bob");
+      PurgePlayerMessages(e.program, {"Bob"});
       ADD_FAILURE() << "no error";
     } catch (const FatalError& err) {
       EXPECT_EQ(err.number, c.number);
@@ -283,7 +334,7 @@ TEST(DeletePlayer, MessageFileKeepsItsPermissions) {
   WriteBytes(file, CrLf({"keep"}));
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::group_write);
-  PurgePlayerMessages(e.program, "Bob");
+  PurgePlayerMessages(e.program, {"Bob"});
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
 }
@@ -325,7 +376,7 @@ long PurgeGrowthKb(EditorHarness& e, const std::string& alias) {
     const long before = CurrentRssKb();
     long growth = -1;
     try {
-      PurgePlayerMessages(e.program, alias);
+      PurgePlayerMessages(e.program, {alias});
       growth = PeakRssKb() - before;
     } catch (...) {
     }

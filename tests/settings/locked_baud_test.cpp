@@ -3,6 +3,7 @@
 #include "settings/locked_baud.h"
 #include "shell/main_menu.h"
 #include "shell/save.h"
+#include "shell/startup.h"
 #include "support/test_support.h"
 
 namespace velk::test {
@@ -57,7 +58,9 @@ TEST(LockedBaud, SaveAllFollowsTheWriteRule) {
   }
   {
     Harness h;   // rate 0 with an existing file: rewritten
-    WriteBytes(h.File("locked.dat"), CrLf({" 38400 ", " 1 "}));
+    WriteBytes(h.File("locked.dat"), CrLf({" 38400 ", " 0 "}));
+    LoadSettings(h.program);
+    h.program.settings.lockedBaud = 0;
     h.program.settings.fossilEnabled = 1;
     SaveAll(h.program);
     EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 0 \r\n 1 \r\n");

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "../monsters/monster_fixture.h"
+#include "door/play_as.h"
+#include "monsters/monster_file.h"
 #include "program/exits.h"
+#include "roster/delete_player.h"
+#include "roster/player_editor.h"
 #include "roster/player_file.h"
+#include "shell/main_menu.h"
 #include "shell/save.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
@@ -9,66 +17,293 @@
 namespace velk::test {
 namespace {
 
-const std::string OtherProgramsRoster = " 1 \r\n" + CrLf({"Real", "Alias", "W", "A"}) +
-                                        CrLf({" 1 ", " 2 ", " 3 ", " 4 ", " 5 ", " 6 ", " 7 ", " 8 ", " 9 ",
-                                              " 10 ", " 11 ", " 12 ", " 13 ", " 14 ", " 15 ", " 16 ", " 17 "});
-
-// Loads an empty roster and FOSSIL on with the settings, as start-up does,
-// then lets another program rewrite player.dat.
-struct ChangedOnDiskHarness : Harness {
-  ChangedOnDiskHarness() {
-    WriteBytes(File("player.dat"), " 0 \r\n");
-    WriteBytes(File("locked.dat"), CrLf({" 2400 ", " 0 "}));
-    LoadSettings(program);
-    LoadRoster(program);
-    program.flags.changesPending = 1;
-    program.flags.playersDirty = 1;
-    program.settings.fossilEnabled = 1;
-    WriteBytes(File("player.dat"), OtherProgramsRoster);
+// A game with three players ("Ann Real" ...), two monster levels, fights
+// and locked baud, all in the form the writers give, and messages to Bob.
+void MakeGame(const fs::path& dir) {
+  WriteBytes(dir / "monster.dat", NormalMonsterFile({2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+  WriteBytes(dir / "fights.dat", " 15 " + std::string(10, ' ') + "-1 \r\n");
+  WriteBytes(dir / "locked.dat", CrLf({" 2400 ", " 0 "}));
+  WriteBytes(dir / "messages.dat", CrLf({"Bob", "Ann", " 1 ", "hi Bob", "Cid", "Ann", " 1 ", "hi Cid"}));
+  Harness g(dir);
+  PlayerRoster& r = g.program.roster;
+  r.Reset(3);
+  for (int p = 1; p <= 3; ++p) {
+    const std::string alias = p == 1 ? "Ann" : p == 2 ? "Bob" : "Cid";
+    r.playerText[p] = {"", alias + " Real", alias, "Stick", "Rags"};
+    for (int f = 1; f <= PlayerStatFields; ++f) r.playerStats[p][f] = p * 100 + f;
+    r.playerStats[p][StatusFlags] = 0;
   }
-};
-
-TEST(ChangedOnDisk, AnswerNoKeepsTheOtherProgramsFileAndSavesTheRest) {
-  ChangedOnDiskHarness h;
-  h.keys.Type("n");
-  SaveAll(h.program);
-  EXPECT_EQ(ReadBytes(h.File("player.dat")), OtherProgramsRoster);
-  EXPECT_EQ(ReadBytes(h.File("locked.dat")), CrLf({" 2400 ", " 1 "}));
-  EXPECT_EQ(h.RowTrimmed(1), "player.dat was changed by another program since it was loaded.");
-  EXPECT_EQ(h.RowTrimmed(2), "Overwrite it? (y/N)");
-  EXPECT_EQ(h.ColorAt(1, 1), 12);
+  SaveRoster(g.program);
 }
 
-TEST(ChangedOnDisk, AnswerYesOverwritesAndAsksNoMoreForOurOwnWrite) {
-  ChangedOnDiskHarness h;
-  h.keys.Type("y");
-  SaveAll(h.program);
-  EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
-  SaveAll(h.program);   // our own write is not a change by another program
-  EXPECT_EQ(h.keys.Remaining(), 0u);
+// Loads every file as a run of the editor does, with every editor entered.
+void Load(Program& p) {
+  LoadSettings(p);
+  LoadRoster(p);
+  LoadMonsterFile(p);
+  p.flags = {1, 1, 1, 1};
 }
 
-TEST(ChangedOnDisk, UnchangedFilesAreWrittenWithoutAQuestion) {
-  Harness h;
-  WriteBytes(h.File("player.dat"), " 0 \r\n");
-  h.keys.Type("cfq" "l2400\r" "qy");
-  EXPECT_THROW(RunProgram(h.program), QuitRequest);
-  EXPECT_EQ(ReadBytes(h.File("locked.dat")), CrLf({" 2400 ", " 0 "}));
-  EXPECT_EQ(ReadBytes(h.File("fights.dat")), " 16 " + std::string(10, ' ') + "-1 \r\n");
+// Another program loads the game, changes it and saves it meanwhile,
+// through the same writers.
+void GameChanges(const fs::path& dir, const std::function<void(Program&)>& change) {
+  Harness game(dir);
+  Load(game.program);
+  change(game.program);
+  SaveAll(game.program);
 }
 
-TEST(ChangedOnDisk, AFileThatAppearedSinceStartUpIsAskedAbout) {
-  Harness h;
-  WriteBytes(h.File("player.dat"), " 0 \r\n");
-  h.keys.Type("cfq" "q");
-  h.keys.Type("y");   // save
-  h.keys.Type("n");   // keep the fights.dat another program wrote meanwhile
-  // The game writes fights.dat while the editor waits at the question.
-  h.keys.beforeKey = [&](size_t, const std::string& key) {
-    if (key == "y") WriteBytes(h.File("fights.dat"), " 20 \r\n");
+// The row of the player with that real name, or 0.
+int RowOf(const PlayerRoster& r, const std::string& name) {
+  for (int p = 1; p <= r.playerCount; ++p)
+    if (r.playerText[p][RealName] == name) return p;
+  return 0;
+}
+
+auto& Stat(Program& p, const char* name, int field) { return p.roster.playerStats[RowOf(p.roster, name)][field]; }
+auto& Text(Program& p, const char* name, int field) { return p.roster.playerText[RowOf(p.roster, name)][field]; }
+
+void Delete(Program& p, const char* name) {
+  PlayerRoster& r = p.roster;
+  const int row = RowOf(r, name);
+  r.deleted.push_back({r.fileRow[row], r.playerText[row][Alias]});
+  r.RemovePlayer(row);
+}
+
+std::string ScreenText(const Screen& s) {
+  std::string text;
+  for (int r = 1; r <= ScreenRows; ++r) text += Trimmed(s, r) + "\n";
+  return text;
+}
+
+// The merge of each file as (as read, as edited, as on disk now): the
+// sysop's edits, another program's edits written meanwhile through the same
+// writers, the keys answered, and what the files hold after the save.
+TEST(ChangedOnDisk, MergesAsReadEditedAndOnDisk) {
+  const struct {
+    const char* what;
+    std::function<void(Program&)> edit, game;
+    std::string keys;   // answers to the questions, then the key after the report
+    std::function<void(Program&)> check;
+    std::string shown;  // a text one of the screens shows, if any
+  } cases[] = {
+      {"only the sysop changed things: no question, no report",
+       [](Program& p) { Stat(p, "Ann Real", Experience) = 7; }, nullptr, "",
+       [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", Experience), 7); }, ""},
+      {"another player changed there", [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
+       [](Program& p) { Stat(p, "Bob Real", Experience) = 8; }, "x",
+       [](Program& p) {
+         EXPECT_EQ(Stat(p, "Ann Real", Experience), 7);
+         EXPECT_EQ(Stat(p, "Bob Real", Experience), 8);
+       },
+       "player.dat had changed on disk: merged with your changes (1 changed there)."},
+      {"other fields of the same player changed there", [](Program& p) { Text(p, "Ann Real", Alias) = "Annie"; },
+       [](Program& p) { Stat(p, "Ann Real", BankPebbles) = 9; }, "x",
+       [](Program& p) {
+         EXPECT_EQ(Text(p, "Ann Real", Alias), "Annie");
+         EXPECT_EQ(Stat(p, "Ann Real", BankPebbles), 9);
+       },
+       ""},
+      {"the same field changed on both sides: Enter keeps the sysop's value",
+       [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
+       [](Program& p) { Stat(p, "Ann Real", Experience) = 8; }, "\rx",
+       [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", Experience), 7); }, ""},
+      {"the same field changed on both sides: N takes the disk's",
+       [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
+       [](Program& p) { Stat(p, "Ann Real", Experience) = 8; }, "nx",
+       [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", Experience), 8); }, ""},
+      {"status bits merge one by one", [](Program& p) { Stat(p, "Ann Real", StatusFlags) ^= InInn; },
+       [](Program& p) { Stat(p, "Ann Real", StatusFlags) ^= PlayedToday; }, "x",
+       [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", StatusFlags), InInn | PlayedToday); }, ""},
+      {"a player added there is kept", [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
+       [](Program& p) {
+         PlayerRoster& r = p.roster;
+         r.AppendPlayer(r, 1);
+         r.playerText[4][RealName] = "Dee Real";
+       },
+       "x",
+       [](Program& p) {
+         ASSERT_EQ(p.roster.playerCount, 4);
+         EXPECT_EQ(p.roster.playerText[4][RealName], "Dee Real");
+         EXPECT_EQ(Stat(p, "Ann Real", Experience), 7);
+       },
+       "player.dat had changed on disk: merged with your changes (1 added)."},
+      {"players moved there are found by real name",
+       [](Program& p) { Stat(p, "Cid Real", Strength) = 77; },
+       [](Program& p) {
+         std::swap(p.roster.playerText[1], p.roster.playerText[3]);
+         std::swap(p.roster.playerStats[1], p.roster.playerStats[3]);
+       },
+       "x",
+       [](Program& p) {
+         EXPECT_EQ(p.roster.playerText[1][RealName], "Cid Real");
+         EXPECT_EQ(p.roster.playerStats[1][Strength], 77);
+         EXPECT_EQ(p.roster.playerStats[3][Strength], 107);
+       },
+       ""},
+      {"a deletion here, a change there: both, and the messages purged",
+       [](Program& p) { Delete(p, "Bob Real"); }, [](Program& p) { Stat(p, "Cid Real", Defence) = 5; }, "x",
+       [](Program& p) {
+         EXPECT_EQ(p.roster.playerCount, 2);
+         EXPECT_EQ(RowOf(p.roster, "Bob Real"), 0);
+         EXPECT_EQ(Stat(p, "Cid Real", Defence), 5);
+         EXPECT_EQ(ReadBytes(p.gameDir / "messages.dat"), CrLf({"Cid", "Ann", " 1 ", "hi Cid"}));
+       },
+       ""},
+      {"a player changed here is gone there: reported, not put back",
+       [](Program& p) { Stat(p, "Bob Real", Experience) = 7; }, [](Program& p) { p.roster.RemovePlayer(2); }, "x",
+       [](Program& p) {
+         EXPECT_EQ(p.roster.playerCount, 2);
+         EXPECT_EQ(RowOf(p.roster, "Bob Real"), 0);
+       },
+       "Bob Real is gone from player.dat on disk: your changes to it are not saved."},
+      {"a player deleted here is gone there already: its messages stay",
+       [](Program& p) { Delete(p, "Bob Real"); },
+       [](Program& p) {
+         p.roster.RemovePlayer(2);
+         p.roster.playerText[2][RealName] = "Renamed";
+       },
+       "x",
+       [](Program& p) {
+         EXPECT_EQ(p.roster.playerCount, 2);
+         EXPECT_EQ(RowOf(p.roster, "Renamed"), 2);
+         EXPECT_EQ(ReadBytes(p.gameDir / "messages.dat"),
+                   CrLf({"Bob", "Ann", " 1 ", "hi Bob", "Cid", "Ann", " 1 ", "hi Cid"}));
+       },
+       "Bob Real is gone from player.dat on disk already."},
+      {"fights: each value from the side that changed it",
+       [](Program& p) { p.settings.forestFightsPerDay = 20; }, [](Program& p) { p.settings.playerFightsPerDay = 3; },
+       "x",
+       [](Program& p) {
+         EXPECT_EQ(p.settings.forestFightsPerDay, 20);
+         EXPECT_EQ(p.settings.playerFightsPerDay, 3);
+       },
+       "fights.dat had changed on disk: merged with your changes (1 changed there)."},
+      {"locked baud changed on both sides: the question names file and field",
+       [](Program& p) { p.settings.lockedBaud = 19200; }, [](Program& p) { p.settings.lockedBaud = 9600; }, "nx",
+       [](Program& p) { EXPECT_EQ(p.settings.lockedBaud, 9600); },
+       "Changed here and on disk: locked.dat, Locked Baud\nYours  19200 , on disk  9600 . Keep yours? (Y/n)"},
+      {"monsters: a name here, a name there",
+       [](Program& p) { p.monsters.levels[1].monsters[1].text[MonsterName] = "Ours"; },
+       [](Program& p) { p.monsters.levels[1].monsters[2].text[MonsterName] = "Theirs"; }, "x",
+       [](Program& p) {
+         EXPECT_EQ(p.monsters.levels[1].monsters[1].text[MonsterName], "Ours");
+         EXPECT_EQ(p.monsters.levels[1].monsters[2].text[MonsterName], "Theirs");
+       },
+       "monster.dat had changed on disk: merged with your changes (1 changed there)."},
   };
-  EXPECT_THROW(RunProgram(h.program), QuitRequest);
-  EXPECT_EQ(ReadBytes(h.File("fights.dat")), " 20 \r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    MakeGame(h.base);
+    Load(h.program);
+    c.edit(h.program);
+    if (c.game) GameChanges(h.base, c.game);
+    h.keys.Type(c.keys);
+    SaveAll(h.program);
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    if (!c.shown.empty()) {
+      std::string all;
+      for (const Screen& screen : h.log.shown) all += ScreenText(screen);
+      EXPECT_NE(all.find(c.shown), std::string::npos) << all;
+    }
+    Harness after(h.base);
+    Load(after.program);
+    c.check(after.program);
+  }
+}
+
+// A bare time stamp change, and a rewrite with the same bytes, ask nothing.
+TEST(ChangedOnDisk, SameBytesAskNothing) {
+  Harness h;
+  MakeGame(h.base);
+  Load(h.program);
+  const std::string roster = ReadBytes(h.File("player.dat"));
+  fs::last_write_time(h.File("player.dat"), fs::last_write_time(h.File("player.dat")) + std::chrono::hours(1));
+  fs::remove(h.File("fights.dat"));
+  WriteBytes(h.File("fights.dat"), " 15 " + std::string(10, ' ') + "-1 \r\n");
+  h.program.roster.playerText[1][Alias] = "Annie";
+  SaveAll(h.program);
+  EXPECT_TRUE(h.log.shown.empty()) << "nothing was asked or reported";
+  EXPECT_NE(ReadBytes(h.File("player.dat")).find("Annie"), std::string::npos);
+}
+
+// Below the quit question, in two rows, one question after the other on
+// the same rows; the report takes their place.
+TEST(ChangedOnDisk, QuestionsAndReportStandBelowTheMenu) {
+  Harness h;
+  MakeGame(h.base);
+  Load(h.program);
+  Stat(h.program, "Ann Real", Experience) = 7;
+  Stat(h.program, "Bob Real", Owies) = 70;
+  GameChanges(h.base, [](Program& p) {
+    Stat(p, "Ann Real", Experience) = 8;
+    Stat(p, "Bob Real", Owies) = 80;
+  });
+  DrawMainMenu(h.program);
+  h.keys.Type("yynx");
+  EXPECT_THROW(ConfirmQuit(h.program), QuitRequest);
+  ASSERT_EQ(h.log.shown.size(), 4u);
+  const Screen& first = h.log.shown[1];
+  EXPECT_EQ(Trimmed(first, 15), "Save changes? (Yes, No, Cancel)");
+  EXPECT_EQ(Trimmed(first, 16), "Changed here and on disk: Ann Real, Experience");
+  EXPECT_EQ(Trimmed(first, 17), "Yours 7, on disk 8. Keep yours? (Y/n)");
+  EXPECT_EQ(ColorOf(first, 16, 1), 12);
+  EXPECT_EQ(ColorOf(first, 17, 7), 15);
+  EXPECT_EQ(Trimmed(h.log.shown[2], 16), "Changed here and on disk: Bob Real, Owies");
+  EXPECT_EQ(Trimmed(h.log.shown[2], 17), "Yours 70, on disk 80. Keep yours? (Y/n)");
+  const Screen& report = h.log.shown[3];
+  EXPECT_EQ(Trimmed(report, 16), "player.dat had changed on disk: merged with your changes (2 changed there).");
+  EXPECT_EQ(Trimmed(report, 17), "Press any key to continue...");
+  EXPECT_EQ(ColorOf(report, 16, 1), 14);
+  Harness after(h.base);
+  Load(after.program);
+  EXPECT_EQ(Stat(after.program, "Ann Real", Experience), 7);
+  EXPECT_EQ(Stat(after.program, "Bob Real", Owies), 80);
+}
+
+// From the play-as question below the longest player screen (a dead
+// player's, 22 rows), the question and the report take rows 24 and 25 and
+// leave row 1 blank: a 24-row terminal showing rows 2-25 shows them all.
+TEST(ChangedOnDisk, QuestionsBelowThePlayerEditorFitIn24Rows) {
+  Harness h;
+  MakeGame(h.base);
+  Load(h.program);
+  WriteBytes(h.File("dorinfo1.def"), "");
+  WriteBytes(h.File("velk.exe"), "#!/bin/sh\n");
+  fs::permissions(h.File("velk.exe"), fs::perms::owner_all);
+  h.program.roster.currentPlayer = 1;
+  ASSERT_TRUE(h.program.roster.IsDead(1));
+  Stat(h.program, "Ann Real", Experience) = 7;
+  GameChanges(h.base, [](Program& p) { Stat(p, "Ann Real", Experience) = 8; });
+  DrawPlayerEditor(h.program);
+  h.keys.Type("y\rx");
+  EXPECT_THROW(PlayAsCurrentPlayer(h.program), StartGameRequest);
+  ASSERT_EQ(h.log.shown.size(), 3u);
+  for (const Screen& screen : {h.log.shown[1], h.log.shown[2]}) EXPECT_EQ(Trimmed(screen, 1), "");
+  EXPECT_EQ(Trimmed(h.log.shown[1], 23), "Are you sure you want to play as Ann Real? (y/N)");
+  EXPECT_EQ(Trimmed(h.log.shown[1], 24), "Changed here and on disk: Ann Real, Experience");
+  EXPECT_EQ(Trimmed(h.log.shown[1], 25), "Yours 7, on disk 8. Keep yours? (Y/n)");
+  EXPECT_EQ(Trimmed(h.log.shown[2], 24), "player.dat had changed on disk: merged with your changes (1 changed there).");
+  EXPECT_EQ(Trimmed(h.log.shown[2], 25), "Press any key to continue...");
+}
+
+// A file the other program left unreadable cannot be merged: the editor's
+// version is written and the one on disk is named in the report.
+TEST(ChangedOnDisk, AnUnreadableFileOnDiskIsWrittenFromTheEditor) {
+  Harness h;
+  MakeGame(h.base);
+  Load(h.program);
+  Stat(h.program, "Ann Real", Experience) = 7;
+  WriteBytes(h.File("player.dat"), " 3 \r\nAnn Real\r\n");
+  h.keys.Type("x");
+  SaveAll(h.program);
+  EXPECT_NE(ScreenText(h.log.shown.back()).find("player.dat on disk cannot be read (Error 62): written from the editor."),
+            std::string::npos);
+  Harness after(h.base);
+  Load(after.program);
+  EXPECT_EQ(after.program.roster.playerCount, 3);
+  EXPECT_EQ(Stat(after.program, "Ann Real", Experience), 7);
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// The previous versions of the game's files. Before a save replaces a data
+// file, before the purge replaces messages.dat and before the complete reset
+// deletes the game's files, the file as it is is kept in a folder of this
+// run inside the game directory: velkbak/YYYYMMDD-HHMMSS/. A hard link where
+// the file system allows (so a large message file costs no copy), a copy
+// otherwise. The newest KeptRuns runs stay; older ones are deleted.
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velk {
+
+struct Program;
+
+// Eight characters and no extension: a name DOS shows as it is, that no file
+// of the game has (they all carry an extension) and that no wildcard delete
+// of files reaches.
+constexpr const char* BackupFolderName = "velkbak";
+constexpr size_t KeptRuns = 10;
+
+class BackupRun {
+ public:
+  // `stamp` names the run's folder: its start as "YYYYMMDD-HHMMSS".
+  explicit BackupRun(std::string stamp) : stamp_(std::move(stamp)) {}
+
+  // Keeps `name` of `dir` (found without regard to case) as it is now. The
+  // first version a run meets is the one kept, so a run's folder holds the
+  // files as they were before the run changed them. A missing file, or one
+  // that is not a regular file, is nothing to keep. The folder is made at
+  // the first file kept.
+  void Keep(const std::filesystem::path& dir, std::string_view name);
+
+  // The run folder's name; empty until something was kept.
+  const std::string& FolderName() const { return folder_; }
+
+ private:
+  int OpenRunFolder(const std::filesystem::path& dir);
+  void MakeRunFolder(int backups, const std::filesystem::path& dir);
+
+  std::string stamp_;
+  std::string folder_;
+  std::set<std::string> kept_;   // names as found on disk
+};
+
+// Keeps `name` in the Program's backup run, when it has one.
+void KeepBackup(Program& p, std::string_view name);
+
+// True for a run folder's name: "YYYYMMDD-HHMMSS", maybe with "-N" after it
+// when two runs started in the same second.
+bool IsRunName(std::string_view name);
+
+// The run folders in the open backup folder, oldest first.
+std::vector<std::string> RunNames(int backupFolder);
+
+// Opens the backup folder of `dir` (never through a symbolic link); -1 when
+// there is none.
+int OpenBackupFolder(const std::filesystem::path& dir);
+
+}  // namespace velk

@@ -1,0 +1,26 @@
+#include "program/known_files.h"
+
+#include "recordfile/file_system.h"
+
+namespace velk {
+
+std::unique_ptr<RecordReader> ReadKnownFile(Program& p, const std::string& name) {
+  KnownFile& known = p.knownFiles[name];
+  known = KnownFile{true, ReadFileBytes(p.gameDir, name)};
+  return ReaderOver(p, name, known.bytes);
+}
+
+std::unique_ptr<RecordReader> ReaderOver(const Program& p, const std::string& name, const std::string& bytes) {
+  return std::make_unique<RecordReader>(RecordReader::InMemory{}, bytes, ResolveName(p.gameDir, name));
+}
+
+void WriteKnownFile(Program& p, const std::string& name, const std::function<void(RecordWriter&)>& format) {
+  RecordWriter out(p.gameDir, name);
+  std::string written;
+  out.CopyTo(&written);
+  format(out);
+  out.Commit();
+  p.knownFiles[name] = KnownFile{true, std::move(written)};
+}
+
+}  // namespace velk

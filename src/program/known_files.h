@@ -1,0 +1,27 @@
+#pragma once
+// What each data file that a save may replace held when this run last read
+// or wrote it. A save compares the file on disk with it, byte for byte: the
+// same bytes mean no other program changed the file (whatever its time
+// stamp says); other bytes are merged with the run's edits.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "program/program.h"
+#include "recordfile/record_reader.h"
+#include "recordfile/record_writer.h"
+
+namespace velk {
+
+// Reads `name` whole (a missing file is error 53), remembers its bytes as
+// known and returns a reader over them, so what is parsed is exactly what
+// is remembered.
+std::unique_ptr<RecordReader> ReadKnownFile(Program& p, const std::string& name);
+
+// A reader over known or disk bytes of `name`, for parsing them again.
+std::unique_ptr<RecordReader> ReaderOver(const Program& p, const std::string& name, const std::string& bytes);
+
+// Replaces `name` with what `format` writes and remembers those bytes.
+void WriteKnownFile(Program& p, const std::string& name, const std::function<void(RecordWriter&)>& format);
+
+}  // namespace velk

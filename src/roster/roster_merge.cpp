@@ -1,0 +1,158 @@
+#include "roster/roster_merge.h"
+
+#include <string>
+
+#include "roster/player_editor_rows.h"
+
+namespace velk {
+
+namespace {
+
+constexpr size_t NameWidth = 30;
+
+enum class FieldKind { Text, Stat, Bit };
+
+FieldKind KindOf(const EditorRow& row) {
+  if (row.kind == RowKind::Text) return FieldKind::Text;
+  if (row.kind == RowKind::Flag || row.kind == RowKind::PlayedToday) return FieldKind::Bit;
+  return FieldKind::Stat;
+}
+
+// The editor's label of a field or a StatusFlags bit, without its padding
+// and colon; what the editor does not show goes by its number.
+std::string FieldName(FieldKind kind, int field, int32_t bit = 0) {
+  for (const EditorRow& row : PlayerEditorRows()) {
+    if (row.kind != RowKind::Command && KindOf(row) == kind && row.field == field && row.bit == bit) {
+      std::string label = row.label;
+      return label.erase(label.find_last_not_of(": ") + 1);
+    }
+  }
+  if (kind == FieldKind::Bit) return "Status bit " + std::to_string(__builtin_ctz(static_cast<uint32_t>(bit)));
+  return (kind == FieldKind::Text ? "Text field " : "Field ") + std::to_string(field);
+}
+
+const char* YesNo(bool on) { return on ? "Yes" : "No"; }
+
+// Pairs each row of the base with the disk row of the same player, or 0.
+std::vector<int> MatchPlayers(const PlayerRoster& base, const PlayerRoster& disk) {
+  std::vector<int> match(base.playerCount + 1, 0);
+  std::vector<bool> taken(disk.playerCount + 1, false);
+  for (int row = 1; row <= base.playerCount; ++row) {
+    if (row <= disk.playerCount && disk.playerText[row][RealName] == base.playerText[row][RealName]) {
+      match[row] = row;
+      taken[row] = true;
+    }
+  }
+  for (int row = 1; row <= base.playerCount; ++row) {
+    for (int d = 1; match[row] == 0 && d <= disk.playerCount; ++d) {
+      if (!taken[d] && disk.playerText[d][RealName] == base.playerText[row][RealName]) {
+        match[row] = d;
+        taken[d] = true;
+      }
+    }
+  }
+  return match;
+}
+
+bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb) {
+  for (int f = 1; f <= PlayerTextFields; ++f)
+    if (a.playerText[ra][f] != b.playerText[rb][f]) return false;
+  for (int f = 1; f <= PlayerStatFields; ++f)
+    if (a.playerStats[ra][f] != b.playerStats[rb][f]) return false;
+  return true;
+}
+
+// The fields of edited row `e` merged into row `d` of `result` (a copy of
+// the disk), against base row `b`.
+void MergePlayer(const PlayerRoster& base, int b, const PlayerRoster& edited, int e, PlayerRoster& result, int d,
+                 const AskKeepOurs& ask) {
+  const std::string& who = base.playerText[b][RealName];
+  for (int f = 1; f <= PlayerTextFields; ++f) {
+    std::string& value = result.playerText[d][f];
+    value = MergeValue(base.playerText[b][f], edited.playerText[e][f], std::string(value), ask,
+                       [&] { return Conflict{who, FieldName(FieldKind::Text, f), edited.playerText[e][f], value}; });
+  }
+  for (int f = 1; f <= PlayerStatFields; ++f) {
+    int32_t& value = result.playerStats[d][f];
+    const int32_t was = base.playerStats[b][f], ours = edited.playerStats[e][f], theirs = value;
+    if (f != StatusFlags) {
+      value = MergeValue(was, ours, theirs, ask, [&] {
+        return Conflict{who, FieldName(FieldKind::Stat, f), std::to_string(ours), std::to_string(theirs)};
+      });
+      continue;
+    }
+    for (int i = 0; i < 32; ++i) {
+      const int32_t bit = static_cast<int32_t>(1u << i);
+      const bool on = MergeValue<bool>(was & bit, ours & bit, theirs & bit, ask, [&] {
+        return Conflict{who, FieldName(FieldKind::Bit, f, bit), YesNo(ours & bit), YesNo(theirs & bit)};
+      });
+      value = on ? (value | bit) : (value & ~bit);
+    }
+  }
+}
+
+}  // namespace
+
+MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const PlayerRoster& disk,
+                        const AskKeepOurs& ask) {
+  MergeReport report;
+  const std::vector<int> match = MatchPlayers(base, disk);
+  std::vector<bool> matched(disk.playerCount + 1, false);
+  for (int b = 1; b <= base.playerCount; ++b) {
+    if (match[b] != 0) {
+      matched[match[b]] = true;
+      // A player moved to another row counts as changed there too.
+      if (match[b] != b || !SamePlayer(base, b, disk, match[b])) ++report.changedThere;
+    } else {
+      ++report.gone;
+    }
+  }
+  for (int d = 1; d <= disk.playerCount; ++d)
+    if (!matched[d]) ++report.added;
+
+  PlayerRoster result = disk;
+  result.currentPlayer = 0;
+  for (int e = 1; e <= edited.playerCount; ++e) {
+    const int b = edited.fileRow[e];
+    if (b < 1 || b > base.playerCount) {
+      // A player the file did not hold when it was read: added here.
+      if (result.playerCount < MaxPlayers) {
+        result.AppendPlayer(edited, e);
+        if (e == edited.currentPlayer) result.currentPlayer = result.playerCount;
+      } else {
+        report.notes.push_back(Clipped(edited.playerText[e][RealName], NameWidth) + " does not fit in player.dat: not saved.");
+      }
+    } else if (match[b] != 0) {
+      MergePlayer(base, b, edited, e, result, match[b], ask);
+      if (e == edited.currentPlayer) result.currentPlayer = match[b];
+    } else if (!SamePlayer(base, b, edited, e)) {
+      report.notes.push_back(Clipped(edited.playerText[e][RealName], NameWidth) +
+                             " is gone from player.dat on disk: your changes to it are not saved.");
+    }
+  }
+  // Deletions last, as the editor makes them: the last player takes the
+  // deleted one's row. rowOf follows every disk player to its row.
+  std::vector<int> rowOf(disk.playerCount + 2);
+  for (int d = 0; d < static_cast<int>(rowOf.size()); ++d) rowOf[d] = d;
+  std::vector<PlayerDeletion> applied;
+  for (const PlayerDeletion& deletion : edited.deleted) {
+    const int b = deletion.fileRow;
+    const int d = b >= 1 && b <= base.playerCount ? match[b] : 0;
+    if (d == 0) {
+      report.notes.push_back(Clipped(base.playerText[b][RealName], NameWidth) + " is gone from player.dat on disk already.");
+      continue;
+    }
+    const int row = rowOf[d], last = result.playerCount;
+    const int moved = result.fileRow[last];
+    result.RemovePlayer(row);
+    rowOf[moved] = row;
+    if (result.currentPlayer == last) result.currentPlayer = row;
+    applied.push_back({d, deletion.alias});
+  }
+  if (result.currentPlayer < 1 || result.currentPlayer > result.playerCount) result.currentPlayer = 1;
+  result.deleted = std::move(applied);
+  edited = std::move(result);
+  return report;
+}
+
+}  // namespace velk

@@ -1,0 +1,20 @@
+#pragma once
+// The player roster merged three ways (program/merge.h). Players are matched
+// by row as long as the row's real name is the one that was read, otherwise
+// by real name. Fields merge one by one, StatusFlags bit by bit. Players the
+// other program added are kept; the sysop's deletions are applied. A player
+// the sysop changed or deleted who cannot be matched is reported and left as
+// the disk has it.
+#include "program/merge.h"
+#include "roster/player_roster.h"
+
+namespace velk {
+
+// `edited` is the roster in memory, whose fileRow and deleted refer to
+// `base`. It becomes the merged roster; then its fileRow and deleted refer
+// to `disk` (deleted holds only the deletions that could be applied), and
+// currentPlayer is the same player where it still exists.
+MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const PlayerRoster& disk,
+                        const AskKeepOurs& ask);
+
+}  // namespace velk

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "program/merge.h"
+#include "recordfile/number_text.h"
+
+namespace velk {
+
+// One setting of `file` merged three ways into `edited`; a value the other
+// program changed counts in the report.
+inline void MergeSetting(float base, float& edited, float disk, const char* field, const char* file,
+                         const AskKeepOurs& ask, MergeReport& report) {
+  if (disk != base) ++report.changedThere;
+  edited = MergeValue(base, edited, disk, ask, [&] {
+    return Conflict{file, field, NumberText(edited, SingleDigits), NumberText(disk, SingleDigits)};
+  });
+}
+
+}  // namespace velk

@@ -1,0 +1,71 @@
+#include "shell/save_dialogue.h"
+
+#include <algorithm>
+
+namespace velk {
+
+namespace {
+// The longest a name or value may take in a question, so it fits one row.
+constexpr size_t WhoWidth = 30;
+constexpr size_t ValueWidth = 20;
+}  // namespace
+
+std::string MergedLine(const FileReport& r) {
+  const MergeReport& m = r.merged;
+  std::string parts;
+  auto add = [&](int n, const char* what) {
+    if (n > 0) parts += (parts.empty() ? " (" : ", ") + std::to_string(n) + what;
+  };
+  add(m.changedThere, " changed there");
+  add(m.added, " added");
+  add(m.gone, " gone");
+  return r.file + " had changed on disk: merged with your changes" + (parts.empty() ? parts : parts + ")") + ".";
+}
+
+SaveDialogue::SaveDialogue(Console& c) : c_(c), row_(std::min(c.screen.row, ScreenRows - 1)) {}
+
+bool SaveDialogue::KeepOurs(const Conflict& conflict) {
+  Clear();
+  c_.MoveCursor(row_, 1);
+  Say(12, "Changed here and on disk: " + Clipped(conflict.who, WhoWidth) + ", " + conflict.field);
+  c_.MoveCursor(row_ + 1, 1);
+  Say(7, "Yours ");
+  Say(15, Clipped(conflict.ours, ValueWidth));
+  Say(7, ", on disk ");
+  Say(15, Clipped(conflict.theirs, ValueWidth));
+  Say(7, ". Keep yours? (Y/n)");
+  for (;;) {
+    const std::string key = c_.WaitKey();
+    if (key == "Y" || key == "\r") return true;
+    if (key == "N") return false;
+  }
+}
+
+void SaveDialogue::Report(const std::vector<FileReport>& reports) {
+  Clear();
+  c_.MoveCursor(row_, 1);
+  for (const FileReport& r : reports) {
+    Say(14, MergedLine(r));
+    c_.NewLine();
+    for (const std::string& note : r.merged.notes) {
+      Say(12, note);
+      c_.NewLine();
+    }
+  }
+  Say(7, "Press any key to continue...");
+  c_.WaitKey();
+}
+
+void SaveDialogue::Say(int color, const std::string& text) {
+  c_.SetColor(color);
+  c_.PrintText(text);
+}
+
+void SaveDialogue::Clear() {
+  for (int r = row_; r <= ScreenRows; ++r) {
+    c_.MoveCursor(r, 1);
+    c_.PrintText(std::string(ScreenColumns, ' '));
+  }
+}
+
+}  // namespace velk

@@ -1,0 +1,42 @@
+#pragma once
+// What a save says and asks below the screen when a file it replaces was
+// changed on disk meanwhile: a question for each value both sides changed,
+// and after the save what was merged.
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "program/merge.h"
+
+namespace velk {
+
+// What the merge of one file did.
+struct FileReport {
+  std::string file;
+  MergeReport merged;
+};
+
+// The line that says what came from the disk.
+std::string MergedLine(const FileReport& r);
+
+// The questions and messages stand below the screen, from the row the
+// cursor was on when the save began, two rows at most for a question; each
+// one replaces the one before it, so all stay within 24 rows.
+class SaveDialogue {
+ public:
+  explicit SaveDialogue(Console& c);
+  // Names the player (or monster, or file) and the field; Enter or Y keeps
+  // the sysop's value, N takes the disk's.
+  bool KeepOurs(const Conflict& conflict);
+  // What was merged, and a key to go on.
+  void Report(const std::vector<FileReport>& reports);
+
+ private:
+  void Say(int color, const std::string& text);
+  void Clear();
+
+  Console& c_;
+  int row_;
+};
+
+}  // namespace velk

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "backup/backup_run.h"
+#include "monsters/monster_file.h"
+#include "program/exits.h"
+#include "recordfile/fatal_error.h"
+#include "reset/complete_reset.h"
+#include "roster/delete_player.h"
+#include "roster/player_file.h"
+#include "shell/main_menu.h"
+#include "shell/save.h"
+#include "shell/startup.h"
+#include "support/test_support.h"
+
+namespace velk::test {
+namespace {
+
+constexpr const char* Stamp = "20261222-120000";
+
+struct Backed : Harness {
+  Backed() { program.platform.backups = std::make_shared<BackupRun>(Stamp); }
+  fs::path Run(const std::string& run = Stamp) const { return dir.path() / "velkbak" / run; }
+  fs::path Kept(const std::string& name) const { return Run() / name; }
+};
+
+ino_t InodeOf(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
+  return st.st_ino;
+}
+
+const std::string OnePlayer = " 1 \r\n" + CrLf({"Ann Real", "Ann", "Stick", "Rags"}) +
+                              CrLf({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14",
+                                    "15", "16", "17"});
+
+// Every way the editor replaces or deletes a game file keeps the previous
+// bytes in the run's folder, under the name the file had on disk.
+TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> before;   // name on disk, bytes
+    std::function<void(Backed&)> act;
+  } paths[] = {
+      {"save player.dat", {{"PLAYER.DAT", OnePlayer}},
+       [](Backed& h) {
+         LoadRoster(h.program);
+         h.program.roster.playerText[1][Alias] = "Annie";
+         h.program.flags.playersDirty = 1;
+         SaveAll(h.program);
+       }},
+      {"save monster.dat", {{"monster.dat", CrLf({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"})}},
+       [](Backed& h) {
+         LoadMonsterFile(h.program);
+         h.program.flags.monstersDirty = 1;
+         SaveAll(h.program);
+       }},
+      {"save fights.dat and locked.dat", {{"fights.dat", "20,3\r\n"}, {"locked.dat", "2400\r\n"}},
+       [](Backed& h) {
+         LoadSettings(h.program);
+         h.program.settings.lockedBaud = 19200;
+         h.program.flags.fightsDirty = 1;
+         SaveAll(h.program);
+       }},
+      {"purge messages.dat", {{"messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"})}},
+       [](Backed& h) { PurgePlayerMessages(h.program, {"Ann"}); }},
+      {"complete reset",
+       {{"player.dat", OnePlayer}, {"messages.dat", "m\r\n"}, {"Daily.Dis", "d"}, {"garden.dat", "g"},
+        {"time.dat", "12-22-2026\r\n"}},
+       [](Backed& h) {
+         h.keys.Type("yx");
+         DrawMainMenu(h.program);
+         EXPECT_THROW(RunCompleteReset(h.program), RestartRequest);
+       }},
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.what);
+    Backed h;
+    for (const auto& [name, bytes] : path.before) WriteBytes(h.File(name), bytes);
+    path.act(h);
+    std::vector<std::string> expected;
+    for (const auto& [name, bytes] : path.before) {
+      expected.push_back(name);
+      EXPECT_NE(fs::exists(h.File(name)) ? ReadBytes(h.File(name)) : "(gone)", bytes) << name << " was not changed";
+      EXPECT_EQ(ReadBytes(h.Kept(name)), bytes) << name;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(h.Run()), expected);
+  }
+}
+
+TEST(Backup, ARunKeepsTheFirstVersionAsAHardLinkAndNothingForMissingFiles) {
+  Backed h;
+  BackupRun& run = *h.program.platform.backups;
+  run.Keep(h.dir.path(), "fights.dat");
+  EXPECT_FALSE(fs::exists(h.dir.path() / "velkbak")) << "nothing to keep makes no folder";
+  WriteBytes(h.File("fights.dat"), "first");
+  const ino_t first = InodeOf(h.File("fights.dat"));
+  run.Keep(h.dir.path(), "FIGHTS.DAT");
+  fs::remove(h.File("fights.dat"));
+  WriteBytes(h.File("fights.dat"), "second");
+  run.Keep(h.dir.path(), "fights.dat");
+  EXPECT_EQ(ReadBytes(h.Kept("fights.dat")), "first");
+  EXPECT_EQ(InodeOf(h.Kept("fights.dat")), first) << "kept by a hard link, not a copy";
+  EXPECT_EQ(fs::status(h.Run()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// A file on another file system (through the sysop's own link) cannot be
+// hard-linked: it is copied, with its mode.
+TEST(Backup, AFileThatCannotBeLinkedIsCopied) {
+  Backed h;
+  TempDir elsewhere;
+  fs::path shm = fs::path("/dev/shm") / elsewhere.path().filename();
+  fs::create_directories(shm);
+  struct stat a {}, b {};
+  ASSERT_EQ(stat(shm.c_str(), &a), 0);
+  ASSERT_EQ(stat(h.dir.path().c_str(), &b), 0);
+  ASSERT_NE(a.st_dev, b.st_dev) << "the test needs /dev/shm on a file system of its own";
+  WriteBytes(shm / "locked.dat", "19200\r\n");
+  fs::permissions(shm / "locked.dat", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(shm / "locked.dat", h.File("locked.dat"));
+  h.program.platform.backups->Keep(h.dir.path(), "locked.dat");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(h.Kept("locked.dat"))));
+  EXPECT_EQ(ReadBytes(h.Kept("locked.dat")), "19200\r\n");
+  EXPECT_EQ(fs::status(h.Kept("locked.dat")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove_all(shm);
+}
+
+// Another user's link at a data file name is not followed to keep what it
+// points to (the save refuses it, the reset deletes only the link).
+TEST(Backup, AnotherUsersLinkIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  Backed h;
+  TempDir outside;
+  WriteBytes(outside.path() / "secret", "secret");
+  fs::create_symlink(outside.path() / "secret", h.File("player.dat"));
+  ASSERT_EQ(lchown(h.File("player.dat").c_str(), 65534, 65534), 0);
+  h.program.platform.backups->Keep(h.dir.path(), "player.dat");
+  EXPECT_FALSE(fs::exists(h.dir.path() / "velkbak"));
+}
+
+TEST(Backup, TheNewestTenRunsStayAndOtherEntriesAreLeftAlone) {
+  Backed h;
+  fs::create_directories(h.dir.path() / "velkbak" / "notes");
+  for (int second = 10; second < 22; ++second) {
+    fs::path old = h.dir.path() / "velkbak" / ("20261221-0000" + std::to_string(second));
+    fs::create_directories(old);
+    WriteBytes(old / "player.dat", "old");
+  }
+  fs::create_directories(h.Run());   // a run that started in the same second
+  WriteBytes(h.File("player.dat"), "now");
+  h.program.platform.backups->Keep(h.dir.path(), "player.dat");
+  EXPECT_EQ(h.program.platform.backups->FolderName(), std::string(Stamp) + "-2");
+  std::vector<std::string> expected = {"20261221-000014", "20261221-000015", "20261221-000016",
+                                       "20261221-000017", "20261221-000018", "20261221-000019",
+                                       "20261221-000020", "20261221-000021", Stamp,
+                                       std::string(Stamp) + "-2", "notes"};
+  EXPECT_EQ(NamesIn(h.dir.path() / "velkbak"), expected);
+  EXPECT_EQ(ReadBytes(h.Run(std::string(Stamp) + "-2") / "player.dat"), "now");
+}
+
+// A backup folder that is not a directory of its own stops the save before
+// anything is replaced: the promise of a way back holds or nothing happens.
+TEST(Backup, ABackupFolderThatIsNoDirectoryStopsTheSaveFirst) {
+  for (bool link : {false, true}) {
+    Backed h;
+    TempDir outside;
+    if (link) {
+      fs::create_symlink(outside.path(), h.dir.path() / "velkbak");
+    } else {
+      WriteBytes(h.dir.path() / "velkbak", "a file");
+    }
+    WriteBytes(h.File("fights.dat"), "20,3\r\n");
+    LoadSettings(h.program);
+    h.program.flags.fightsDirty = 1;
+    try {
+      SaveAll(h.program);
+      ADD_FAILURE() << "no error";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.number, 75) << link;
+    }
+    EXPECT_EQ(ReadBytes(h.File("fights.dat")), "20,3\r\n");
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+  }
+}
+
+}  // namespace
+}  // namespace velk::test
