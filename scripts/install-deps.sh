@@ -4,7 +4,7 @@ set -euo pipefail
 # "build" is enough to build, run and package the editor (file and dpkg-dev
 # compute the package's dependencies); the default adds what the tests, the
 # fuzzing and the benchmarks use.
-packages=(cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev file dpkg-dev)
+packages=(cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev libcli11-dev file dpkg-dev)
 if [ "${1:-}" != build ]; then
   packages+=(libgtest-dev libgmock-dev libvterm-dev locales tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev bc dosbox lintian mandoc)
 fi

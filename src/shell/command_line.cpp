@@ -1,10 +1,10 @@
 #include "shell/command_line.h"
 
+#include <CLI/CLI.hpp>
+
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "backup/backup_run.h"
 #include "backup/restore.h"
@@ -49,89 +49,101 @@ const char* const Usage =
     "\n"
     "See velkedit(1) for the manual.\n";
 
+// What the parser fills in; a command's closure is built from it after the
+// parse, once every value is known.
 struct Arguments {
-  std::vector<std::string> words;   // the command and its operands
-  std::optional<std::string> dir, format, charset;
+  std::string dir, format, charset, what, file, run;
   bool yes = false, help = false, version = false;
 };
 
-// The arguments sorted into options and words; an unknown option or one
-// without its value gives nothing, with `problem` saying which.
-std::optional<Arguments> Sorted(int argc, const char* const* argv, std::string& problem) {
-  Arguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::optional<std::string>& into) {
-      if (into || i + 1 >= argc) return false;
-      into = argv[++i];
-      return true;
-    };
-    if (arg == "-C" || arg == "--format" || arg == "--charset") {
-      if (!value(arg == "-C" ? a.dir : arg == "--format" ? a.format : a.charset)) {
-        problem = arg + " needs one value";
-        return std::nullopt;
-      }
-    } else if (arg.rfind("--format=", 0) == 0 && !a.format) {
-      a.format = arg.substr(9);
-    } else if (arg.rfind("--charset=", 0) == 0 && !a.charset) {
-      a.charset = arg.substr(10);
-    } else if (arg == "--yes" || arg == "--help" || arg == "--version") {
-      (arg == "--yes" ? a.yes : arg == "--help" ? a.help : a.version) = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      problem = "unknown option " + arg;
-      return std::nullopt;
-    } else {
-      a.words.push_back(arg);
-    }
-  }
-  return a;
+DataFormat FormatOf(const std::string& format, const std::string& file = {}) {
+  if (format.empty()) return file.size() > 4 && file.substr(file.size() - 4) == ".csv" ? DataFormat::Csv : DataFormat::Json;
+  return format == "csv" ? DataFormat::Csv : DataFormat::Json;
 }
 
-std::optional<DataFormat> FormatOf(const Arguments& a, const std::string& file = {}) {
-  if (!a.format) return file.size() > 4 && file.substr(file.size() - 4) == ".csv" ? DataFormat::Csv : DataFormat::Json;
-  if (*a.format == "json") return DataFormat::Json;
-  if (*a.format == "csv") return DataFormat::Csv;
-  return std::nullopt;
-}
-
-std::optional<ExportedData> ExportedOf(const std::string& word) {
-  if (word == "players") return ExportedData::Players;
+ExportedData ExportedOf(const std::string& word) {
   if (word == "monsters") return ExportedData::Monsters;
   if (word == "settings") return ExportedData::Settings;
-  return std::nullopt;
+  return ExportedData::Players;
 }
 
 // The commands keep what they replace or delete, as the editor does.
 Platform CommandPlatform() { return Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())}; }
 
-// The command the words name, or nothing when they name none correctly.
-std::function<int()> CommandOf(const Arguments& a) {
-  const std::vector<std::string>& w = a.words;
-  const bool options = a.format || a.yes;
-  if (w[0] == "export" && w.size() == 2 && ExportedOf(w[1]) && FormatOf(a) && !a.yes) {
-    return [what = *ExportedOf(w[1]), format = *FormatOf(a)] { return ExportCommand(".", what, format, std::cout); };
+// The parser: the editor's options, and one subcommand a command. Options
+// of the editor may also follow a command (-C DIR after it, say).
+struct Parser {
+  CLI::App app{"", "velkedit"};
+  Arguments a;
+  CLI::App *exportCommand, *importCommand, *checkCommand, *resetCommand, *restoreCommand;
+
+  Parser() {
+    // --help and --version are flags of our own: CLI11 would answer them at
+    // once, whatever else the line holds.
+    app.set_help_flag();
+    app.add_flag("--help", a.help);
+    app.add_flag("--version", a.version);
+    app.add_option("-C", a.dir);
+    app.add_option("--charset", a.charset)->check(CLI::IsMember({"cp437", "utf-8", "ascii"}));
+    app.require_subcommand(0, 1);
+
+    exportCommand = Command("export");
+    exportCommand->add_option("DATA", a.what)->required()->check(CLI::IsMember({"players", "monsters", "settings"}));
+    AddFormat(exportCommand);
+    importCommand = Command("import");
+    importCommand->add_option("DATA", a.what)->required()->check(CLI::IsMember({"players"}));
+    importCommand->add_option("FILE", a.file)->required();
+    AddFormat(importCommand);
+    checkCommand = Command("check");
+    resetCommand = Command("reset");
+    resetCommand->add_flag("--yes", a.yes);
+    restoreCommand = Command("restore");
+    restoreCommand->add_option("RUN", a.run);
+    restoreCommand->add_flag("--yes", a.yes);
   }
-  if (w[0] == "import" && w.size() == 3 && w[1] == "players" && FormatOf(a, w[2]) && !a.yes) {
-    // FILE is where the caller is, not in the game directory of -C: as for
-    // a shell's redirection of the export.
-    const std::filesystem::path file = w[2] == "-" ? std::filesystem::path("-") : std::filesystem::absolute(w[2]);
-    return [file, format = *FormatOf(a, w[2])] {
-      return ImportPlayersCommand(".", file, format, CommandPlatform(), std::cin, std::cout, std::cerr);
-    };
+
+  CLI::App* Command(const char* name) {
+    CLI::App* command = app.add_subcommand(name);
+    command->fallthrough();
+    return command;
   }
-  if (w[0] == "check" && w.size() == 1 && !options) return [] { return CheckCommand(".", std::cout); };
-  if (w[0] == "reset" && w.size() == 1 && !a.format) {
-    return [yes = a.yes] { return ResetCommand(".", yes, CommandPlatform(), std::cout, std::cerr); };
+
+  void AddFormat(CLI::App* command) {
+    command->add_option("--format", a.format)->check(CLI::IsMember({"json", "csv"}));
   }
-  if (w[0] == "restore" && w.size() == 1 && !options) return [] { return ListBackupRuns(".", std::cout, std::cerr); };
-  if (w[0] == "restore" && w.size() == 2 && !a.format) {
-    return [run = w[1], yes = a.yes] {
-      BackupRun keep(RunStampFromClock());
-      return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep);
-    };
+
+  // The command that was given, run in the game directory.
+  std::function<int()> CommandGiven() const {
+    if (exportCommand->parsed()) {
+      return [what = ExportedOf(a.what), format = FormatOf(a.format)] {
+        return ExportCommand(".", what, format, std::cout);
+      };
+    }
+    if (importCommand->parsed()) {
+      // FILE is where the caller is, not in the game directory of -C: as
+      // for a shell's redirection of the export.
+      const std::filesystem::path file = a.file == "-" ? std::filesystem::path("-") : std::filesystem::absolute(a.file);
+      return [file, format = FormatOf(a.format, a.file)] {
+        return ImportPlayersCommand(".", file, format, CommandPlatform(), std::cin, std::cout, std::cerr);
+      };
+    }
+    if (checkCommand->parsed()) return [] { return CheckCommand(".", std::cout); };
+    if (resetCommand->parsed()) {
+      return [yes = a.yes] { return ResetCommand(".", yes, CommandPlatform(), std::cout, std::cerr); };
+    }
+    if (restoreCommand->parsed() && a.run.empty()) {
+      if (a.yes) return {};   // --yes answers a question that listing never asks
+      return [] { return ListBackupRuns(".", std::cout, std::cerr); };
+    }
+    if (restoreCommand->parsed()) {
+      return [run = a.run, yes = a.yes] {
+        BackupRun keep(RunStampFromClock());
+        return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep);
+      };
+    }
+    return {};
   }
-  return {};
-}
+};
 
 int UsageError(const std::string& what) {
   std::cerr << "velkedit: " << what << "\n\n" << Usage;
@@ -142,39 +154,34 @@ int UsageError(const std::string& what) {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
-  std::string problem;
-  const std::optional<Arguments> a = Sorted(argc, argv, problem);
-  if (!a) {
-    result.exitStatus = UsageError(problem);
+  Parser parser;
+  try {
+    parser.app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    result.exitStatus = UsageError(e.what());
     return result;
   }
-  if (a->help || a->version) {
+  const Arguments& a = parser.a;
+  const bool commandGiven = !parser.app.get_subcommands().empty();
+  if (a.help || a.version) {
     // Alone, they answer; with anything else they are a mistake.
     if (argc != 2) {
-      result.exitStatus = UsageError("unexpected argument");
+      result.exitStatus = UsageError("--help and --version stand alone");
     } else {
-      std::cout << (a->help ? std::string(Usage) : std::string("velkedit ") + VELK_VERSION + "\n");
+      std::cout << (a.help ? std::string(Usage) : std::string("velkedit ") + VELK_VERSION + "\n");
       result.exitStatus = 0;
     }
     return result;
   }
-  result.gameDir = a->dir.value_or("");
-  if (a->words.empty()) {
-    if (a->format || a->yes) result.exitStatus = UsageError("--format and --yes belong to a command");
-    result.charset = a->charset.value_or("");
-    if (a->charset && *a->charset != "cp437" && *a->charset != "utf-8" && *a->charset != "ascii")
-      result.exitStatus = UsageError("--charset is cp437, utf-8 or ascii");
-    return result;
-  }
-  if (a->charset) {
+  if (commandGiven && !a.charset.empty()) {
     result.exitStatus = UsageError("--charset belongs to the editor, not to a command");
     return result;
   }
-  result.command = CommandOf(*a);
-  if (!result.command) {
-    const std::string& name = a->words[0];
-    const bool known = name == "export" || name == "import" || name == "check" || name == "reset" || name == "restore";
-    result.exitStatus = UsageError(known ? "wrong arguments for " + name : "unknown command " + name);
+  result.gameDir = a.dir;
+  result.charset = a.charset;
+  if (commandGiven) {
+    result.command = parser.CommandGiven();
+    if (!result.command) result.exitStatus = UsageError("--yes goes with restore RUN");
   }
   return result;
 }
