@@ -11,11 +11,6 @@ namespace velk {
 namespace {
 
 constexpr size_t MaxLineLength = 255;
-constexpr char EnterKey = 13;
-constexpr char BackspaceKey = 8;
-constexpr char EscKey = 27;
-// Ends a data file wherever it stands, so a typed answer never holds it.
-constexpr char CtrlZKey = 26;
 
 unsigned char UpperByte(unsigned char ch) {
   if (ch >= 'a' && ch <= 'z') return static_cast<unsigned char>(ch - 'a' + 'A');
@@ -98,22 +93,22 @@ std::string Console::PromptLine(std::string_view prompt) {
   for (;;) {
     const std::string key = ReadKeyShown();
     if (key.empty()) continue;
-    if (key.size() == 1 && key[0] == EnterKey) break;
-    if ((key.size() == 1 && key[0] == BackspaceKey) || IsLeftKey(key)) {
+    if (IsKey(key, EnterKey)) break;
+    if (IsKey(key, BackspaceKey) || IsLeftKey(key)) {
       if (!line.empty()) {
         line.pop_back();
         EraseBack();
       }
       continue;
     }
-    if (key.size() == 1 && key[0] == EscKey) {
+    if (IsKey(key, EscKey)) {
       while (!line.empty()) {
         line.pop_back();
         EraseBack();
       }
       continue;
     }
-    if (key.size() == 1 && key[0] == CtrlZKey) continue;
+    if (IsKey(key, CtrlZKey)) continue;
     if (line.size() >= MaxLineLength) continue;
     // An extended key other than Left enters byte 0, which shows as a blank.
     const char ch = key.size() >= 2 ? '\0' : key[0];

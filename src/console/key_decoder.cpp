@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/cp437.h"
+#include "console/terminal.h"
 
 namespace velk {
 
@@ -134,7 +135,7 @@ constexpr auto Table = std::to_array<KeyBinding>({
 });
 
 
-constexpr char32_t Esc = 0x1B;
+constexpr char32_t Esc = EscKey;
 constexpr size_t MaxSequence = 32;   // longer "sequences" are garbage, not keys
 
 // An ordinary character: ASCII controls are keys of their own (Ctrl+C is 3),
@@ -145,11 +146,11 @@ constexpr size_t MaxSequence = 32;   // longer "sequences" are garbage, not keys
 // those keys instead of appearing.
 std::string DosKeyForChar(char32_t ch) {
   if (ch == 0) return std::string("\0\x03", 2);   // Ctrl+@
-  if (ch == '\n') return "\r";
-  if (ch == 0x7F) return "\b";
+  if (ch == '\n') return std::string(1, EnterKey);
+  if (ch == 0x7F) return std::string(1, BackspaceKey);
   if (ch < 0x80) return std::string(1, static_cast<char>(ch));
   auto b = Cp437FromUnicode(ch);
-  if (!b || *b == '\b' || *b == '\r' || *b == 0x1B) return {};
+  if (!b || *b == BackspaceKey || *b == EnterKey || *b == EscKey) return {};
   return std::string(1, static_cast<char>(*b));
 }
 
@@ -216,7 +217,7 @@ KeyDecoder::KeyDecoder(const std::vector<std::pair<std::string, std::string>>& t
 }
 
 DecodedKey KeyDecoder::Decode(std::u32string_view input, bool more) const {
-  const DecodedKey loneEsc{1, "\x1b"};
+  const DecodedKey loneEsc{1, std::string(1, EscKey)};
   if (input.front() != Esc) return {1, DosKeyForChar(input.front())};
   if (input.size() == 1) return more ? Wait() : loneEsc;
 

@@ -3,6 +3,7 @@
 // goes. The terminal backend implements both; tests use a scripted keyboard
 // and no display.
 #include <string>
+#include <string_view>
 
 namespace velk {
 
@@ -40,5 +41,11 @@ constexpr char F1 = 0x3B;
 inline std::string ExtendedKey(unsigned char scanCode) {
   return std::string(1, '\0') + static_cast<char>(scanCode);
 }
+
+// One-byte keys the system compares with.
+constexpr char EnterKey = '\r', BackspaceKey = '\b', EscKey = 0x1B;
+// Ends a data file wherever it stands, so a typed answer never holds it.
+constexpr char CtrlZKey = 0x1A;
+inline bool IsKey(std::string_view key, char byte) { return key.size() == 1 && key[0] == byte; }
 
 }  // namespace velk

@@ -16,8 +16,6 @@ namespace {
 // empty row 1 is left out.
 constexpr int ListRows = 18;
 constexpr int NameWidth = 20;
-constexpr char EnterKey = '\r';
-constexpr char EscKey = 27;
 
 constexpr const char* ListTitle = "                    Velkmoor Player List";
 
@@ -106,8 +104,8 @@ int ChooseFromPlayerList(Program& p) {
       ShowHelp(c, std::string(ListTitle) + " Help", ListHelp);
       continue;
     }
-    if (key.size() == 1 && key[0] == EnterKey) return r.playerCount > 0 ? chosen : 0;
-    if (key == "Q" || (key.size() == 1 && key[0] == EscKey)) return 0;
+    if (IsKey(key, EnterKey)) return r.playerCount > 0 ? chosen : 0;
+    if (key == "Q" || IsKey(key, EscKey)) return 0;
     const Arrow arrow = ArrowOf(key);
     const PageKey page = PageKeyOf(key);
     if (arrow == Arrow::Up || arrow == Arrow::Down) {

@@ -36,7 +36,7 @@ bool SaveDialogue::KeepOurs(const Conflict& conflict) {
   Say(7, ". Keep yours? (Y/n)");
   for (;;) {
     const std::string key = c_.WaitKey();
-    if (key == "Y" || key == "\r") return true;
+    if (key == "Y" || IsKey(key, EnterKey)) return true;
     if (key == "N") return false;
   }
 }

@@ -56,7 +56,6 @@ std::string HomeKey();
 std::string EndKey();
 std::string PageUpKey();
 std::string PageDownKey();
-inline constexpr char Enter = '\r';
 inline constexpr char Esc = 27;
 inline constexpr char Backspace = 8;
 
