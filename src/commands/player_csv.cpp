@@ -17,7 +17,8 @@ std::string Where(int line) { return "line " + std::to_string(line); }
 std::optional<double> CsvNumber(const std::string& text) {
   size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
   size_t digits = text.find_first_not_of("0123456789", start);
-  if (digits == start) return std::nullopt;
+  // An empty cell, or a sign alone, holds no digit at all.
+  if (digits == start || start == text.size()) return std::nullopt;
   if (digits != std::string::npos) {
     if (text[digits] != '.' || digits + 1 == text.size() ||
         text.find_first_not_of("0123456789", digits + 1) != std::string::npos)
