@@ -12,6 +12,7 @@
 
 #include "backup/backup_run.h"
 #include "backup/scoped_fd.h"
+#include "console/terminal_text.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/record_writer.h"
 #include "recordfile/syscalls.h"
@@ -71,7 +72,7 @@ void PutBack(const std::filesystem::path& dir, int run, const std::string& runNa
 bool Confirmed(const std::string& run, const std::vector<std::string>& files, std::istream& in,
                std::ostream& err) {
   err << "Run " << run << " holds:";
-  for (const std::string& name : files) err << ' ' << name;
+  for (const std::string& name : files) err << ' ' << EscapedForTerminal(name);
   err << "\nPut these files back in place of the current ones? (y/N) " << std::flush;
   std::string answer;
   std::getline(in, answer);
@@ -88,8 +89,10 @@ int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ost
   for (const std::string& name : runs) {
     ScopedFd run = OpenRun(backups.get(), name);
     out << name;
+    // Anyone who can write the game directory may have made velkbak and
+    // named files in it: the names are escaped like every outside text.
     if (run.ok())
-      for (const std::string& file : FilesOf(run.get())) out << ' ' << file;
+      for (const std::string& file : FilesOf(run.get())) out << ' ' << EscapedForTerminal(file);
     out << '\n';
   }
   return 0;
@@ -119,7 +122,7 @@ int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, b
   for (const std::string& name : files) {
     keep.Keep(dir, name);
     PutBack(dir, folder.get(), run, name);
-    out << "restored " << name << '\n';
+    out << "restored " << EscapedForTerminal(name) << '\n';
   }
   if (!keep.FolderName().empty())
     out << "The files replaced are kept in " << BackupFolderName << '/' << keep.FolderName() << ".\n";

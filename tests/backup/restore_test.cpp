@@ -42,6 +42,14 @@ TEST(Restore, ListsTheRunsOldestFirstWithTheirFiles) {
   EXPECT_EQ(ListBackupRuns(k.dir.path(), k.out, k.err), 0);
   EXPECT_EQ(k.out.str(), "20261221-090000 fights.dat\n20261222-120000 messages.dat player.dat\n");
 
+  // Whoever can write the game directory can plant a velkbak with such a
+  // run: its names reach the terminal escaped, never as controls.
+  WriteBytes(k.Run("20261221-090000") / "x\x1b]2;owned\a", "planted");
+  k.out.str("");
+  EXPECT_EQ(ListBackupRuns(k.dir.path(), k.out, k.err), 0);
+  EXPECT_EQ(k.out.str(),
+            "20261221-090000 fights.dat x\\x1b]2;owned\\x07\n20261222-120000 messages.dat player.dat\n");
+
   TempDir empty;
   std::ostringstream out, err;
   EXPECT_EQ(ListBackupRuns(empty.path(), out, err), 0);
