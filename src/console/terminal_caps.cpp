@@ -21,9 +21,8 @@ bool IsAnsiFamily(const std::string& term) {
   return false;
 }
 
-TerminalCaps AnsiCaps(const std::string& term) {
+TerminalCaps AnsiCaps() {
   TerminalCaps caps;
-  caps.name = term;
   caps.ansiFamily = true;
   // The PC console these clients copy fills erased cells with the colour
   // set, and wraps at once after the last column (scrolling at the corner).
@@ -60,7 +59,7 @@ TerminalCaps DescribeTerminal(const char* term, std::string& note) {
   bool found = false;
   TerminalCaps caps = TerminfoCaps(name, found);
   if (IsAnsiFamily(name)) {
-    TerminalCaps ansi = AnsiCaps(name);
+    TerminalCaps ansi = AnsiCaps();
     ansi.keys = caps.keys;   // what the database knows of its keys still helps
     if (!found)
       note = "velkedit: TERM=" + EscapedForTerminal(name) + " is not in the terminal database; the built-in ANSI description was used";

@@ -14,7 +14,6 @@ constexpr int MaxRows = 25;
 constexpr int MaxColumns = 80;
 
 struct TerminalCaps {
-  std::string name;             // the TERM it was made for
   bool ansiFamily = false;      // a BBS client type: the built-in ANSI description
   bool backColorErase = false;  // erasing fills with the background colour set
   bool autoMargins = true;      // a character in the last column wraps
@@ -61,7 +60,7 @@ bool IsAnsiFamily(const std::string& term);
 
 // The built-in description for the ANSI family: cursor position, SGR
 // colours, erase line and erase display, nothing else.
-TerminalCaps AnsiCaps(const std::string& term);
+TerminalCaps AnsiCaps();
 
 // The description of `term` from the terminal database; `found` says
 // whether the database has it.

@@ -114,7 +114,6 @@ void ReadLineDrawing(TerminalCaps& caps) {
 
 TerminalCaps TerminfoCaps(const std::string& term, bool& found) {
   TerminalCaps caps;
-  caps.name = term;
   int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   int err = 0;
   found = setupterm(term.c_str(), fd, &err) == OK;
