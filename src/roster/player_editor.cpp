@@ -152,7 +152,7 @@ void RunPlayerEditor(Program& p) {
     const std::string key = c.WaitKey();
     // Help leaves everything as it was, the player fights included.
     if (IsHelpKey(key)) {
-      ShowHelp(c, "                   Velkmoor Player Editor Help", PlayerEditorHelp);
+      ShowHelp(c, std::string(PlayerEditorTitle) + " Help", PlayerEditorHelp);
       continue;
     }
     // A two-byte key moves or does nothing: it never stands for a letter.

@@ -3,6 +3,10 @@
 
 namespace velk {
 
+// The screen's title, its leading blanks part of it; its help page has the
+// same with " Help".
+constexpr const char* PlayerEditorTitle = "                   Velkmoor Player Editor";
+
 void DrawPlayerEditor(Program& p);
 void RunPlayerEditor(Program& p);
 

@@ -64,7 +64,7 @@ void DrawPlayerEditor(Program& p) {
   // them back in, so that row is only offered while the player is dead.
   const bool dead = r.IsDead(player);
 
-  c.BeginScreen("                   Velkmoor Player Editor");
+  c.BeginScreen(PlayerEditorTitle);
   c.NewLine();
   c.NewLine();
   c.SetColor(3);
