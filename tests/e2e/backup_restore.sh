@@ -4,6 +4,7 @@
 # the runs, changes nothing when declined, and puts a run's files back.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
+source "$(dirname "$0")/lib/game.sh"
 binary=$(realpath "$1")
 e2e_begin backup
 game="$dir/game"
@@ -16,23 +17,10 @@ crlf " 2400 " " 0 " >"$game/locked.dat"
 crlf "Ann" "Bob" " 1 " "hello" >"$game/messages.dat"
 cp -a "$game" "$dir/original"
 
-# Runs the editor on the game directory with steps "text to wait for|keys".
-run_editor() {
-  rm -f "$dir/status.txt"
-  start_session "'$binary' -C '$game'; echo \$? >'$dir/status.txt'"
-  for step in "$@"; do
-    wait_for "${step%%|*}"
-    tmux_ send-keys -l "${step#*|}"
-  done
-  for _ in $(seq 100); do
-    [ -s "$dir/status.txt" ] && break
-    sleep 0.1
-  done
-  [ "$(cat "$dir/status.txt" 2>/dev/null)" = 0 ] || fail "the editor did not end with 0"
-}
-
-run_editor "Locked Baud|l" "Enter locked baud|19200"$'\r' "19200|q" "Save changes?|y"
-run_editor "Player Editor|r" "Continue?|y" "Press any key|x" "Player Editor|q"
+run_editor "$game" "Locked Baud|l" "Enter locked baud|19200"$'\r' "19200|q" "Save changes?|y"
+[ "$status" = 0 ] || fail "the save run ended with $status"
+run_editor "$game" "Player Editor|r" "Continue?|y" "Press any key|x" "Player Editor|q"
+[ "$status" = 0 ] || fail "the reset run ended with $status"
 mapfile -t runs < <(ls "$game/velkbak")
 [ ${#runs[@]} -eq 2 ] || fail "expected two runs, found: ${runs[*]}"
 save_run=${runs[0]} reset_run=${runs[1]}

@@ -10,7 +10,6 @@ source_dir=$(realpath "$2")
 e2e_begin navigation
 cp -r "$source_dir/examples/demo-game" "$dir/game"
 
-row() { screen_ | sed -n "${1}p"; }
 # Waits until row $1 reads $2 (with trailing blanks removed).
 wait_row() {
   for _ in $(seq 200); do

@@ -33,7 +33,6 @@ echo
 exec sleep 600
 EOF
 
-row() { screen_ | sed -n "${1}p"; }
 start() {
   start_session "bash --norc --noprofile $dir/run.sh $*"
   wait_for "Velkmoor Editors and Configuration"

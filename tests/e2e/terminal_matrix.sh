@@ -36,7 +36,6 @@ echo
 exec sleep 600
 EOF
 
-row() { screen_ | sed -n "${1}p"; }
 has_bytes() { LC_ALL=C grep -qaF -- "$1" "$dir/raw"; }
 
 # TERM, locale, rows, the character set expected, the editor's arguments

@@ -9,6 +9,7 @@
 #   start_session COMMAND  a fresh server whose only window runs COMMAND
 #   tmux_ ARGS...          a tmux command to the current server
 #   screen_                the visible screen as text
+#   row N                  row N of the visible screen
 #   wait_for TEXT          until the screen (with its scrollback) shows TEXT
 #   fail MESSAGE           prints it and the screen, exits 1
 #   crlf LINE...           the lines, each ended with CR LF
@@ -47,6 +48,7 @@ start_session() {
 }
 
 screen_() { tmux_ capture-pane -p -t e2e; }
+row() { screen_ | sed -n "${1}p"; }
 
 # Up to 30 s, so that a loaded machine does not fail a run that is merely slow.
 wait_for() {
