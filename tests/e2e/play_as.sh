@@ -42,6 +42,10 @@ tmux_ send-keys -t e2e P
 wait_for "Are you sure you want to play as"
 tmux_ send-keys -t e2e y
 wait_for "STAND-IN DONE"
+# The game draws over the editor's last screen, left on the shell's screen.
+[ "$(tmux_ display -p -t e2e '#{alternate_on}')" = 0 ] || fail "the game runs on the alternate screen"
+screen_ | grep -qF "Velkmoor Player Editor" || fail "the editor's screen is gone when the game starts"
+screen_ | grep -qF "Are you sure you want to play as" || fail "the play-as question is gone when the game starts"
 
 [ "$(cat "$game/ran-in.txt")" = "$game" ] || fail "game ran in $(cat "$game/ran-in.txt")"
 [ "$(cat "$game/pid.txt")" = "$pane_pid" ] || fail "the game did not replace the editor's process"
@@ -72,6 +76,10 @@ tmux_ send-keys -t e2e p
 wait_for "Are you sure you want to play as"
 tmux_ send-keys -t e2e Y
 wait_for "velkedit: Error 75"
+# The report stays on the screen under the editor's last one, not only on
+# standard error.
+screen_ | grep -qx "Error 75 *" || fail "the fatal report is not on the screen"
+screen_ | grep -qF "Are you sure you want to play as" || fail "the editor's screen is gone after the fatal report"
 for _ in $(seq 1 300); do
   [ -s "$dir/status" ] && break
   sleep 0.1
