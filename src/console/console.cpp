@@ -45,6 +45,8 @@ void Console::SetColor(int color) {
   screen.attr = static_cast<uint8_t>(background | blink | (color & 0x0F));
 }
 
+int Console::Color() const { return (screen.attr & 0x0F) | ((screen.attr & 0x80) != 0 ? 16 : 0); }
+
 void Console::MoveCursor(int row, int column) {
   if (row < 1 || row > ScreenRows || column < 1 || column > ScreenColumns)
     ThrowFatal(IllegalFunctionCall,

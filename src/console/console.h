@@ -16,6 +16,7 @@ class Console {
 
   void ClearScreen();
   void SetColor(int color);                 // 0-31; above 15 sets blink; else error 5
+  int Color() const;                        // the colour set, as SetColor takes it
   void MoveCursor(int row, int column);     // 1-25, 1-80; else error 5
   void PrintText(std::string_view text);    // by the fit rule
   void PrintNumber(double value, int digits);

@@ -98,7 +98,7 @@ std::vector<std::string> SavePlayerFile(Program& p) {
 
 void SaveAll(Program& p) {
   Console& c = p.console;
-  const uint8_t attr = c.screen.attr;
+  const int color = c.Color();
   SaveDialogue dialogue(c);
   std::vector<FileReport> reports;
   // Every writer commits before it returns, so no file stays open between
@@ -111,7 +111,7 @@ void SaveAll(Program& p) {
   // last, so a message file that cannot be purged loses no other change.
   PurgeDeletedPlayers(p);
   if (!reports.empty()) dialogue.Report(reports);
-  c.screen.attr = attr;
+  c.SetColor(color);
 }
 
 }  // namespace velk

@@ -224,6 +224,7 @@ TEST(ConsoleColor, ForegroundAndBlinkTable) {
     h.console.SetColor(28);   // blink on before, so 0-15 must clear it
     h.console.SetColor(k.color);
     EXPECT_EQ(h.console.screen.attr, k.attr) << "colour " << k.color;
+    EXPECT_EQ(h.console.Color(), k.color) << "read back";
   }
 }
 
@@ -232,6 +233,7 @@ TEST(ConsoleColor, BackgroundIsLeftAlone) {
   h.console.screen.attr = 0x17;   // blue background
   h.console.SetColor(28);
   EXPECT_EQ(h.console.screen.attr, 0x9C);
+  EXPECT_EQ(h.console.Color(), 28);
   h.console.SetColor(2);
   EXPECT_EQ(h.console.screen.attr, 0x12);
 }

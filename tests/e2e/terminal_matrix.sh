@@ -46,8 +46,10 @@ screen-256color C.UTF-8 25 utf-8
 linux C 25 ascii
 vt100 C 24 ascii
 ansi C 25 cp437
+pcansi C 24 cp437
 syncterm $latin1 24 cp437
 xterm-256color $latin1 25 latin-1
+rxvt-unicode-256color $latin1 24 latin-1
 tmux-256color C.UTF-8 25 cp437 --charset=cp437
 "
 while read -r term locale rows set args; do
@@ -83,7 +85,7 @@ while read -r term locale rows set args; do
       has_bytes $'Th\x82rn\xabwick\xc4?' || fail "$what: the alias not in code page 437" ;;
   esac
   case $term in
-    ansi | syncterm)
+    ansi | pcansi | syncterm)
       # Nothing but cursor position (H), colours (m), erase line (K) and
       # display (2J): no other sequence, no line-drawing switch.
       others=$(LC_ALL=C grep -aoE $'\e(\\[[0-9;]*[A-Za-z]|[^[])' "$dir/raw" | LC_ALL=C grep -avxE $'\e\\[([0-9]+;[0-9]+H|H|[0-9;]*m|K|2J)' | sort -u | cat -v || true)

@@ -288,6 +288,24 @@ TEST(ChangedOnDisk, QuestionsBelowThePlayerEditorFitIn24Rows) {
   EXPECT_EQ(Trimmed(h.log.shown[2], 25), "Press any key to continue...");
 }
 
+// The save's questions and report leave the colour as they found it: the
+// message that follows them is in the colour its screen had set.
+TEST(ChangedOnDisk, TheColourSetBeforeTheSaveStaysAfterIt) {
+  Harness h;
+  MakeGame(h.base);
+  Load(h.program);
+  h.program.roster.currentPlayer = 1;
+  Stat(h.program, "Ann Real", Experience) = 7;
+  GameChanges(h.base, [](Program& p) { Stat(p, "Ann Real", Experience) = 8; });
+  h.keys.Type("y\rxx");   // play as, keep ours, past the report, past the error
+  PlayAsCurrentPlayer(h.program);
+  const Screen& error = h.log.shown.back();
+  const std::string row = Trimmed(error, 3);
+  const size_t at = row.find("Error:  No dorinfo1.def or door.sys found.");
+  ASSERT_NE(at, std::string::npos) << row;
+  EXPECT_EQ(ColorOf(error, 3, static_cast<int>(at) + 1), 14);
+}
+
 // A file the other program left unreadable cannot be merged: the editor's
 // version is written and the one on disk is named in the report.
 TEST(ChangedOnDisk, AnUnreadableFileOnDiskIsWrittenFromTheEditor) {

@@ -72,10 +72,17 @@ TEST(SmallTerminal, EveryScreenOfASessionFitsIn24Rows) {
   WriteBytes(dir.path() / "monster.dat", NormalMonsterFile({20, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
   fs::create_directory(dir.path() / "bbs");
 
+  keys.Add(ExtendedKey(scan::F1));                         // the main menu's help
+  keys.Type("x");
   keys.Type("l2400\r" "f" "cfpdq");                        // main menu prompt, configuration
   keys.Type("px" "!n" "pn");                               // warning, editor, its two questions
   keys.Add(RightKey());                                    // the dead player
-  keys.Type("t" "aZed\r" "q");
+  keys.Type("t" "aZed\r");
+  keys.Type("/Nobody\rx" "#9\rx");                        // find and go to, both refused
+  keys.Add(ExtendedKey(scan::F1));                         // the editor's help
+  keys.Type("x" "l");                                      // the player list, its help and find
+  keys.Add(ExtendedKey(scan::F1));
+  keys.Type("x" "/Nobody\rx" "q" "q");
   keys.Type("m");                                          // the monster editor, a long level
   for (int i = 0; i < 17; ++i) keys.Add(DownKey());
   keys.Type("eHydra\r");
@@ -103,7 +110,8 @@ TEST(SmallTerminal, EveryScreenOfASessionFitsIn24Rows) {
   for (const char* text : {"Enter locked baud rate", "Velkmoor General Configuration", "Player maintenance",
                            "Are you sure you want to delete", "Are you sure you want to play as", "Played Today",
                            "Velkmoor Monster Editor", "Edit MONSTER.DAT", "What is the path", "has been created",
-                           "Save changes?", "WARNING: This will erase", "Error 76"}) {
+                           "Save changes?", "WARNING: This will erase", "Error 76", "Find: Nobody", "Not found",
+                           "There is no player 9.", "Velkmoor Player List", "Press any key to go back."}) {
     EXPECT_NE(display.seen.find(text), std::string::npos) << text;
   }
   EXPECT_TRUE(display.bottomRowPrompt) << "no prompt on row 25";
