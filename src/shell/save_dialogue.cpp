@@ -22,7 +22,8 @@ std::string MergedLine(const FileReport& r) {
   return r.file + " had changed on disk: merged with your changes" + (parts.empty() ? parts : parts + ")") + ".";
 }
 
-SaveDialogue::SaveDialogue(Console& c) : c_(c), row_(std::min(c.screen.row, ScreenRows - 1)) {}
+SaveDialogue::SaveDialogue(Console& c)
+    : c_(c), row_(std::min(c.screen.row, ScreenRows - 1)), cursorRow_(c.screen.row), cursorColumn_(c.screen.column) {}
 
 bool SaveDialogue::KeepOurs(const Conflict& conflict) {
   Clear();
@@ -54,6 +55,8 @@ void SaveDialogue::Report(const std::vector<FileReport>& reports) {
   }
   Say(7, "Press any key to continue...");
   c_.WaitKey();
+  Clear();
+  c_.MoveCursor(cursorRow_, cursorColumn_);
 }
 
 void SaveDialogue::Say(int color, const std::string& text) {

@@ -28,7 +28,9 @@ class SaveDialogue {
   // Names the player (or monster, or file) and the field; Enter or Y keeps
   // the sysop's value, N takes the disk's.
   bool KeepOurs(const Conflict& conflict);
-  // What was merged, and a key to go on.
+  // What was merged, and a key to go on; then the rows are blank again and
+  // the cursor back where the save found it, so what the screen says next
+  // stands where it would have stood without the report.
   void Report(const std::vector<FileReport>& reports);
 
  private:
@@ -37,6 +39,7 @@ class SaveDialogue {
 
   Console& c_;
   int row_;
+  int cursorRow_, cursorColumn_;   // where the save found the cursor
 };
 
 }  // namespace velk

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "../monsters/monster_fixture.h"
 #include "door/play_as.h"
@@ -288,22 +289,35 @@ TEST(ChangedOnDisk, QuestionsBelowThePlayerEditorFitIn24Rows) {
   EXPECT_EQ(Trimmed(h.log.shown[2], 25), "Press any key to continue...");
 }
 
-// The save's questions and report leave the colour as they found it: the
-// message that follows them is in the colour its screen had set.
-TEST(ChangedOnDisk, TheColourSetBeforeTheSaveStaysAfterIt) {
-  Harness h;
-  MakeGame(h.base);
-  Load(h.program);
-  h.program.roster.currentPlayer = 1;
-  Stat(h.program, "Ann Real", Experience) = 7;
-  GameChanges(h.base, [](Program& p) { Stat(p, "Ann Real", Experience) = 8; });
-  h.keys.Type("y\rxx");   // play as, keep ours, past the report, past the error
-  PlayAsCurrentPlayer(h.program);
-  const Screen& error = h.log.shown.back();
-  const std::string row = Trimmed(error, 3);
-  const size_t at = row.find("Error:  No dorinfo1.def or door.sys found.");
-  ASSERT_NE(at, std::string::npos) << row;
-  EXPECT_EQ(ColorOf(error, 3, static_cast<int>(at) + 1), 14);
+// The save's questions and report leave the screen as they found it: the
+// message that follows them stands where it would without a merge, in the
+// colour its screen had set, and the report's rows are blank again.
+TEST(ChangedOnDisk, WhatFollowsTheSaveStandsAsWithoutAMerge) {
+  auto playAs = [](bool changedThere) {
+    auto h = std::make_unique<Harness>();
+    MakeGame(h->base);
+    Load(h->program);
+    h->program.roster.currentPlayer = 1;
+    Stat(h->program, "Ann Real", Experience) = 7;
+    if (changedThere) GameChanges(h->base, [](Program& p) { Stat(p, "Ann Real", Experience) = 8; });
+    h->keys.Type(changedThere ? "y\rxx" : "yx");   // play as, keep ours, past the report, past the error
+    PlayAsCurrentPlayer(h->program);
+    return h;
+  };
+  const auto plain = playAs(false);
+  const auto merged = playAs(true);
+  const Screen& expected = plain->log.shown.back();
+  const Screen& error = merged->log.shown.back();
+  EXPECT_EQ(ScreenText(error), ScreenText(expected));
+  for (int row = 1; row <= ScreenRows; ++row) {
+    const std::string text = Trimmed(error, row);
+    EXPECT_EQ(text.find("Press any key"), std::string::npos) << "row " << row << ": " << text;
+    const size_t at = text.find("Error:  No dorinfo1.def or door.sys found.");
+    if (at != std::string::npos) {
+      EXPECT_EQ(ColorOf(error, row, static_cast<int>(at) + 1), 14);
+    }
+  }
+  EXPECT_NE(ScreenText(error).find("Error:  No dorinfo1.def or door.sys found."), std::string::npos);
 }
 
 // A file the other program left unreadable cannot be merged: the editor's
