@@ -280,6 +280,10 @@ TEST(Import, StandardInputAndAnEmptyRoster) {
   EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
   EXPECT_EQ(ImportPlayersCommand(h.base, h.File("missing.json"), DataFormat::Json, h.platform, h.in, h.out, h.err), 1);
   EXPECT_EQ(h.err.str(), "velkedit import: cannot read " + h.File("missing.json").string() + ": No such file or directory\n");
+  // A name with a control byte is shown escaped, as every name the import quotes.
+  h.err.str("");
+  EXPECT_EQ(ImportPlayersCommand(h.base, h.File("\x1b]0;x"), DataFormat::Json, h.platform, h.in, h.out, h.err), 1);
+  EXPECT_EQ(h.err.str(), "velkedit import: cannot read " + h.File("\\x1b]0;x").string() + ": No such file or directory\n");
 }
 
 }  // namespace
