@@ -108,7 +108,8 @@ int ImportPlayersCommand(const std::filesystem::path& dir, const std::filesystem
   const std::string source = file == "-" ? std::string("standard input") : file.string();
   const std::optional<std::string> text = ReadWhole(file, in);
   if (!text) {
-    err << "velkedit import: cannot read " << source << ": " << std::strerror(errno) << '\n';
+    const int error = errno;   // before the escaping, which may set it
+    err << "velkedit import: cannot read " << EscapedForTerminal(source) << ": " << std::strerror(error) << '\n';
     return 1;
   }
   std::vector<std::string> problems;

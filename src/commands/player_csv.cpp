@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "commands/csv.h"
 #include "console/cp437.h"
@@ -26,7 +28,14 @@ std::optional<double> CsvNumber(const std::string& text) {
   }
   double value = 0;
   const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-  std::from_chars(first, text.data() + text.size(), value);
+  if (std::from_chars(first, text.data() + text.size(), value).ec == std::errc::result_out_of_range) {
+    // Beyond a double, which leaves `value` as it was: with a digit other
+    // than 0 before the point, far too large for a field; else a fraction
+    // too small to be whole.
+    const bool large = text.substr(start, digits - start).find_first_not_of('0') != std::string::npos;
+    value = large ? HUGE_VAL : std::numeric_limits<double>::denorm_min();
+    if (text[0] == '-') value = -value;
+  }
   return value;
 }
 

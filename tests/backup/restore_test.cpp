@@ -57,6 +57,18 @@ TEST(Restore, ListsTheRunsOldestFirstWithTheirFiles) {
   EXPECT_NE(err.str(), "");
 }
 
+// The question and the report name a planted file as the listing does.
+TEST(Restore, NamesAskedAboutAndReportedAreEscaped) {
+  KeptRuns k;
+  WriteBytes(k.Run("20261221-090000") / "x\x1b]2;owned\a", "planted");
+  EXPECT_EQ(k.Restore("20261221-090000", false, "n\n"), 1);
+  EXPECT_EQ(k.err.str().substr(0, k.err.str().find('\n')), "Run 20261221-090000 holds: fights.dat x\\x1b]2;owned\\x07");
+  EXPECT_EQ(k.Restore("20261221-090000", false, "y\n"), 0) << k.err.str();
+  EXPECT_NE(k.out.str().find("restored x\\x1b]2;owned\\x07\n"), std::string::npos) << k.out.str();
+  EXPECT_EQ(k.out.str().find('\x1b'), std::string::npos);
+  EXPECT_EQ(k.err.str().find('\x1b'), std::string::npos);
+}
+
 TEST(Restore, PutsTheRunsFilesBackAndKeepsTheOnesItReplaces) {
   for (auto [yes, typed] : {std::pair{false, "y\n"}, std::pair{false, "Yes\n"}, std::pair{true, ""}}) {
     SCOPED_TRACE(typed);

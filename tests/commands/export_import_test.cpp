@@ -155,6 +155,11 @@ TEST(Import, BadFilesChangeNothingAndSayWhere) {
        "line 2, Owies: \"\" is not a number"},
       {DataFormat::Csv, CsvHeader + "\"x\",\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,-,1,1,1,1\r\n",
        "line 2, Owies: \"-\" is not a number"},
+      // Beyond the range of a double: still refused, not read as 0.
+      {DataFormat::Csv, CsvHeader + "\"x\",\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,-1" + std::string(400, '0') + ",1,1,1,1\r\n",
+       "line 2, Owies: does not fit 32 bits (-2147483648 to 2147483647)"},
+      {DataFormat::Csv, CsvHeader + "\"x\",\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,0." + std::string(400, '0') + "1,1,1,1,1\r\n",
+       "line 2, Owies: is not a whole number"},
       {DataFormat::Csv, CsvHeader + "\"x\",\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\r\n",
        "line 2: 22 fields, the header has 21"},
       {DataFormat::Csv, "Alias,Owies\r\n", "line 1: the column \"RealName\" is missing"},
@@ -275,6 +280,10 @@ TEST(Import, StandardInputAndAnEmptyRoster) {
   EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
   EXPECT_EQ(ImportPlayersCommand(h.base, h.File("missing.json"), DataFormat::Json, h.platform, h.in, h.out, h.err), 1);
   EXPECT_EQ(h.err.str(), "velkedit import: cannot read " + h.File("missing.json").string() + ": No such file or directory\n");
+  // A name with a control byte is shown escaped, as every name the import quotes.
+  h.err.str("");
+  EXPECT_EQ(ImportPlayersCommand(h.base, h.File("\x1b]0;x"), DataFormat::Json, h.platform, h.in, h.out, h.err), 1);
+  EXPECT_EQ(h.err.str(), "velkedit import: cannot read " + h.File("\\x1b]0;x").string() + ": No such file or directory\n");
 }
 
 }  // namespace

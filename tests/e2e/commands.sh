@@ -55,6 +55,16 @@ set -e
 [ $status -eq 0 ] || fail "import from standard input: status $status: $(cat err.txt)"
 cmp -s "$game/player.dat" player.dat.before || fail "import from standard input did not give back player.dat"
 
+# The import keeps the player.dat it replaces in velkbak, as the editor's save does.
+rm -rf "$game/velkbak"
+sed '0,/"Experience": 1520/s//"Experience": 1521/' players.json >changed.json
+run -C "$game" import players changed.json
+[ $status -eq 0 ] || fail "import changed.json: status $status: $(cat err.txt)"
+kept=("$game"/velkbak/*/player.dat)
+[ ${#kept[@]} -eq 1 ] && cmp -s "${kept[0]}" player.dat.before || fail "the import kept: $(ls -R "$game/velkbak")"
+cp player.dat.before "$game/player.dat"
+rm -rf "$game/velkbak"
+
 # A bad file changes nothing and says where it is wrong.
 sed '0,/"Experience": 1520/s//"Experience": 1520.5/' players.json >bad.json
 run -C "$game" import players bad.json
@@ -85,6 +95,9 @@ grep -qx "deleted messages.dat" out.txt || fail "reset --yes printed: $(cat out.
 [ "$(od -An -c "$game/player.dat" | tr -d ' \n')" = '0\r\n' ] || fail "player.dat after the reset: $(od -c "$game/player.dat")"
 [ ! -e "$game/messages.dat" ] && [ ! -e "$game/fights.dat" ] || fail "the reset left a game file"
 [ -e "$game/monster.dat" ] && [ -e "$game/locked.dat" ] || fail "the reset deleted a file it must keep"
+for name in player.dat messages.dat fights.dat time.dat; do
+  cmp -s "$game"/velkbak/*/"$name" "$source_dir/examples/demo-game/$name" || fail "the reset did not keep $name"
+done
 
 # Failures: a missing directory, a missing file, a bad argument.
 run -C "$dir/nowhere" check

@@ -59,6 +59,7 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
       EXPECT_EQ(line.gameDir, c.dir) << shown;
     }
     if (c.status == 2) {
+      EXPECT_EQ(err.rfind("velkedit: ", 0), 0u) << shown << ": the reason comes first";
       EXPECT_NE(err.find("Usage: velkedit"), std::string::npos) << shown;
     }
     if (c.status != 0) {
