@@ -103,7 +103,7 @@ int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, b
   ScopedFd backups(OpenBackupFolder(dir));
   ScopedFd folder = IsRunName(run) && backups.ok() ? OpenRun(backups.get(), run) : ScopedFd();
   if (!folder.ok()) {
-    err << "velkedit: no run " << run << " is kept here (velkedit restore lists them)\n";
+    err << "velkedit: no run " << EscapedForTerminal(run) << " is kept here (velkedit restore lists them)\n";
     return 1;
   }
   if (!MadeByThisUser(folder.get())) {

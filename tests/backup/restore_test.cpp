@@ -67,6 +67,10 @@ TEST(Restore, NamesAskedAboutAndReportedAreEscaped) {
   EXPECT_NE(k.out.str().find("restored x\\x1b]2;owned\\x07\n"), std::string::npos) << k.out.str();
   EXPECT_EQ(k.out.str().find('\x1b'), std::string::npos);
   EXPECT_EQ(k.err.str().find('\x1b'), std::string::npos);
+  // A run name that names no run is quoted escaped too.
+  EXPECT_EQ(k.Restore("x\x1b[5n", false, "y\n"), 1);
+  EXPECT_NE(k.err.str().find("no run x\\x1b[5n is kept here"), std::string::npos) << k.err.str();
+  EXPECT_EQ(k.err.str().find('\x1b'), std::string::npos);
 }
 
 TEST(Restore, PutsTheRunsFilesBackAndKeepsTheOnesItReplaces) {
