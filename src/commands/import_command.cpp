@@ -99,7 +99,8 @@ int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ost
            " changes too; nothing was written (run the import again)\n";
     return 1;
   }
-  out << "velkedit import: " << p.roster.playerCount << " players written to player.dat\n";
+  const int count = p.roster.playerCount;
+  out << "velkedit import: " << count << (count == 1 ? " player" : " players") << " written to player.dat\n";
   return 0;
 }
 
