@@ -8,6 +8,7 @@
 #include "monsters/monster_file.h"
 #include "program/exits.h"
 #include "recordfile/fatal_error.h"
+#include "recordfile/syscalls.h"
 #include "reset/complete_reset.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
@@ -108,26 +109,77 @@ TEST(Backup, ARunKeepsTheFirstVersionAsAHardLinkAndNothingForMissingFiles) {
   EXPECT_EQ(fs::status(h.Run()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
-// A file on another file system (through the sysop's own link) cannot be
-// hard-linked: it is copied, with its mode.
+// locked.dat on another file system (/dev/shm), reached through the
+// sysop's own link, so that a backup cannot hard-link it and copies it.
+struct LinkedFromElsewhere {
+  explicit LinkedFromElsewhere(const Backed& h) : shm(fs::path("/dev/shm") / elsewhere.path().filename()) {
+    fs::create_directories(shm);
+    struct stat a {}, b {};
+    EXPECT_EQ(stat(shm.c_str(), &a), 0);
+    EXPECT_EQ(stat(h.dir.path().c_str(), &b), 0);
+    EXPECT_NE(a.st_dev, b.st_dev) << "the test needs /dev/shm on a file system of its own";
+    WriteBytes(File(), "19200\r\n");
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(File(), h.File("locked.dat"));
+  }
+  ~LinkedFromElsewhere() { fs::remove_all(shm); }
+  fs::path File() const { return shm / "locked.dat"; }
+  TempDir elsewhere;
+  fs::path shm;
+};
+
+// A file that cannot be hard-linked is copied, with its mode.
 TEST(Backup, AFileThatCannotBeLinkedIsCopied) {
   Backed h;
-  TempDir elsewhere;
-  fs::path shm = fs::path("/dev/shm") / elsewhere.path().filename();
-  fs::create_directories(shm);
-  struct stat a {}, b {};
-  ASSERT_EQ(stat(shm.c_str(), &a), 0);
-  ASSERT_EQ(stat(h.dir.path().c_str(), &b), 0);
-  ASSERT_NE(a.st_dev, b.st_dev) << "the test needs /dev/shm on a file system of its own";
-  WriteBytes(shm / "locked.dat", "19200\r\n");
-  fs::permissions(shm / "locked.dat", fs::perms::owner_read | fs::perms::owner_write);
-  fs::create_symlink(shm / "locked.dat", h.File("locked.dat"));
+  LinkedFromElsewhere linked(h);
   h.program.platform.backups->Keep(h.dir.path(), "locked.dat");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(h.Kept("locked.dat"))));
   EXPECT_EQ(ReadBytes(h.Kept("locked.dat")), "19200\r\n");
   EXPECT_EQ(fs::status(h.Kept("locked.dat")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  fs::remove_all(shm);
+}
+
+// The copy is given its owner and group by the permission rule of every file
+// the editor writes, as the file written in the kept one's place is.
+TEST(Backup, ACopyKeepsTheOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  Backed h;
+  LinkedFromElsewhere linked(h);
+  ASSERT_EQ(chown(linked.File().c_str(), 65534, 65534), 0);
+  h.program.platform.backups->Keep(h.dir.path(), "locked.dat");
+  struct stat st {};
+  ASSERT_EQ(stat(h.Kept("locked.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
+// The copy's status and permission calls are the data files' own: a failure
+// stops the save with its error number and leaves no partial copy. The
+// copy makes the last call of each kind (opening the file to keep comes
+// before it).
+TEST(Backup, AFailedCopyCallLeavesNoCopy) {
+  for (sys::Call call : {sys::Call::Fstat, sys::Call::Fchmod}) {
+    long calls = 0;
+    {
+      Backed clean;
+      LinkedFromElsewhere linked(clean);
+      sys::DisarmFaults();   // counts from zero
+      clean.program.platform.backups->Keep(clean.dir.path(), "locked.dat");
+      calls = sys::CallsMade(call);
+    }
+    ASSERT_GT(calls, 0) << "the copy makes no call " << static_cast<int>(call) << " through the seam";
+    Backed h;
+    LinkedFromElsewhere linked(h);
+    sys::ArmFault({.call = call, .nth = calls, .err = EIO});
+    try {
+      h.program.platform.backups->Keep(h.dir.path(), "locked.dat");
+      ADD_FAILURE() << "the backup went on after call " << static_cast<int>(call) << " failed";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.number, DeviceIoError);
+    }
+    sys::DisarmFaults();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(h.Kept("locked.dat")))) << static_cast<int>(call);
+  }
 }
 
 // Another user's link at a data file name is not followed to keep what it
