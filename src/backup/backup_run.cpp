@@ -60,13 +60,20 @@ bool LinkInto(int file, int run, const std::string& name) {
   return errno == EEXIST;
 }
 
+// The copy is given the kept file's owner, group and mode by the rule of
+// every file the editor writes, before a byte is in it.
 void CopyInto(int file, int run, const std::string& name, const fs::path& where) {
-  struct stat st;
-  if (fstat(file, &st) != 0) Refuse(errno, where);
+  DataFile kept{where, true};
+  if (sys::Fstat(file, &kept.status) != 0) Refuse(errno, where);
   ScopedFd out(openat(run, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.ok()) Refuse(errno, where);
-  // The copy's mode is set before a byte is in it.
-  int err = fchmod(out.get(), st.st_mode & 0777) == 0 ? 0 : errno;
+  try {
+    ApplyPermissionRule(out.get(), kept, where);
+  } catch (const FatalError&) {
+    unlinkat(run, name.c_str(), 0);
+    throw;
+  }
+  int err = 0;
   std::string block(CopyBlock, '\0');
   for (ssize_t n; err == 0 && (n = sys::Read(file, block.data(), block.size())) != 0;) {
     if (n < 0) {

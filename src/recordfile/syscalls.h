@@ -2,7 +2,10 @@
 // Every system call that touches a data file goes through here (opening,
 // reading, writing, syncing, closing, renaming, removing, and the status and
 // permission calls), so tests can fail the Nth call of a kind (or every call
-// from N on) with a chosen errno.
+// from N on) with a chosen errno. The backup folder's own entries (its run
+// folders, and the links and copies made in them) are made, listed and
+// removed directly; the bytes copied into them and out of them again go
+// through here.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>

@@ -8,6 +8,7 @@
 #include "monsters/monster_file.h"
 #include "program/exits.h"
 #include "recordfile/fatal_error.h"
+#include "recordfile/syscalls.h"
 #include "reset/complete_reset.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
@@ -21,8 +22,8 @@ namespace {
 
 constexpr const char* Stamp = "20261222-120000";
 
-struct Backed : Harness {
-  Backed() { program.platform.backups = std::make_shared<BackupRun>(Stamp); }
+struct BackupHarness : Harness {
+  BackupHarness() { program.platform.backups = std::make_shared<BackupRun>(Stamp); }
   fs::path Run(const std::string& run = Stamp) const { return dir.path() / "velkbak" / run; }
   fs::path Kept(const std::string& name) const { return Run() / name; }
 };
@@ -43,34 +44,34 @@ TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
   const struct {
     const char* what;
     std::vector<std::pair<std::string, std::string>> before;   // name on disk, bytes
-    std::function<void(Backed&)> act;
+    std::function<void(BackupHarness&)> act;
   } paths[] = {
       {"save player.dat", {{"PLAYER.DAT", OnePlayer}},
-       [](Backed& h) {
+       [](BackupHarness& h) {
          LoadRoster(h.program);
          h.program.roster.playerText[1][Alias] = "Annie";
          h.program.flags.playersDirty = 1;
          SaveAll(h.program);
        }},
       {"save monster.dat", {{"monster.dat", CrLf({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"})}},
-       [](Backed& h) {
+       [](BackupHarness& h) {
          LoadMonsterFile(h.program);
          h.program.flags.monstersDirty = 1;
          SaveAll(h.program);
        }},
       {"save fights.dat and locked.dat", {{"fights.dat", "20,3\r\n"}, {"locked.dat", "2400\r\n"}},
-       [](Backed& h) {
+       [](BackupHarness& h) {
          LoadSettings(h.program);
          h.program.settings.lockedBaud = 19200;
          h.program.flags.fightsDirty = 1;
          SaveAll(h.program);
        }},
       {"purge messages.dat", {{"messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"})}},
-       [](Backed& h) { PurgePlayerMessages(h.program, {"Ann"}); }},
+       [](BackupHarness& h) { PurgePlayerMessages(h.program, {"Ann"}); }},
       {"complete reset",
        {{"player.dat", OnePlayer}, {"messages.dat", "m\r\n"}, {"Daily.Dis", "d"}, {"garden.dat", "g"},
         {"time.dat", "12-22-2026\r\n"}},
-       [](Backed& h) {
+       [](BackupHarness& h) {
          h.keys.Type("yx");
          DrawMainMenu(h.program);
          EXPECT_THROW(RunCompleteReset(h.program), RestartRequest);
@@ -78,7 +79,7 @@ TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
   };
   for (const auto& path : paths) {
     SCOPED_TRACE(path.what);
-    Backed h;
+    BackupHarness h;
     for (const auto& [name, bytes] : path.before) WriteBytes(h.File(name), bytes);
     path.act(h);
     std::vector<std::string> expected;
@@ -93,7 +94,7 @@ TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
 }
 
 TEST(Backup, ARunKeepsTheFirstVersionAsAHardLinkAndNothingForMissingFiles) {
-  Backed h;
+  BackupHarness h;
   BackupRun& run = *h.program.platform.backups;
   run.Keep(h.dir.path(), "fights.dat");
   EXPECT_FALSE(fs::exists(h.dir.path() / "velkbak")) << "nothing to keep makes no folder";
@@ -108,33 +109,84 @@ TEST(Backup, ARunKeepsTheFirstVersionAsAHardLinkAndNothingForMissingFiles) {
   EXPECT_EQ(fs::status(h.Run()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
-// A file on another file system (through the sysop's own link) cannot be
-// hard-linked: it is copied, with its mode.
-TEST(Backup, AFileThatCannotBeLinkedIsCopied) {
-  Backed h;
+// locked.dat on another file system (/dev/shm), reached through the
+// sysop's own link, so that a backup cannot hard-link it and copies it.
+struct LinkedFromElsewhere {
+  explicit LinkedFromElsewhere(const BackupHarness& h) : shm(fs::path("/dev/shm") / elsewhere.path().filename()) {
+    fs::create_directories(shm);
+    struct stat a {}, b {};
+    EXPECT_EQ(stat(shm.c_str(), &a), 0);
+    EXPECT_EQ(stat(h.dir.path().c_str(), &b), 0);
+    EXPECT_NE(a.st_dev, b.st_dev) << "the test needs /dev/shm on a file system of its own";
+    WriteBytes(File(), "19200\r\n");
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(File(), h.File("locked.dat"));
+  }
+  ~LinkedFromElsewhere() { fs::remove_all(shm); }
+  fs::path File() const { return shm / "locked.dat"; }
   TempDir elsewhere;
-  fs::path shm = fs::path("/dev/shm") / elsewhere.path().filename();
-  fs::create_directories(shm);
-  struct stat a {}, b {};
-  ASSERT_EQ(stat(shm.c_str(), &a), 0);
-  ASSERT_EQ(stat(h.dir.path().c_str(), &b), 0);
-  ASSERT_NE(a.st_dev, b.st_dev) << "the test needs /dev/shm on a file system of its own";
-  WriteBytes(shm / "locked.dat", "19200\r\n");
-  fs::permissions(shm / "locked.dat", fs::perms::owner_read | fs::perms::owner_write);
-  fs::create_symlink(shm / "locked.dat", h.File("locked.dat"));
+  fs::path shm;
+};
+
+// A file that cannot be hard-linked is copied, with its mode.
+TEST(Backup, AFileThatCannotBeLinkedIsCopied) {
+  BackupHarness h;
+  LinkedFromElsewhere linked(h);
   h.program.platform.backups->Keep(h.dir.path(), "locked.dat");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(h.Kept("locked.dat"))));
   EXPECT_EQ(ReadBytes(h.Kept("locked.dat")), "19200\r\n");
   EXPECT_EQ(fs::status(h.Kept("locked.dat")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  fs::remove_all(shm);
+}
+
+// The copy is given its owner and group by the permission rule of every file
+// the editor writes, as the file written in the kept one's place is.
+TEST(Backup, ACopyKeepsTheOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  BackupHarness h;
+  LinkedFromElsewhere linked(h);
+  ASSERT_EQ(chown(linked.File().c_str(), 65534, 65534), 0);
+  h.program.platform.backups->Keep(h.dir.path(), "locked.dat");
+  struct stat st {};
+  ASSERT_EQ(stat(h.Kept("locked.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
+// The copy's status and permission calls are the data files' own: a failure
+// stops the save with its error number and leaves no partial copy. The
+// copy makes the last call of each kind (opening the file to keep comes
+// before it).
+TEST(Backup, AFailedCopyCallLeavesNoCopy) {
+  for (sys::Call call : {sys::Call::Fstat, sys::Call::Fchmod}) {
+    long calls = 0;
+    {
+      BackupHarness clean;
+      LinkedFromElsewhere linked(clean);
+      sys::DisarmFaults();   // counts from zero
+      clean.program.platform.backups->Keep(clean.dir.path(), "locked.dat");
+      calls = sys::CallsMade(call);
+    }
+    ASSERT_GT(calls, 0) << "the copy makes no call " << static_cast<int>(call) << " through the seam";
+    BackupHarness h;
+    LinkedFromElsewhere linked(h);
+    sys::ArmFault({.call = call, .nth = calls, .err = EIO});
+    try {
+      h.program.platform.backups->Keep(h.dir.path(), "locked.dat");
+      ADD_FAILURE() << "the backup went on after call " << static_cast<int>(call) << " failed";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.number, DeviceIoError);
+    }
+    sys::DisarmFaults();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(h.Kept("locked.dat")))) << static_cast<int>(call);
+  }
 }
 
 // Another user's link at a data file name is not followed to keep what it
 // points to (the save refuses it, the reset deletes only the link).
 TEST(Backup, AnotherUsersLinkIsNotFollowed) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
-  Backed h;
+  BackupHarness h;
   TempDir outside;
   WriteBytes(outside.path() / "secret", "secret");
   fs::create_symlink(outside.path() / "secret", h.File("player.dat"));
@@ -144,7 +196,7 @@ TEST(Backup, AnotherUsersLinkIsNotFollowed) {
 }
 
 TEST(Backup, TheNewestTenRunsStayAndOtherEntriesAreLeftAlone) {
-  Backed h;
+  BackupHarness h;
   fs::create_directories(h.dir.path() / "velkbak" / "notes");
   for (int second = 10; second < 22; ++second) {
     fs::path old = h.dir.path() / "velkbak" / ("20261221-0000" + std::to_string(second));
@@ -167,7 +219,7 @@ TEST(Backup, TheNewestTenRunsStayAndOtherEntriesAreLeftAlone) {
 // anything is replaced: the promise of a way back holds or nothing happens.
 TEST(Backup, ABackupFolderThatIsNoDirectoryStopsTheSaveFirst) {
   for (bool link : {false, true}) {
-    Backed h;
+    BackupHarness h;
     TempDir outside;
     if (link) {
       fs::create_symlink(outside.path(), h.dir.path() / "velkbak");

@@ -32,9 +32,8 @@ std::string Dump(const Screen& s) {
 }
 
 // Checks each screen it is given as a 24-row terminal shows it.
-class TwentyFourRows : public Display {
- public:
-  void Show(const Screen& s) override {
+struct TwentyFourRows {
+  void Check(const Screen& s) {
     for (int r = 1; r <= ScreenRows; ++r) seen += Trimmed(s, r) + "\n";
     bottomRowPrompt = bottomRowPrompt || s.row == ScreenRows;
     const std::vector<int> shown = ShownRows(s, LeastRows);
@@ -52,25 +51,19 @@ class TwentyFourRows : public Display {
 };
 
 TEST(SmallTerminal, EveryScreenOfASessionFitsIn24Rows) {
-  ScriptedKeys keys;
-  TwentyFourRows display;
-  Console console(keys, &display);
-  TempDir dir;
-  {
-    // Two players, the second one dead; a monster level of 20.
-    Console quiet(keys, nullptr);
-    Program setup(quiet, dir.path(), Platform{[] { return std::string("12-22-2026"); }});
-    setup.roster.Reset(2);
-    for (int p = 1; p <= 2; ++p) {
-      setup.roster.playerText[p][RealName] = "Real " + std::to_string(p);
-      setup.roster.playerText[p][Alias] = "Alias " + std::to_string(p);
-      setup.roster.playerStats[p][MaxOwies] = 100;
-      setup.roster.playerStats[p][Owies] = p == 2 ? 100 : 10;
-    }
-    SaveRoster(setup);
+  Harness h;
+  // Two players, the second one dead; a monster level of 20.
+  h.program.roster.Reset(2);
+  for (int p = 1; p <= 2; ++p) {
+    h.program.roster.playerText[p][RealName] = "Real " + std::to_string(p);
+    h.program.roster.playerText[p][Alias] = "Alias " + std::to_string(p);
+    h.program.roster.playerStats[p][MaxOwies] = 100;
+    h.program.roster.playerStats[p][Owies] = p == 2 ? 100 : 10;
   }
-  WriteBytes(dir.path() / "monster.dat", NormalMonsterFile({20, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
-  fs::create_directory(dir.path() / "bbs");
+  SaveRoster(h.program);
+  WriteBytes(h.File("monster.dat"), NormalMonsterFile({20, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
+  fs::create_directory(h.File("bbs"));
+  ScriptedKeys& keys = h.keys;
 
   keys.Add(ExtendedKey(scan::F1));                         // the main menu's help
   keys.Type("x");
@@ -92,19 +85,20 @@ TEST(SmallTerminal, EveryScreenOfASessionFitsIn24Rows) {
   keys.Type("qc");                                         // "Save changes?", cancelled
   keys.Type("rn");                                         // the reset warning, declined
   keys.Type("q");
-  EXPECT_THROW(RunEditor(console, dir.path(), Platform{[] { return std::string("12-22-2026"); }}), QuitRequest);
+  EXPECT_THROW(RunEditor(h.console, h.base, h.program.platform), QuitRequest);
   EXPECT_EQ(keys.Remaining(), 0u);
 
   // A fatal error report after the wizard's screen.
-  Program p(console, dir.path(), Platform{});
   keys.Type("\r" + std::string(10, '\r') + "no-such-dir\rDOOR.SYS\r");
   try {
-    RunBatchFileWizard(p);
+    RunBatchFileWizard(h.program);
     ADD_FAILURE() << "the wizard wrote into a missing directory";
   } catch (const FatalError& e) {
-    ShowFatalError(console, e);
-    console.Present();
+    ShowFatalError(h.console, e);
+    h.console.Present();
   }
+  TwentyFourRows display;
+  for (const Screen& shown : h.log.shown) display.Check(shown);
   for (const std::string& problem : display.problems) ADD_FAILURE() << problem;
   // The session did go through every screen and question.
   for (const char* text : {"Enter locked baud rate", "Velkmoor General Configuration", "Player maintenance",
