@@ -194,7 +194,7 @@ std::string FirstItem(std::string_view line) {
 
 // The scan code of a two-byte key, upper-cased as WaitKey does; 0 for any
 // other key.
-unsigned char ScanCodeOf(std::string_view key) {
+static unsigned char ScanCodeOf(std::string_view key) {
   return key.size() == 2 ? UpperByte(static_cast<unsigned char>(key[1])) : 0;
 }
 

@@ -288,7 +288,7 @@ TEST(Renderer, DrawsEveryPairOfScreensAsTheTerminalShowsThem) {
           problem = term.Feed(renderer.Render(b));
           if (problem.empty()) problem = Compare(term, b, renderer, caps, set, rows, columns);
           ASSERT_EQ(problem, "") << context << "change to the second";
-          // Nothing changed: nothing but, at most, a cursor move.
+          // Nothing changed: nothing is sent.
           const std::string again = renderer.Render(b);
           EXPECT_TRUE(again.empty()) << context << "the same screen again sent " << again.size() << " bytes";
         }
