@@ -119,6 +119,11 @@ bool FileExists(const fs::path& dir, std::string_view name) {
   return IsRegularFile(ResolveName(dir, name));
 }
 
+bool EntryExists(const fs::path& dir, std::string_view name) {
+  struct stat st;
+  return sys::Lstat(ResolveName(dir, name).c_str(), &st) == 0;
+}
+
 void DeleteFile(const fs::path& dir, std::string_view name) {
   if (!HasWildcard(name)) {
     DeleteOne(ResolveName(dir, name));

@@ -19,6 +19,12 @@ fs::path ResolveName(const fs::path& dir, std::string_view name);
 // a symbolic link counts when it points to a regular file).
 bool FileExists(const fs::path& dir, std::string_view name);
 
+// True when anything at all stands at the name, a dangling link included. A
+// file that may be missing is read when this is true, so that whatever
+// stands there meets the link rule and is followed or refused, never passed
+// over as if nothing were there.
+bool EntryExists(const fs::path& dir, std::string_view name);
+
 // Deletes the file; a missing one is error 53, a read-only one 75.
 void DeleteFile(const fs::path& dir, std::string_view name);
 

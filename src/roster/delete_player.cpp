@@ -98,7 +98,7 @@ void PurgeDeletedPlayers(Program& p) {
   std::vector<std::string> aliases;
   for (const PlayerDeletion& deletion : p.roster.deleted) aliases.push_back(deletion.alias);
   p.roster.deleted.clear();
-  if (!aliases.empty() && FileExists(p.gameDir, MessageFile)) PurgePlayerMessages(p, aliases);
+  if (!aliases.empty() && EntryExists(p.gameDir, MessageFile)) PurgePlayerMessages(p, aliases);
 }
 
 // The game may append to messages.dat while it is purged. Before the work

@@ -28,7 +28,7 @@ void SetDefaultSettings(Settings& s) {
 }
 
 void ReadSettingsFileIfThere(const std::filesystem::path& dir, const char* name, SettingsReader read, Settings& s) {
-  if (!FileExists(dir, name)) return;
+  if (!EntryExists(dir, name)) return;
   RecordReader in(dir, name);
   read(in, s);
 }

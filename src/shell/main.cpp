@@ -118,6 +118,10 @@ int main(int argc, char** argv) {
   const CommandLine commandLine = ParseCommandLine(argc, argv);
   if (commandLine.exitStatus >= 0) return commandLine.exitStatus;
   if (!EnterGameDirectory(commandLine.gameDir)) return 2;
+  // A file-size limit (ulimit -f) must fail the write that passes it (EFBIG,
+  // error 61, the terminal restored, no temporary file left) instead of
+  // killing the editor or a command mid-save.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (commandLine.command) {
     // What the commands print escapes what the locale's character set
     // cannot show.
@@ -131,10 +135,6 @@ int main(int argc, char** argv) {
   }
 
   std::setlocale(LC_ALL, "");
-  // A file-size limit (ulimit -f) must fail the write that passes it (EFBIG,
-  // error 61, the terminal restored, no temporary file left) instead of
-  // killing the program mid-save.
-  std::signal(SIGXFSZ, SIG_IGN);
   std::string note;
   std::unique_ptr<TtyTerminal> terminal;
   std::unique_ptr<Console> console;

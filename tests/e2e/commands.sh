@@ -74,6 +74,15 @@ grep -qF "nothing was changed" err.txt || fail "a bad import did not say that no
 cmp -s "$game/player.dat" player.dat.before || fail "a bad import changed player.dat"
 [ "$(ls -A "$game" | grep -c velktmp || true)" -eq 0 ] || fail "a temporary file was left: $(ls -A "$game")"
 
+# A file-size limit (ulimit -f 0) fails the import's write with error 61
+# instead of killing it mid-write. Standard error goes through a pipe, which
+# the limit does not cover.
+status=0
+err=$( (ulimit -f 0; exec "$binary" -C "$game" import players players.json 2>&1 >/dev/null) ) || status=$?
+[ $status -eq 1 ] && grep -qF "Error 61" <<<"$err" || fail "import under a file-size limit: status $status: $err"
+cmp -s "$game/player.dat" player.dat.before || fail "the import under a file-size limit changed player.dat"
+[ "$(ls -A "$game" | grep -c velktmp || true)" -eq 0 ] || fail "a temporary file was left: $(ls -A "$game")"
+
 # Check: none in the demo game; a player file cut short is reported with its line.
 run -C "$game" check
 [ $status -eq 0 ] && [ "$(cat out.txt)" = "No problems found." ] || fail "check of the demo: $status: $(cat out.txt)"

@@ -149,5 +149,56 @@ TEST_F(HostileDirectory, TheResetRemovesLinksNotWhatTheyPointTo) {
   EXPECT_FALSE(fs::is_symlink(game.path() / "player.dat"));
 }
 
+// The files the editor reads only when they are there: something there that
+// is not a file (a FIFO, a dangling link, a link to a device) is refused by
+// the routine that would read it, naming it, not passed over as a missing
+// file. Needs no second user.
+TEST(OptionalDataFile, WhatIsNoFileThereIsRefusedNotPassedOver) {
+  const struct {
+    const char* what;
+    void (*make)(const fs::path& at);
+    const char* refused;   // the entry the error names ("" for the name itself)
+  } plants[] = {
+      {"a FIFO", [](const fs::path& at) { mkfifo(at.c_str(), 0666); }, ""},
+      {"a dangling link", [](const fs::path& at) { PlantLink(at.parent_path() / "gone", at); }, ""},
+      {"a link to a device", [](const fs::path& at) { PlantLink("/dev/null", at); }, "/dev/null"},
+  };
+  const struct {
+    const char* file;
+    void (*run)(SaveHarness&);
+  } readers[] = {
+      {"fights.dat", [](SaveHarness& a) { LoadSettings(a.program); }},
+      {"time.dat", [](SaveHarness& a) { LoadSettings(a.program); }},
+      {"locked.dat", [](SaveHarness& a) { LoadSettings(a.program); }},
+      {"compplay.dat", [](SaveHarness& a) { LoadSettings(a.program); }},
+      {"messages.dat",
+       [](SaveHarness& a) {
+         a.program.roster.deleted.push_back({1, "Bob"});
+         PurgeDeletedPlayers(a.program);
+       }},
+  };
+  TempDir game;
+  for (const auto& plant : plants) {
+    for (const auto& reader : readers) {
+      SCOPED_TRACE(std::string(plant.what) + " at " + reader.file);
+      WriteGameFiles(game.path());
+      const fs::path at = game.path() / reader.file;
+      fs::remove(at);
+      plant.make(at);
+      const EntryState planted = StateOf(at);
+      FatalError e;
+      try {
+        SaveHarness a(game.path());
+        reader.run(a);
+      } catch (const FatalError& error) {
+        e = error;
+      }
+      EXPECT_EQ(e.number, FileNotFound) << e.operation;
+      EXPECT_EQ(fs::path(e.fileName), *plant.refused ? fs::path(plant.refused) : at);
+      EXPECT_EQ(StateOf(at), planted);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velk::test
