@@ -93,7 +93,9 @@ grep -qE '^player\.dat:[0-9]+: the file ends before all 6 players its count prom
   fail "check said: $(cat out.txt)"
 cp player.dat.before "$game/player.dat"
 
-# Reset: refused without --yes, nothing deleted; done with it.
+# Reset: refused without --yes, nothing deleted; done with it. Its run is
+# the only one kept.
+rm -rf "$game/velkbak"
 before=$(listing)
 run -C "$game" reset
 [ $status -eq 2 ] && grep -q -- "--yes" err.txt || fail "reset without --yes: status $status: $(cat err.txt)"
