@@ -16,7 +16,7 @@
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
-#include "shell/save.h"
+#include "save/save.h"
 
 namespace velk {
 

@@ -10,7 +10,7 @@
 #include "recordfile/file_system.h"
 #include "recordfile/number_text.h"
 #include "recordfile/record_writer.h"
-#include "shell/save.h"
+#include "save/save.h"
 
 namespace velk {
 

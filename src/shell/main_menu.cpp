@@ -9,9 +9,9 @@
 #include "reset/complete_reset.h"
 #include "roster/maintenance_warning.h"
 #include "roster/player_editor.h"
+#include "save/save.h"
 #include "settings/general_config.h"
 #include "settings/locked_baud.h"
-#include "shell/save.h"
 
 namespace velk {
 

@@ -12,8 +12,8 @@
 #include "reset/complete_reset.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
+#include "save/save.h"
 #include "shell/main_menu.h"
-#include "shell/save.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 

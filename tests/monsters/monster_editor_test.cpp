@@ -5,7 +5,7 @@
 
 #include "monsters/monster_editor.h"
 #include "monsters/monster_fixture.h"
-#include "shell/save.h"
+#include "save/save.h"
 #include "support/test_support.h"
 
 namespace velk::test {

@@ -8,7 +8,7 @@
 #include "monsters/monster_fixture.h"
 #include "program/exits.h"
 #include "recordfile/fatal_error.h"
-#include "shell/save.h"
+#include "save/save.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 

@@ -15,7 +15,7 @@
 #include "recordfile/syscalls.h"
 #include "roster/player_file.h"
 #include "save_path_table.h"
-#include "shell/save.h"
+#include "save/save.h"
 #include "shell/startup.h"
 
 namespace velk::test {

@@ -11,9 +11,9 @@
 #include "reset/complete_reset.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
+#include "save/save.h"
 #include "settings/general_config.h"
 #include "settings/locked_baud.h"
-#include "shell/save.h"
 #include "shell/startup.h"
 
 namespace velk::test {

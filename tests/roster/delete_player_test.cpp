@@ -15,7 +15,7 @@
 #include "recordfile/syscalls.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
-#include "shell/save.h"
+#include "save/save.h"
 
 namespace velk::test {
 namespace {

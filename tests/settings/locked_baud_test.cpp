@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "save/save.h"
 #include "settings/locked_baud.h"
 #include "shell/main_menu.h"
-#include "shell/save.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 

@@ -2,8 +2,8 @@
 
 #include "program/exits.h"
 #include "roster/player_file.h"
+#include "save/save.h"
 #include "shell/main_menu.h"
-#include "shell/save.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,6 @@
 #pragma once
+// The save, below the screens and commands that end with one: the main
+// menu's quit, play-as and the import.
 #include <string>
 #include <vector>
 

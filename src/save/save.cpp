@@ -1,4 +1,4 @@
-#include "shell/save.h"
+#include "save/save.h"
 
 #include <optional>
 #include <utility>
@@ -10,9 +10,9 @@
 #include "recordfile/record_reader.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
+#include "save/save_dialogue.h"
 #include "settings/general_config.h"
 #include "settings/locked_baud.h"
-#include "shell/save_dialogue.h"
 
 namespace velk {
 

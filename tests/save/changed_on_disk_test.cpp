@@ -10,8 +10,8 @@
 #include "roster/delete_player.h"
 #include "roster/player_editor.h"
 #include "roster/player_file.h"
+#include "save/save.h"
 #include "shell/main_menu.h"
-#include "shell/save.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 

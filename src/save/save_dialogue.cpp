@@ -1,4 +1,4 @@
-#include "shell/save_dialogue.h"
+#include "save/save_dialogue.h"
 
 #include <algorithm>
 
