@@ -33,10 +33,12 @@ void PlayAsCurrentPlayer(Program& p) {
 
   // Everything is saved before a drop file is even looked for, and stays
   // saved whatever follows.
+  // Whatever stands at a drop file's name counts, so that a FIFO or a
+  // dangling link there is refused by the writer instead of passed over.
   SaveAll(p);
-  if (FileExists(p.gameDir, DorinfoName)) {
+  if (EntryExists(p.gameDir, DorinfoName)) {
     WriteDorinfoDropFile(p, realName);
-  } else if (FileExists(p.gameDir, DoorSysName)) {
+  } else if (EntryExists(p.gameDir, DoorSysName)) {
     WriteDoorSysDropFile(p, realName);
   } else {
     c.PrintText("Error:  No dorinfo1.def or door.sys found.");

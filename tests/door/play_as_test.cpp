@@ -114,17 +114,15 @@ TEST(PlayAs, DorinfoWinsAndTheOtherFileIsLeftAlone) {
   EXPECT_EQ(ReadBytes(h.File("DOOR.SYS")), "keep me");
 }
 
-TEST(PlayAs, HiddenFileOrDirectoryIsNoDropFile) {
+TEST(PlayAs, HiddenFileIsNoDropFile) {
   Harness h;
   OnePlayer(h, "Ann");
   MakeGame(h.File("velk.exe"));
   WriteBytes(h.File(".dorinfo1.def"), "hidden");
-  fs::create_directory(h.File("DORINFO1.DEF"));
   WriteBytes(h.File("door.sys"), "");
   h.keys.Type("y");
   PlayExpectingStart(h);
   EXPECT_EQ(ReadBytes(h.File("door.sys")), DoorSys("Ann"));
-  EXPECT_TRUE(fs::is_directory(h.File("DORINFO1.DEF")));
   EXPECT_EQ(ReadBytes(h.File(".dorinfo1.def")), "hidden");
 }
 
@@ -162,6 +160,38 @@ TEST(PlayAs, NoDropFileSavesShowsTheErrorAndReturns) {
   EXPECT_TRUE(fs::exists(h.File("player.dat")));
   EXPECT_FALSE(fs::exists(h.File("dorinfo1.def")));
   EXPECT_FALSE(fs::exists(h.File("door.sys")));
+}
+
+// What stands at a drop file's name but is no file (a FIFO, a dangling
+// link, a directory) is refused by name, not taken for a missing drop file,
+// and nothing is written through it or to the other drop file.
+TEST(PlayAs, ADropFileNameHoldingNoFileIsRefused) {
+  const std::pair<const char*, fs::file_type> plants[] = {
+      {"FIFO", fs::file_type::fifo}, {"dangling link", fs::file_type::symlink}, {"directory", fs::file_type::directory}};
+  for (const char* name : {"DORINFO1.DEF", "door.sys"}) {
+    for (const auto& [what, type] : plants) {
+      SCOPED_TRACE(std::string(name) + " " + what);
+      Harness h;
+      OnePlayer(h, "Ann");
+      MakeGame(h.File("velk.exe"));
+      if (type == fs::file_type::fifo) {
+        ASSERT_EQ(mkfifo(h.File(name).c_str(), 0600), 0);
+      }
+      if (type == fs::file_type::symlink) fs::create_symlink("nothing-here", h.File(name));
+      if (type == fs::file_type::directory) fs::create_directory(h.File(name));
+      h.keys.Type("yx");
+      try {
+        PlayAsCurrentPlayer(h.program);
+        ADD_FAILURE() << "not refused";
+      } catch (const FatalError& e) {
+        EXPECT_EQ(e.number, PathFileAccessError);
+        EXPECT_NE(e.fileName.find(name), std::string::npos) << e.fileName;   // as it is spelt there
+      }
+      EXPECT_EQ(fs::symlink_status(h.File(name)).type(), type);
+      EXPECT_FALSE(fs::exists(h.dir.path() / "nothing-here"));
+      EXPECT_EQ(NamesIn(h.dir.path()).size(), 2u);
+    }
+  }
 }
 
 TEST(PlayAs, SavesBeforeTheDropFileIsWritten) {
