@@ -71,11 +71,20 @@ void CheckRest(RecordReader& in, const std::string& file, Report& report) {
 }
 
 void CheckFile(const std::filesystem::path& dir, const CheckedFile& f, Report& report) {
-  if (!FileExists(dir, f.name)) {
+  // Whatever stands at the name counts, as for the editor: a FIFO or a
+  // dangling link there is reported as the reader refuses it, not as missing.
+  if (!EntryExists(dir, f.name)) {
     if (f.whenMissing) report.Add(f.name, 0, std::string("not found: ") + f.whenMissing);
     return;
   }
-  RecordReader in(dir, f.name);
+  std::optional<RecordReader> opened;
+  try {
+    opened.emplace(dir, f.name);
+  } catch (const FatalError& e) {
+    report.Add(f.name, 0, FatalErrorText(e));
+    return;
+  }
+  RecordReader& in = *opened;
   const std::string file = in.Path().filename().string();
   std::vector<RecordReader::Note> notes;
   in.KeepNotes(&notes);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "command_fixture.h"
 #include "monsters/monster_fixture.h"
@@ -110,6 +111,24 @@ TEST(Check, NamesTheFileAsFoundAndChangesNothing) {
   EXPECT_EQ(h.out.str().substr(0, 14), "PLAYER.DAT:2: ");
   EXPECT_EQ(ReadBytes(h.File("PLAYER.DAT")), " 1 \r\n");
   EXPECT_FALSE(fs::exists(h.File("player.dat")));
+}
+
+// A FIFO or a dangling link at a file's name is reported as the editor
+// refuses it, without blocking on the FIFO, not as a missing file.
+TEST(Check, WhatIsNoFileAtANameIsReportedAsRefused) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "dangling link");
+    CommandHarness h;
+    WriteGoodGame(h);
+    fs::remove(h.File("fights.dat"));
+    if (fifo) {
+      ASSERT_EQ(mkfifo(h.File("fights.dat").c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("nothing-here", h.File("fights.dat"));
+    }
+    EXPECT_EQ(CheckCommand(h.base, h.out), 1);
+    EXPECT_NE(h.out.str().find("fights.dat: velkedit: Error 53 (File not found) in open for reading ("), std::string::npos) << h.out.str();
+  }
 }
 
 TEST(ResetCommand, OnlyWithYes) {
