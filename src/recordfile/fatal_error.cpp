@@ -25,18 +25,18 @@ int ErrorNumberFromErrno(int err, bool directoryMissing) {
     case EFBIG:
       return DiskFull;
     case ENAMETOOLONG:
-      return 64;  // bad file name
+      return BadFileName;
     case EMFILE:
     case ENFILE:
-      return 67;  // too many files
+      return TooManyFiles;
     case EXDEV:
-      return 74;  // rename across disks
+      return RenameAcrossDisks;
     case ENOMEM:
-      return 7;   // out of memory
+      return OutOfMemory;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-      return 71;  // disk not ready
+      return DiskNotReady;
     default:
       // EIO and every failure without a closer match: the device did not
       // do what was asked.
@@ -46,19 +46,19 @@ int ErrorNumberFromErrno(int err, bool directoryMissing) {
 
 const char* ErrorNumberText(int number) {
   switch (number) {
-    case 5: return "Illegal function call";
-    case 7: return "Out of memory";
-    case 9: return "Subscript out of range";
-    case 53: return "File not found";
-    case 57: return "Device I/O error";
-    case 61: return "Disk full";
-    case 62: return "Input past end of file";
-    case 64: return "Bad file name";
-    case 67: return "Too many files";
-    case 71: return "Disk not ready";
-    case 74: return "Rename across disks";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
+    case IllegalFunctionCall: return "Illegal function call";
+    case OutOfMemory: return "Out of memory";
+    case SubscriptOutOfRange: return "Subscript out of range";
+    case FileNotFound: return "File not found";
+    case DeviceIoError: return "Device I/O error";
+    case DiskFull: return "Disk full";
+    case InputPastEnd: return "Input past end of file";
+    case BadFileName: return "Bad file name";
+    case TooManyFiles: return "Too many files";
+    case DiskNotReady: return "Disk not ready";
+    case RenameAcrossDisks: return "Rename across disks";
+    case PathFileAccessError: return "Path/File access error";
+    case PathNotFound: return "Path not found";
     default: return "Unprintable error";
   }
 }

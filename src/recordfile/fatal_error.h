@@ -8,11 +8,16 @@ namespace velk {
 
 enum ErrorNumber : int {
   IllegalFunctionCall = 5,
+  OutOfMemory = 7,
   SubscriptOutOfRange = 9,
-  DeviceIoError = 57,
   FileNotFound = 53,
+  DeviceIoError = 57,
   DiskFull = 61,
   InputPastEnd = 62,
+  BadFileName = 64,
+  TooManyFiles = 67,
+  DiskNotReady = 71,
+  RenameAcrossDisks = 74,
   PathFileAccessError = 75,
   PathNotFound = 76,
 };
