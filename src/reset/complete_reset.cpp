@@ -3,6 +3,7 @@
 #include <array>
 
 #include "backup/backup_run.h"
+#include "changelog/change_log.h"
 #include "program/exits.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
@@ -20,7 +21,9 @@ constexpr std::array<const char*, 17> ResetFileList = {
 
 }  // namespace
 
-void DeleteGameState(Program& p, const std::function<void(const char* name, int deleted)>& done) {
+std::optional<std::string> DeleteGameState(Program& p,
+                                           const std::function<void(const char* name, int deleted)>& done) {
+  ChangeLog log("reset");
   for (const char* name : ResetFileList) {
     // Directories and other non-regular entries do not count as the file
     // and stay. Every spelling of the name goes (PLAYER.DAT beside
@@ -29,12 +32,13 @@ void DeleteGameState(Program& p, const std::function<void(const char* name, int 
     int deleted = 0;
     for (; FileExists(p.gameDir, name); ++deleted) {
       KeepBackup(p, name);
-      DeleteFile(p.gameDir, name);
+      log.Around(p.gameDir, name, [&] { DeleteFile(p.gameDir, name); });
     }
     done(name, deleted);
   }
   // The loop above left no player.dat that counts as one.
-  CreateEmptyPlayerFile(p);
+  log.Around(p.gameDir, "player.dat", [&] { CreateEmptyPlayerFile(p); });
+  return log.Write(p.gameDir, p.platform);
 }
 
 void RunCompleteReset(Program& p) {
@@ -50,10 +54,15 @@ void RunCompleteReset(Program& p) {
     c.ClearScreen();
     c.SetColor(13);
     c.PrintText("Resetting VELK");
-    DeleteGameState(p, [&c](const char*, int) { c.PrintText("."); });
+    const std::optional<std::string> logProblem = DeleteGameState(p, [&c](const char*, int) { c.PrintText("."); });
     c.SetColor(14);
     c.PrintText("Reset finished!");
     c.NewLine();
+    if (logProblem) {
+      c.SetColor(12);
+      c.PrintText(*logProblem);
+      c.NewLine();
+    }
     c.SetColor(7);
     c.PrintText("Press any key to continue...");
     c.NewLine();
