@@ -96,7 +96,8 @@ std::string LogProblemLine(const FatalError& e) {
 
 void ChangeLog::BeforeMerge(const Program& p, const std::string& name) {
   const auto known = p.knownFiles.find(name);
-  read_[name] = {known == p.knownFiles.end() ? FileState{} : StateOfKnown(name, known->second), ValuesInMemory(p, name)};
+  const FileState base = known == p.knownFiles.end() ? FileState{} : StateOfKnown(name, known->second);
+  read_[name] = {base, ValuesInMemory(p, name)};
 }
 
 void ChangeLog::Save(Program& p, const std::string& name, void (*write)(Program&)) {
@@ -116,8 +117,8 @@ void ChangeLog::Note(std::vector<Change> changes) {
 }
 
 std::optional<std::string> ChangeLog::Write(const std::filesystem::path& dir, const Platform& platform) const {
-  if (const std::optional<FatalError> failed = AppendToChangeLog(dir, platform, changes_)) return LogProblemLine(*failed);
-  return std::nullopt;
+  const std::optional<FatalError> failed = AppendToChangeLog(dir, platform, changes_);
+  return failed ? std::optional<std::string>(LogProblemLine(*failed)) : std::nullopt;
 }
 
 }  // namespace velk

@@ -37,7 +37,8 @@ void HolderChanges(const std::string& action, const std::string& name, const Fil
     }
     for (const auto& [field, value] : h.fields) {
       const std::string* old = FieldOf(was, field);
-      if (old == nullptr || *old != value) out.push_back({action, name, h.who, h.alias, "changed", field, old ? *old : "", value});
+      if (old == nullptr || *old != value)
+        out.push_back({action, name, h.who, h.alias, "changed", field, old ? *old : "", value});
     }
   }
   for (const ValueHolder& h : before) {
@@ -74,8 +75,8 @@ std::vector<Change> ChangesBetween(const std::string& action, const std::string&
   if (!before.exists) out.push_back({action, name, "", "", "added", "", "", after.values ? "" : Bytes(after.size)});
   const bool named = (before.values || !before.exists) && (after.values || !after.exists);
   if (named) {
-    HolderChanges(action, name, before.exists ? *before.values : FileValues{}, after.exists ? *after.values : FileValues{},
-                  out);
+    const FileValues none;
+    HolderChanges(action, name, before.exists ? *before.values : none, after.exists ? *after.values : none, out);
   } else if (before.exists && after.exists) {
     out.push_back({action, name, "", "", "changed", "contents", Bytes(before.size), Bytes(after.size)});
   }
