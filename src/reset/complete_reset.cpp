@@ -24,20 +24,26 @@ constexpr std::array<const char*, 17> ResetFileList = {
 std::optional<std::string> DeleteGameState(Program& p,
                                            const std::function<void(const char* name, int deleted)>& done) {
   ChangeLog log("reset");
-  for (const char* name : ResetFileList) {
-    // Directories and other non-regular entries do not count as the file
-    // and stay. Every spelling of the name goes (PLAYER.DAT beside
-    // player.dat would otherwise be loaded as the new roster). A file that
-    // cannot be deleted stops the reset right here. Each is kept first.
-    int deleted = 0;
-    for (; FileExists(p.gameDir, name); ++deleted) {
-      KeepBackup(p, name);
-      log.Around(p.gameDir, name, [&] { DeleteFile(p.gameDir, name); });
+  try {
+    for (const char* name : ResetFileList) {
+      // Directories and other non-regular entries do not count as the file
+      // and stay. Every spelling of the name goes (PLAYER.DAT beside
+      // player.dat would otherwise be loaded as the new roster). A file that
+      // cannot be deleted stops the reset right here. Each is kept first.
+      int deleted = 0;
+      for (; FileExists(p.gameDir, name); ++deleted) {
+        KeepBackup(p, name);
+        log.Around(p.gameDir, name, [&] { DeleteFile(p.gameDir, name); });
+      }
+      done(name, deleted);
     }
-    done(name, deleted);
+    // The loop above left no player.dat that counts as one.
+    log.Around(p.gameDir, "player.dat", [&] { CreateEmptyPlayerFile(p); });
+  } catch (...) {
+    // The files deleted before the failure are gone: logged all the same.
+    log.Write(p.gameDir, p.platform);
+    throw;
   }
-  // The loop above left no player.dat that counts as one.
-  log.Around(p.gameDir, "player.dat", [&] { CreateEmptyPlayerFile(p); });
   return log.Write(p.gameDir, p.platform);
 }
 

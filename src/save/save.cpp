@@ -85,6 +85,20 @@ void SaveFile(Program& p, const SavedFile& file, SaveDialogue& dialogue, std::ve
   log.Save(p, file.name, file.write);
 }
 
+// SaveAll's files, in their order.
+void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& reports, ChangeLog& log) {
+  // Every writer commits before it returns, so no file stays open between
+  // the steps.
+  if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports, log);
+  if (p.flags.playersDirty == 1) SaveFile(p, PlayerFile, dialogue, reports, log);
+  if (p.flags.monstersDirty == 1)
+    SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports, log);
+  if (p.flags.fightsDirty == 1) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports, log);
+  // The players deleted are gone from player.dat now: their messages go
+  // last, so a message file that cannot be purged loses no other change.
+  PurgeDeletedPlayers(p);
+}
+
 }  // namespace
 
 std::vector<std::string> SavePlayerFile(Program& p, const std::string& action) {
@@ -107,16 +121,14 @@ void SaveAll(Program& p) {
   SaveDialogue dialogue(c);
   std::vector<FileReport> reports;
   ChangeLog log("save");
-  // Every writer commits before it returns, so no file stays open between
-  // the steps.
-  if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports, log);
-  if (p.flags.playersDirty == 1) SaveFile(p, PlayerFile, dialogue, reports, log);
-  if (p.flags.monstersDirty == 1)
-    SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports, log);
-  if (p.flags.fightsDirty == 1) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports, log);
-  // The players deleted are gone from player.dat now: their messages go
-  // last, so a message file that cannot be purged loses no other change.
-  PurgeDeletedPlayers(p);
+  try {
+    SaveFiles(p, dialogue, reports, log);
+  } catch (...) {
+    // What ends the save part-way leaves the files before it written: their
+    // changes are logged all the same.
+    log.Write(p.gameDir, p.platform);
+    throw;
+  }
   // The files are saved whatever becomes of the log.
   std::vector<std::string> notes;
   if (std::optional<std::string> problem = log.Write(p.gameDir, p.platform)) notes.push_back(*problem);

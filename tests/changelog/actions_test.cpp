@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "commands/player_columns.h"
 #include "log_fixture.h"
+#include "recordfile/fatal_error.h"
 #include "reset/complete_reset.h"
 #include "save/save.h"
 
@@ -105,6 +106,28 @@ TEST(ChangeLogSave, AppendsToTheRecordsBefore) {
   SaveAll(h.program);
   EXPECT_EQ(Records(h.File(ChangeLogName)), (Rows{"save|player.dat|Ann Real|Ann|changed|Experience|102|7",
                                                   "save|player.dat|Ann Real|Ann|changed|Experience|7|8"}));
+}
+
+// A file that cannot be written or deleted stops the action; what it did
+// to the files before is logged all the same.
+TEST(ChangeLogFailure, WhatWasDoneBeforeTheFailureIsLogged) {
+  {
+    Harness h;
+    MakeGame(h.base);
+    Load(h.program);
+    Text(h.program, "Ann Real", Alias) = "Annie";
+    h.program.monsters.levels[1].monsters[1].text[MonsterName] = "Ours";
+    fs::permissions(h.File("monster.dat"), fs::perms::owner_read);
+    EXPECT_THROW(SaveAll(h.program), FatalError);
+    EXPECT_EQ(Records(h.File(ChangeLogName)), (Rows{"save|player.dat|Ann Real|Annie|changed|Player's alias|Ann|Annie"}));
+  }
+  {
+    Harness h;
+    MakeGame(h.base);
+    fs::permissions(h.File("fights.dat"), fs::perms::owner_read);
+    EXPECT_THROW(DeleteGameState(h.program, [](const char*, int) {}), FatalError);
+    EXPECT_EQ(Records(h.File(ChangeLogName)).back(), "reset|player.dat|||deleted|||");
+  }
 }
 
 PlayerRow RowOfPlayer(const Program& p, const char* name) {
