@@ -12,6 +12,7 @@
 
 #include "backup/backup_run.h"
 #include "backup/scoped_fd.h"
+#include "changelog/change_log.h"
 #include "console/terminal_text.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/record_writer.h"
@@ -99,7 +100,7 @@ int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ost
 }
 
 int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, bool yes, std::istream& in,
-                     std::ostream& out, std::ostream& err, BackupRun& keep) {
+                     std::ostream& out, std::ostream& err, BackupRun& keep, const Platform& platform) {
   ScopedFd backups(OpenBackupFolder(dir));
   ScopedFd folder = IsRunName(run) && backups.ok() ? OpenRun(backups.get(), run) : ScopedFd();
   if (!folder.ok()) {
@@ -119,13 +120,15 @@ int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, b
     err << "Nothing restored.\n";
     return 1;
   }
+  ChangeLog log("restore");
   for (const std::string& name : files) {
     keep.Keep(dir, name);
-    PutBack(dir, folder.get(), run, name);
+    log.Around(dir, name, [&] { PutBack(dir, folder.get(), run, name); });
     out << "restored " << EscapedForTerminal(name) << '\n';
   }
   if (!keep.FolderName().empty())
     out << "The files replaced are kept in " << BackupFolderName << '/' << keep.FolderName() << ".\n";
+  if (std::optional<std::string> problem = log.Write(dir, platform)) err << "velkedit restore: " << *problem << '\n';
   return 0;
 }
 

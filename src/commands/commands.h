@@ -39,4 +39,18 @@ int CheckCommand(const std::filesystem::path& dir, std::ostream& out);
 int ResetCommand(const std::filesystem::path& dir, bool yes, const Platform& platform, std::ostream& out,
                  std::ostream& err);
 
+// log: the change log, oldest record first; `since` (a date, maybe with a
+// time, in the records' local time) and `player` (a real name or alias,
+// any letter case) leave out the others.
+struct LogFilter {
+  std::string since;
+  std::string player;
+};
+enum class LogFormat { Text, Json };
+int LogCommand(const std::filesystem::path& dir, const LogFilter& filter, LogFormat format, std::ostream& out,
+               std::ostream& err);
+// True for a --since of log: YYYY-MM-DD, maybe followed by T (or a blank)
+// and HH, HH:MM or HH:MM:SS.
+bool IsLogDate(const std::string& text);
+
 }  // namespace velk

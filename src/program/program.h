@@ -25,6 +25,13 @@ struct Flags {
 
 class BackupRun;
 
+// Who runs the editor, as the change log names them.
+struct RunUser {
+  std::string name;         // the login name of the real user id, or the number
+  long uid = 0;             // the real user id
+  std::string sudoCaller;   // who ran the editor through sudo; empty when no one
+};
+
 // A data file's contents as this run last read or wrote them.
 struct KnownFile {
   bool exists = false;
@@ -38,6 +45,10 @@ struct Platform {
   // Programs of one run, so a restart goes on with the same folder. Without
   // one (as in tests that do not look at backups) nothing is kept.
   std::shared_ptr<BackupRun> backups = nullptr;
+  // The local time in ISO 8601 and who runs the editor, for the change log;
+  // where they are not given, the log asks the system.
+  std::function<std::string()> now = nullptr;
+  std::function<RunUser()> user = nullptr;
 };
 
 struct Program {

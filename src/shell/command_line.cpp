@@ -22,6 +22,7 @@ const char* const Usage =
     "       velkedit [-C DIR] check\n"
     "       velkedit [-C DIR] reset --yes\n"
     "       velkedit [-C DIR] restore [RUN [--yes]]\n"
+    "       velkedit [-C DIR] log [--since DATE] [--player NAME] [--format text|json]\n"
     "       velkedit --help | --version\n"
     "\n"
     "The sysop's editor for the VELK game: edits the player roster, monster\n"
@@ -46,13 +47,16 @@ const char* const Usage =
     "            player; only with --yes\n"
     "  restore   lists the backup runs kept in velkbak/; with RUN puts that\n"
     "            run's files back, after asking (--yes: without asking)\n"
+    "  log       the change log (velklog): who changed which value when, oldest\n"
+    "            first; --since YYYY-MM-DD[THH:MM[:SS]] and --player NAME (real\n"
+    "            name or alias) leave the others out\n"
     "\n"
     "See velkedit(1) for the manual.\n";
 
 // What the parser fills in; a command's closure is built from it after the
 // parse, once every value is known.
 struct Arguments {
-  std::string dir, format, charset, what, file, run;
+  std::string dir, format, charset, what, file, run, since, player;
   bool yes = false, help = false, version = false;
 };
 
@@ -75,7 +79,7 @@ Platform CommandPlatform() { return Platform{TodayFromClock, std::make_shared<Ba
 struct Parser {
   CLI::App app{"", "velkedit"};
   Arguments a;
-  CLI::App *exportCommand, *importCommand, *checkCommand, *resetCommand, *restoreCommand;
+  CLI::App *exportCommand, *importCommand, *checkCommand, *resetCommand, *restoreCommand, *logCommand;
 
   Parser() {
     // --help and --version are flags of our own: CLI11 would answer them at
@@ -100,6 +104,12 @@ struct Parser {
     restoreCommand = Command("restore");
     restoreCommand->add_option("RUN", a.run);
     restoreCommand->add_flag("--yes", a.yes);
+    logCommand = Command("log");
+    logCommand->add_option("--since", a.since)->check([](const std::string& since) {
+      return IsLogDate(since) ? std::string() : "--since takes YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
+    });
+    logCommand->add_option("--player", a.player);
+    logCommand->add_option("--format", a.format)->check(CLI::IsMember({"text", "json"}));
   }
 
   CLI::App* Command(const char* name) {
@@ -128,6 +138,11 @@ struct Parser {
       };
     }
     if (checkCommand->parsed()) return [] { return CheckCommand(".", std::cout); };
+    if (logCommand->parsed()) {
+      return [filter = LogFilter{a.since, a.player}, format = a.format == "json" ? LogFormat::Json : LogFormat::Text] {
+        return LogCommand(".", filter, format, std::cout, std::cerr);
+      };
+    }
     if (resetCommand->parsed()) {
       return [yes = a.yes] { return ResetCommand(".", yes, CommandPlatform(), std::cout, std::cerr); };
     }
@@ -138,7 +153,7 @@ struct Parser {
     if (restoreCommand->parsed()) {
       return [run = a.run, yes = a.yes] {
         BackupRun keep(RunStampFromClock());
-        return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep);
+        return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep, CommandPlatform());
       };
     }
     return {};

@@ -25,6 +25,11 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
       {{"check"}, -1, true, ""},
       {{"reset", "--yes"}, -1, true, ""},
       {{"reset"}, -1, true, ""},   // runs, and refuses without --yes
+      {{"log"}, -1, true, ""},
+      {{"log", "--since", "2026-12-22", "--player", "Ann", "--format", "json"}, -1, true, ""},
+      {{"log", "--since", "2026-12-22T10:00"}, -1, true, ""},
+      {{"log", "--since", "yesterday"}, 2, false, ""},
+      {{"log", "--format", "csv"}, 2, false, ""},
       {{"--help"}, 0, false, ""},
       {{"--version"}, 0, false, ""},
       {{"--help", "check"}, 2, false, ""},
