@@ -17,16 +17,14 @@ bool Holds(const std::string& field, const std::string& upperText) {
   return UpperKey(field).find(upperText) != std::string::npos;
 }
 
-// A message below the screen that stays until a key is pressed; the key
-// does nothing else.
+}  // namespace
+
 void SayAndWait(Console& c, const std::string& message) {
   c.SetColor(RefusalColor);
   c.PrintText(message);
   c.NewLine();
   c.WaitKey();
 }
-
-}  // namespace
 
 bool HiddenFromBrowsing(const Program& p, int player) {
   const PlayerRoster& r = p.roster;
