@@ -1,6 +1,8 @@
 #pragma once
 // The rule by which a player is hidden from browsing, for the editor's arrow
 // keys and the player list, and for what is published of the roster.
+#include <string>
+
 #include "roster/player_roster.h"
 #include "settings/settings.h"
 
