@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/player_bulletin.h"
 #include "program/program.h"
 
 namespace velk {
@@ -17,6 +18,11 @@ enum class ExportedData { Players, Monsters, Settings };
 
 // export players|monsters|settings: the data as the editor reads it.
 int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataFormat format, std::ostream& out);
+
+// export players --format text|ansi: the score bulletin of player.dat's
+// players; compplay.dat, if there, names the computer players left out.
+int BulletinCommand(const std::filesystem::path& dir, BulletinStyle style, int top, const BulletinField& by,
+                    std::ostream& out);
 
 // import players FILE ("-": standard input): replaces the roster with the
 // file's players, saved as the editor saves; nothing changes unless every

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "monsters/monster_table.h"
 #include "roster/player_roster.h"
+#include "roster/player_undo.h"
 #include "settings/settings.h"
 
 namespace velk {
@@ -68,6 +69,9 @@ struct Program {
   // The last text looked for in the player editor or list; an empty answer
   // to "Find: " looks for it again.
   std::string lastSearch;
+  // The changes made in the player editor, for its undo key; kept while the
+  // editor is left and entered again.
+  PlayerUndo playerUndo;
 
   // What each data file that a save may replace held when this run last
   // read or wrote it (known_files.h); keyed by the lower-case file name.

@@ -18,6 +18,7 @@ namespace {
 const char* const Usage =
     "Usage: velkedit [-C DIR] [--charset cp437|utf-8|ascii]\n"
     "       velkedit [-C DIR] export players|monsters|settings [--format json|csv]\n"
+    "       velkedit [-C DIR] export players --format text|ansi [--top N] [--by F]\n"
     "       velkedit [-C DIR] import players FILE [--format json|csv]\n"
     "       velkedit [-C DIR] check\n"
     "       velkedit [-C DIR] reset --yes\n"
@@ -37,7 +38,8 @@ const char* const Usage =
     "            outside a UTF-8 locale\n"
     "\n"
     "  export    the players, monsters or settings on standard output, as JSON\n"
-    "            (the default) or CSV\n"
+    "            (the default) or CSV; players as text or ansi: a bulletin of\n"
+    "            the top N (10) by field F (Experience), for the BBS to show\n"
     "  import    replaces the roster with the players of FILE (- for standard\n"
     "            input), JSON or CSV as export writes them (CSV when FILE ends\n"
     "            in .csv); a file with any bad value changes nothing\n"
@@ -56,9 +58,12 @@ const char* const Usage =
 // What the parser fills in; a command's closure is built from it after the
 // parse, once every value is known.
 struct Arguments {
-  std::string dir, format, charset, what, file, run, since, player;
+  std::string dir, format, charset, what, file, run, since, player, by;
+  int top = 0;   // 0: not given
   bool yes = false, help = false, version = false;
 };
+
+bool BulletinFormat(const std::string& format) { return format == "text" || format == "ansi"; }
 
 DataFormat FormatOf(const std::string& format, const std::string& file = {}) {
   if (format.empty()) return file.size() > 4 && file.substr(file.size() - 4) == ".csv" ? DataFormat::Csv : DataFormat::Json;
@@ -93,7 +98,11 @@ struct Parser {
 
     exportCommand = Command("export");
     exportCommand->add_option("DATA", a.what)->required()->check(CLI::IsMember({"players", "monsters", "settings"}));
-    AddFormat(exportCommand);
+    exportCommand->add_option("--format", a.format)->check(CLI::IsMember({"json", "csv", "text", "ansi"}));
+    exportCommand->add_option("--top", a.top)->check(CLI::Range(1, MaxPlayers));
+    exportCommand->add_option("--by", a.by)->check([](const std::string& name) {
+      return BulletinFieldNamed(name) ? std::string() : "no field " + name + " to rank by";
+    });
     importCommand = Command("import");
     importCommand->add_option("DATA", a.what)->required()->check(CLI::IsMember({"players"}));
     importCommand->add_option("FILE", a.file)->required();
@@ -122,8 +131,23 @@ struct Parser {
     command->add_option("--format", a.format)->check(CLI::IsMember({"json", "csv"}));
   }
 
+  // What the export's options cannot mean together; empty when they can.
+  std::string ExportMistake() const {
+    if (!exportCommand->parsed()) return {};
+    if (BulletinFormat(a.format) && a.what != "players") return "--format text and ansi are for players";
+    if (!BulletinFormat(a.format) && (a.top != 0 || !a.by.empty())) return "--top and --by go with --format text or ansi";
+    return {};
+  }
+
   // The command that was given, run in the game directory.
   std::function<int()> CommandGiven() const {
+    if (exportCommand->parsed() && BulletinFormat(a.format)) {
+      const BulletinStyle style = a.format == "ansi" ? BulletinStyle::Ansi : BulletinStyle::Text;
+      const BulletinField* by = a.by.empty() ? &BulletinFields().front() : BulletinFieldNamed(a.by);
+      return [style, top = a.top != 0 ? a.top : DefaultBulletinTop, by] {
+        return BulletinCommand(".", style, top, *by, std::cout);
+      };
+    }
     if (exportCommand->parsed()) {
       return [what = ExportedOf(a.what), format = FormatOf(a.format)] {
         return ExportCommand(".", what, format, std::cout);
@@ -194,6 +218,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   result.gameDir = a.dir;
   result.charset = a.charset;
+  if (const std::string mistake = parser.ExportMistake(); !mistake.empty()) {
+    result.exitStatus = UsageError(mistake);
+    return result;
+  }
   if (commandGiven) {
     result.command = parser.CommandGiven();
     if (!result.command) result.exitStatus = UsageError("--yes goes with restore RUN");
