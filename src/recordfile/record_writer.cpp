@@ -86,6 +86,12 @@ void RecordWriter::Prepare() {
   }
 }
 
+void RecordWriter::TakePermissionsOf(const struct stat& kept) {
+  if (committed_ || temp_.empty()) ThrowFatal(DeviceIoError, "set permissions", target_.string());
+  replaced_ = DataFile{target_, true, kept};
+  Prepare();
+}
+
 RecordWriter::~RecordWriter() {
   if (!committed_) Abandon();
 }

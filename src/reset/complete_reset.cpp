@@ -1,10 +1,15 @@
 #include "reset/complete_reset.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <optional>
+#include <string_view>
 
 #include "backup/backup_run.h"
 #include "program/exits.h"
 #include "recordfile/file_system.h"
+#include "recordfile/syscalls.h"
 #include "roster/player_file.h"
 
 namespace velk {
@@ -18,9 +23,16 @@ constexpr std::array<const char*, 17> ResetFileList = {
     "titem.dat",  "fortknow.dat", "fcarry.dat",  "bimtalk.dis", "garden.dat",
 };
 
+std::optional<struct stat> StatusOf(const Program& p, const char* name) {
+  struct stat st {};
+  if (sys::Stat(ResolveName(p.gameDir, name).c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
 }  // namespace
 
 void DeleteGameState(Program& p, const std::function<void(const char* name, int deleted)>& done) {
+  std::optional<struct stat> playerFile;
   for (const char* name : ResetFileList) {
     // Directories and other non-regular entries do not count as the file
     // and stay. Every spelling of the name goes (PLAYER.DAT beside
@@ -29,12 +41,14 @@ void DeleteGameState(Program& p, const std::function<void(const char* name, int 
     int deleted = 0;
     for (; FileExists(p.gameDir, name); ++deleted) {
       KeepBackup(p, name);
+      if (name == std::string_view("player.dat") && !playerFile) playerFile = StatusOf(p, name);
       DeleteFile(p.gameDir, name);
     }
     done(name, deleted);
   }
-  // The loop above left no player.dat that counts as one.
-  CreateEmptyPlayerFile(p);
+  // The loop above left no player.dat that counts as one. The new one is
+  // the old one's: the game's account must still be able to write it.
+  CreateEmptyPlayerFile(p, playerFile ? &*playerFile : nullptr);
 }
 
 void RunCompleteReset(Program& p) {
