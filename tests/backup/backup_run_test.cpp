@@ -8,6 +8,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <tuple>
 
 #include "backup/backup_run.h"
 #include "backup/manifest.h"
@@ -201,6 +202,39 @@ TEST(Backup, AFailedCopyCallLeavesNoCopy) {
     }
     sys::DisarmFaults();
     EXPECT_FALSE(fs::exists(fs::symlink_status(h.Kept("locked.dat")))) << static_cast<int>(call);
+  }
+}
+
+// A manifest that cannot be written or synced stops the save with the
+// error, before the file it lists is replaced.
+TEST(Backup, AFailedManifestStopsTheSaveBeforeTheFileIsReplaced) {
+  for (auto [call, err, number] : {std::tuple{sys::Call::Write, ENOSPC, 61}, {sys::Call::Fsync, EIO, 57}}) {
+    long calls = 0;
+    {
+      BackupHarness clean;
+      WriteBytes(clean.File("fights.dat"), "20,3\r\n");
+      sys::DisarmFaults();
+      clean.program.platform.backups->Keep(clean.dir.path(), "fights.dat");
+      calls = sys::CallsMade(call);
+    }
+    ASSERT_GT(calls, 0);
+    for (long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " #" + std::to_string(n));
+      BackupHarness h;
+      WriteBytes(h.File("fights.dat"), "20,3\r\n");
+      LoadSettings(h.program);
+      h.program.settings.forestFightsPerDay = 25;
+      h.program.flags.fightsDirty = 1;
+      sys::ArmFault({.call = call, .nth = n, .err = err});
+      try {
+        SaveAll(h.program);
+        ADD_FAILURE() << "the save went on";
+      } catch (const FatalError& e) {
+        EXPECT_EQ(e.number, number);
+      }
+      sys::DisarmFaults();
+      EXPECT_EQ(ReadBytes(h.File("fights.dat")), "20,3\r\n");
+    }
   }
 }
 
