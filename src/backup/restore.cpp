@@ -67,6 +67,10 @@ std::string Mismatch(int run, const Manifest& m) {
   return "";
 }
 
+std::string MadeBy(uid_t owner) {
+  return "was made by " + EscapedForTerminal(UserName(owner)) + ", not by " + EscapedForTerminal(UserName(geteuid()));
+}
+
 // Why run `name` (open as `run`) may not be put back, or "" when it may.
 // Only a run folder that this user made, that no one else can write, whose
 // manifest names it and lists exactly its files, is trusted: its files are
@@ -74,9 +78,7 @@ std::string Mismatch(int run, const Manifest& m) {
 std::string Untrusted(int run, const std::string& name) {
   struct stat st {};
   if (fstat(run, &st) != 0) return "cannot be read";
-  if (st.st_uid != geteuid())
-    return "was made by " + EscapedForTerminal(UserName(st.st_uid)) + ", not by " +
-           EscapedForTerminal(UserName(geteuid()));
+  if (st.st_uid != geteuid()) return MadeBy(st.st_uid);
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "may be written by others";
   const std::optional<Manifest> m = ReadManifest(run);
   if (!m) return "has no manifest: the run was never completed";
@@ -130,10 +132,11 @@ int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ost
     out << name;
     // Anyone who can write the game directory may have made velkbak and
     // named files in it: the names are escaped like every outside text.
-    struct stat st {};
     if (run.ok())
       for (const std::string& file : FilesOf(run.get())) out << ' ' << EscapedForTerminal(file);
-    if (run.ok() && fstat(run.get(), &st) == 0 && st.st_uid != geteuid())
+    // Another user's run is closed to this one: whose it is, at least.
+    struct stat st {};
+    if (fstatat(backups.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid != geteuid())
       out << " (" << EscapedForTerminal(UserName(st.st_uid)) << "'s)";
     out << '\n';
   }
@@ -144,6 +147,12 @@ int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, b
                      std::ostream& out, std::ostream& err, BackupRun& keep) {
   ScopedFd backups(OpenBackupFolder(dir));
   ScopedFd folder(IsRunName(run) && backups.ok() ? OpenRunFolderOf(backups.get(), run) : -1);
+  struct stat st {};
+  if (!folder.ok() && errno == EACCES && IsRunName(run) && fstatat(backups.get(), run.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      st.st_uid != geteuid()) {
+    err << "velkedit: " << RunPath(run) << ' ' << MadeBy(st.st_uid) << "; nothing restored\n";
+    return 1;
+  }
   if (!folder.ok()) {
     err << "velkedit: no run " << EscapedForTerminal(run) << " is kept here (velkedit restore lists them)\n";
     return 1;
