@@ -167,7 +167,8 @@ void DeleteOldRuns(int backups, const std::string& own) {
 
 // velkbak as the game directory's owner would have made it: every account
 // that can write the game directory can keep runs in it. Writable by more
-// than its owner, it is sticky, so no one removes another's runs.
+// than its owner, it is sticky, so no one but its owner renames or removes
+// another's runs.
 void GiveBackupFolderAway(const fs::path& dir, const fs::path& where) {
   ScopedFd backups(OpenBackupFolder(dir));
   if (!backups.ok()) Refuse(errno, where);
@@ -179,7 +180,8 @@ void GiveBackupFolderAway(const fs::path& dir, const fs::path& where) {
       fchown(backups.get(), game.st_uid, game.st_gid) != 0 &&
       (errno != EPERM || (fchown(backups.get(), static_cast<uid_t>(-1), game.st_gid) != 0 && errno != EPERM)))
     Refuse(errno, where);
-  mode_t mode = (game.st_mode & 0777) | S_IRWXU;
+  // A set-group-id game directory hands its group on; velkbak does too.
+  mode_t mode = (game.st_mode & (S_ISGID | 0777)) | S_IRWXU;
   if (mode & (S_IWGRP | S_IWOTH)) mode |= S_ISVTX;
   if (fchmod(backups.get(), mode) != 0) Refuse(errno, where);
 }
