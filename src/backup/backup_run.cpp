@@ -235,14 +235,18 @@ void BackupRun::Keep(const fs::path& dir, std::string_view name) {
   ScopedFd run(OpenRunFolder(dir));
   const fs::path where = dir / BackupFolderName / folder_;
   if (!LinkInto(file.get(), run.get(), onDisk)) CopyInto(file.get(), run.get(), onDisk, source);
-  std::optional<ManifestFile> sum = SumOf(file.get());
-  if (!sum) Refuse(errno, source);
+  // The sum is of what the run holds: a copy may have met a file changing.
+  ScopedFd kept(openat(run.get(), onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  std::optional<ManifestFile> sum = kept.ok() ? SumOf(kept.get()) : std::nullopt;
+  if (!sum) Refuse(errno, where / onDisk);
   sum->name = onDisk;
-  files_.push_back(*sum);
+  std::vector<ManifestFile> files = files_;
+  files.push_back(*sum);
   // The manifest's rename and the folder's sync put the link (or copy) and
   // the manifest listing it on the disk before the caller replaces or
   // deletes the file.
-  WriteManifest(run.get(), Manifest{folder_, started_, geteuid(), UserName(geteuid()), files_}, where);
+  WriteManifest(run.get(), Manifest{folder_, started_, geteuid(), UserName(geteuid()), files}, where);
+  files_ = std::move(files);
   kept_.insert(onDisk);
 }
 
