@@ -154,10 +154,10 @@ bool LockForDeletion(int backups) {
 }
 
 // Deletes this user's complete runs beyond the newest KeptRuns - 1 besides
-// `own`. One pass at a time: two passes at once would each leave out the
-// runs the other holds locked, and keep more than they should.
-void DeleteOldRuns(int backups, const std::string& own) {
-  if (!LockForDeletion(backups)) return;
+// `own`, with velkbak locked (LockForDeletion). One pass at a time: two
+// passes at once would each leave out the runs the other holds locked, and
+// keep more than they should.
+void DeleteOldRunsLocked(int backups, const std::string& own) {
   std::vector<Candidate> runs = OwnCompleteRuns(backups, own);
   const size_t old = runs.size() > KeptRuns - 1 ? runs.size() - (KeptRuns - 1) : 0;
   runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(old), runs.end());
@@ -221,9 +221,12 @@ int OpenRunFolderOf(int backupFolder, const std::string& name) {
 
 BackupRun::~BackupRun() {
   if (!run_.ok()) return;
-  run_ = ScopedFd();   // unlocks: the run is complete
   ScopedFd backups(OpenBackupFolder(dir_));
-  if (backups.ok()) DeleteOldRuns(backups.get(), folder_);
+  // The run is complete once unlocked; unlocked only under velkbak's lock,
+  // so no other pass sees it complete before this one has run.
+  const bool locked = backups.ok() && LockForDeletion(backups.get());
+  run_ = ScopedFd();
+  if (locked) DeleteOldRunsLocked(backups.get(), folder_);
 }
 
 void BackupRun::Keep(const fs::path& dir, std::string_view name) {
@@ -297,7 +300,7 @@ void BackupRun::MakeRunFolder(int backups, const fs::path& dir) {
   if (flock(run_.get(), LOCK_EX) != 0) Refuse(errno, where / folder_);
   dir_ = dir;
   SyncFolder(backups, where);
-  DeleteOldRuns(backups, folder_);
+  if (LockForDeletion(backups)) DeleteOldRunsLocked(backups, folder_);
 }
 
 void KeepBackup(Program& p, std::string_view name) {
