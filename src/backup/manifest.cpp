@@ -126,7 +126,8 @@ void WriteManifest(int run, const Manifest& m, const std::filesystem::path& wher
 std::optional<Manifest> ReadManifest(int run) {
   ScopedFd in(openat(run, ManifestName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
-  if (!in.ok() || fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > MaxManifestSize)
+  if (!in.ok() || fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<size_t>(st.st_size) > MaxManifestSize)
     return std::nullopt;
   std::string text(static_cast<size_t>(st.st_size), '\0');
   size_t done = 0;

@@ -148,8 +148,9 @@ int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, b
   ScopedFd backups(OpenBackupFolder(dir));
   ScopedFd folder(IsRunName(run) && backups.ok() ? OpenRunFolderOf(backups.get(), run) : -1);
   struct stat st {};
-  if (!folder.ok() && errno == EACCES && IsRunName(run) && fstatat(backups.get(), run.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      st.st_uid != geteuid()) {
+  // Another user's run is closed to this one: whose it is, at least.
+  if (!folder.ok() && errno == EACCES && IsRunName(run) &&
+      fstatat(backups.get(), run.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid != geteuid()) {
     err << "velkedit: " << RunPath(run) << ' ' << MadeBy(st.st_uid) << "; nothing restored\n";
     return 1;
   }
