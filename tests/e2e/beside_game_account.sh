@@ -52,7 +52,6 @@ all_the_accounts "root's import"
 run_editor "$game" "Locked Baud|l" "Enter locked baud|2400"$'\r' "2400|q" "Save changes?|y"
 [ "$status" = 0 ] || fail "root's save ended with $status"
 all_the_accounts "root's save in the editor"
-sleep 1   # the restore's own run gets a second of its own
 run "$binary" -C "$game" restore "$reset_run" --yes
 [ $status = 0 ] || fail "root's restore: $status $(cat "$dir/err.txt")"
 for f in messages.dat fights.dat time.dat; do
