@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "backup/scoped_fd.h"
@@ -24,21 +26,55 @@ constexpr size_t BlockSize = 64 * 1024;
 // Far beyond any real manifest (a run keeps a few dozen files at most).
 constexpr size_t MaxManifestSize = 1 << 20;
 
-// FNV-1a, 64 bits: it tells a changed or truncated copy from the one kept;
-// the folder's owner alone can write it, so it need not resist forgery.
-struct Fnv1a {
-  std::uint64_t hash = 14695981039346656037ULL;
+// A 64-bit checksum, four lanes of eight bytes at a time so that a large
+// message file costs little more than reading it: it tells a changed or
+// truncated copy from the one kept. Only the run folder's owner can write
+// it, so it need not resist forgery.
+class Sum64 {
+ public:
   void Add(const char* data, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-      hash ^= static_cast<unsigned char>(data[i]);
-      hash *= 1099511628211ULL;
+    length_ += n;
+    while (n > 0) {
+      const size_t take = std::min(n, Stride - held_);
+      std::memcpy(block_ + held_, data, take);
+      held_ += take;
+      data += take;
+      n -= take;
+      if (held_ == Stride) {
+        Mix(block_);
+        held_ = 0;
+      }
     }
   }
-  std::string Hex() const {
+  std::string Hex() {
+    // The tail, zero-padded, and the length, so no two inputs differ only
+    // in trailing zero bytes.
+    std::memset(block_ + held_, 0, Stride - held_);
+    Mix(block_);
+    std::uint64_t h = length_;
+    for (std::uint64_t lane : lanes_) h = Scramble(h ^ lane);
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
     return text;
   }
+
+ private:
+  static constexpr size_t Stride = 32;
+  static std::uint64_t Scramble(std::uint64_t h) {
+    h *= 0x9e3779b97f4a7c15ULL;
+    return h ^ (h >> 29);
+  }
+  void Mix(const char* block) {
+    for (int i = 0; i < 4; ++i) {
+      std::uint64_t word;
+      std::memcpy(&word, block + 8 * i, 8);
+      lanes_[i] = Scramble(lanes_[i] ^ word);
+    }
+  }
+  std::uint64_t lanes_[4] = {1, 2, 3, 4};
+  std::uint64_t length_ = 0;
+  char block_[Stride] = {};
+  size_t held_ = 0;
 };
 
 void WriteAll(int fd, const std::string& text, const std::filesystem::path& where) {
@@ -95,7 +131,7 @@ std::optional<Manifest> ParseManifest(std::string_view text) {
 
 std::optional<ManifestFile> SumOf(int fd) {
   ManifestFile f;
-  Fnv1a sum;
+  Sum64 sum;
   std::string block(BlockSize, '\0');
   for (off_t at = 0;;) {
     ssize_t n = pread(fd, block.data(), block.size(), at);
