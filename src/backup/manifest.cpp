@@ -34,17 +34,19 @@ class Sum64 {
  public:
   void Add(const char* data, size_t n) {
     length_ += n;
-    while (n > 0) {
+    if (held_ > 0) {
       const size_t take = std::min(n, Stride - held_);
       std::memcpy(block_ + held_, data, take);
       held_ += take;
       data += take;
       n -= take;
-      if (held_ == Stride) {
-        Mix(block_);
-        held_ = 0;
-      }
+      if (held_ < Stride) return;
+      Mix(block_);
+      held_ = 0;
     }
+    for (; n >= Stride; data += Stride, n -= Stride) Mix(data);
+    std::memcpy(block_, data, n);
+    held_ = n;
   }
   std::string Hex() {
     // The tail, zero-padded, and the length, so no two inputs differ only
