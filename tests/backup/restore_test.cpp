@@ -132,7 +132,7 @@ TEST(Restore, DeclinedUnknownOrUntrustedRunsChangeNothing) {
          fs::rename(k.Run("swap"), k.Run(Other));
        },
        "velkbak/20261222-120000 holds the manifest of run 20261221-090000: it was renamed; nothing restored"},
-      {"a kept file changed", R, "y\n", [&](KeptRuns& k) { Replace(k.Run(R) / "player.dat", "player After"); },
+      {"a kept file changed, same size", R, "y\n", [&](KeptRuns& k) { Replace(k.Run(R) / "player.dat", "player BEFORE"); },
        "velkbak/20261222-120000 does not match its manifest: player.dat is not the file kept; nothing restored"},
       {"a kept file gone", R, "y\n", [&](KeptRuns& k) { fs::remove(k.Run(R) / "messages.dat"); },
        "does not match its manifest: messages.dat is missing"},
