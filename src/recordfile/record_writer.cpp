@@ -92,6 +92,12 @@ void RecordWriter::ClearPermissions(mode_t bits) {
   if (sys::Fstat(fd_, &st) != 0 || sys::Fchmod(fd_, st.st_mode & 0777 & ~bits) != 0) Fail("set permissions");
 }
 
+void RecordWriter::TakePermissionsOf(const struct stat& kept) {
+  if (committed_ || temp_.empty()) ThrowFatal(DeviceIoError, "set permissions", target_.string());
+  replaced_ = DataFile{target_, true, kept};
+  Prepare();
+}
+
 RecordWriter::~RecordWriter() {
   if (!committed_) Abandon();
 }

@@ -43,6 +43,11 @@ class RecordWriter {
   void Sync();
   void Commit();
 
+  // Gives the new file the owner, group and mode of `kept` instead of those
+  // of the file it replaces: a file put back from a backup, or recreated in
+  // place of one deleted, is the one it was. Before anything is written.
+  void TakePermissionsOf(const struct stat& kept);
+
   // From now on every byte written is appended to `copy` as well: the
   // contents the file will hold, for a later comparison with the disk.
   void CopyTo(std::string* copy) { copy_ = copy; }

@@ -12,8 +12,9 @@ namespace {
 constexpr const char* PlayerFile = "player.dat";
 }  // namespace
 
-void CreateEmptyPlayerFile(Program& p) {
+void CreateEmptyPlayerFile(Program& p, const struct stat* like) {
   RecordWriter out(p.gameDir, PlayerFile);
+  if (like) out.TakePermissionsOf(*like);
   out.WriteNumberLine(0, SingleDigits);
   out.Commit();
 }

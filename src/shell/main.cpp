@@ -22,6 +22,7 @@
 #include "shell/clock.h"
 #include "shell/command_line.h"
 #include "shell/fatal_report.h"
+#include "shell/game_directory.h"
 #include "shell/startup.h"
 
 namespace {
@@ -105,11 +106,25 @@ int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
 }
 
 // -C DIR: the run works in DIR as if started there, so the game, the batch
-// file and every relative name see the same directory.
-bool EnterGameDirectory(const std::filesystem::path& dir) {
-  if (dir.empty() || chdir(dir.c_str()) == 0) return true;
+// file and every relative name see the same directory. The exit status when
+// it cannot: 2 for a directory that is not there, 1 for a refused link.
+int EnterGameDirectory(const std::filesystem::path& dir) {
+  if (dir.empty()) return 0;
+  try {
+    const int fd = OpenGameDirectory(dir);
+    if (fd >= 0) {
+      const int rc = fchdir(fd);
+      const int err = errno;
+      close(fd);
+      errno = err;
+      if (rc == 0) return 0;
+    }
+  } catch (const FatalError& e) {
+    ReportOnStderr(e);
+    return 1;
+  }
   std::fprintf(stderr, "velkedit: -C %s: %s\n", EscapedForTerminal(dir.string()).c_str(), std::strerror(errno));
-  return false;
+  return 2;
 }
 
 }  // namespace
@@ -117,7 +132,7 @@ bool EnterGameDirectory(const std::filesystem::path& dir) {
 int main(int argc, char** argv) {
   const CommandLine commandLine = ParseCommandLine(argc, argv);
   if (commandLine.exitStatus >= 0) return commandLine.exitStatus;
-  if (!EnterGameDirectory(commandLine.gameDir)) return 2;
+  if (const int status = EnterGameDirectory(commandLine.gameDir); status != 0) return status;
   // A file-size limit (ulimit -f) must fail the write that passes it (EFBIG,
   // error 61, the terminal restored, no temporary file left) instead of
   // killing the editor or a command mid-save.
