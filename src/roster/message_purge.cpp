@@ -42,38 +42,34 @@ uint64_t CrMask64(const char* p, uint64_t& ctrlZ) {
 #endif
 }
 
-// True when the line made of `head` and `rest` is one of `lines`; the
-// lengths are compared first, so most lines cost nothing more.
-bool OneOf(const std::vector<std::string>& lines, std::string_view head, std::string_view rest) {
-  const size_t size = head.size() + rest.size();
-  for (const std::string& x : lines) {
-    if (x.size() == size && std::string_view(x).substr(0, head.size()) == head &&
-        std::string_view(x).substr(head.size()) == rest)
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 MessagePurge::MessagePurge(RecordReader& in, RecordWriter& out, const std::vector<std::string>& aliases)
-    : in_(in), out_(out), aliases_(aliases) {
+    : in_(in), out_(out), aliases_(aliases.begin(), aliases.end()) {
   for (const std::string& alias : aliases_) {
-    mentions_.push_back("f" + alias);
+    mentions_.insert("f" + alias);
     longest_ = std::max(longest_, alias.size() + 1);
   }
+  markIsAlias_ = aliases_.count(DeletedAliasMark) != 0;
   matchLength_.assign(longest_ + 1, 0);
   for (const std::string& alias : aliases_) matchLength_[alias.size()] = matchLength_[alias.size() + 1] = 1;
 }
 
 // The mark is made first; the marked line is then tested like any other.
-// Most lines have a length no alias or mention has: they are kept at once.
+// Most lines have a length no alias or mention has: they are kept at once;
+// the others cost one lookup in each set, however many aliases there are.
 [[gnu::always_inline]] inline MessagePurge::Kind MessagePurge::Classify(std::string_view head,
                                                                       std::string_view rest) const {
   const size_t size = head.size() + rest.size();
   if (size > longest_ || matchLength_[size] == 0) return Kind::Kept;
-  if (OneOf(mentions_, head, rest)) return OneOf(aliases_, DeletedAliasMark, {}) ? Kind::Dropped : Kind::Marked;
-  return OneOf(aliases_, head, rest) ? Kind::Dropped : Kind::Kept;
+  std::string_view line = rest;
+  if (!head.empty()) {
+    // A line begun in an earlier block: rare, and no longer than an alias.
+    joined_.assign(head).append(rest);
+    line = joined_;
+  }
+  if (mentions_.find(line) != mentions_.end()) return markIsAlias_ ? Kind::Dropped : Kind::Marked;
+  return aliases_.find(line) != aliases_.end() ? Kind::Dropped : Kind::Kept;
 }
 
 // Finds the CRs and the first Ctrl-Z of `block`, the reader's unread bytes,

@@ -4,8 +4,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace velk {
@@ -61,8 +63,16 @@ class MessagePurge {
 
   RecordReader& in_;
   RecordWriter& out_;
-  std::vector<std::string> aliases_;
-  std::vector<std::string> mentions_;
+  // Looked up by a view of the line, without a copy of it.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using Lines = std::unordered_set<std::string, Hash, std::equal_to<>>;
+  Lines aliases_;
+  Lines mentions_;         // "f" and an alias: the line that mentions one
+  bool markIsAlias_ = false;   // "f|x" is itself an alias deleted
+  mutable std::string joined_;   // an undecided line's head and rest, joined
   size_t longest_ = 0;    // the longest line that can match
   std::vector<uint8_t> matchLength_;   // by length: 1 when an alias or a mention has it
   State state_ = State::LineStart;
