@@ -5,6 +5,7 @@
 
 #include "backup/backup_run.h"
 #include "monsters/monster_file.h"
+#include "recordfile/directory_syncs.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
@@ -101,6 +102,8 @@ void SaveAll(Program& p) {
   const int color = c.Color();
   SaveDialogue dialogue(c);
   std::vector<FileReport> reports;
+  // Each folder renamed into is synced once, after the last rename.
+  DirectorySyncBatch syncs;
   // Every writer commits before it returns, so no file stays open between
   // the steps.
   if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports);
@@ -110,6 +113,7 @@ void SaveAll(Program& p) {
   // The players deleted are gone from player.dat now: their messages go
   // last, so a message file that cannot be purged loses no other change.
   PurgeDeletedPlayers(p);
+  syncs.Finish();
   if (!reports.empty()) dialogue.Report(reports);
   c.SetColor(color);
 }
