@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "program/progress.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 
@@ -159,6 +160,7 @@ void MessagePurge::SkipLine() {
 
 void MessagePurge::Stream() {
   while (!ended_) {
+    if (progress_ != nullptr) progress_->Update(static_cast<uint64_t>(in_.Position()));
     std::string_view block = in_.Unread();
     if (block.empty() || !Scan(block)) return;
   }

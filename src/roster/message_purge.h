@@ -12,6 +12,7 @@
 
 namespace velk {
 
+class Progress;
 class RecordReader;
 class RecordWriter;
 
@@ -41,6 +42,8 @@ class MessagePurge {
   bool BetweenLines() const { return state_ == State::LineStart; }
   // The file has ended: a last line without its line end is ended.
   void Finish();
+  // Stream tells `progress` how far into the file it has come.
+  void ReportTo(Progress* progress) { progress_ = progress; }
 
  private:
   // Where the scan stands, also between two blocks.
@@ -85,6 +88,7 @@ class MessagePurge {
   off_t surveyFrom_ = 0, surveyTo_ = 0, ctrlZAt_ = -1;
   std::vector<uint64_t> crBits_;
   off_t blockFrom_ = 0;   // the file position of the block being scanned
+  Progress* progress_ = nullptr;
 };
 
 }  // namespace velk
