@@ -3,7 +3,9 @@
 # a messages.dat of about 100 MB addressed to 908 players who stay, and to
 # one who goes (a third of the messages), with text lines of many lengths. The other aliases deleted have no
 # messages, so every run drops the same messages and writes the same file:
-# what differs is only how many aliases each line is looked up among. Each
+# what differs is only how many aliases each line is looked up among. The
+# aliases deleted start with every capital letter in turn, as a roster's do,
+# so no first letter tells a line apart from all of them. Each
 # figure is the median of seven runs, the four sizes taking turns.
 set -euo pipefail
 driver=$1
@@ -18,12 +20,12 @@ size = 0
 i = 0
 with open(sys.argv[1], "wb") as out:
     while size < target:
-        alias = b"Gone Player 1" if i % 3 == 0 else b"Player %d" % (i % 908 + 1)
+        alias = b"Bone Player 1" if i % 3 == 0 else b"Player %d" % (i % 908 + 1)
         # Lines of every length from 5 to 24: many as long as an alias.
         text = [b"Line " + b"x" * ((i + j) % 20) for j in range(i % 7 + 1)]
         block = b"\r\n".join([alias, b"Sender %d" % (i % 50), b" %d " % len(text)] + text) + b"\r\n"
         if i % 11 == 0:
-            block += b"fGone Player 1\r\n"
+            block += b"fBone Player 1\r\n"
         out.write(block)
         size += len(block)
         i += 1
@@ -36,7 +38,7 @@ for _ in $(seq $runs); do
   for n in "${counts[@]}"; do
     rm -rf "$shm/velkbak"
     cp "$shm/original.dat" "$shm/messages.dat"
-    mapfile -t aliases < <(seq 1 "$n" | sed 's/^/Gone Player /')
+    mapfile -t aliases < <(seq 1 "$n" | awk '{ printf "%c%s %d\n", 65 + $1 % 26, "one Player", $1 }')
     out=$("$driver" "$shm" "${aliases[@]}")
     times[$n]+="$(awk '/purge_seconds/ {print $2}' <<<"$out") "
   done

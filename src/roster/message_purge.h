@@ -3,11 +3,12 @@
 // out without the messages addressed to some aliases.
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace velk {
@@ -56,6 +57,8 @@ class MessagePurge {
   };
   enum class Kind { Kept, Marked, Dropped };
 
+  bool MayMatch(size_t size, char first) const;
+  Kind Lookup(std::string_view line) const;
   Kind Classify(std::string_view head, std::string_view rest) const;
   void Survey(std::string_view block);
   size_t LineEnd(std::string_view block, size_t from) const;
@@ -71,13 +74,14 @@ class MessagePurge {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  using Lines = std::unordered_set<std::string, Hash, std::equal_to<>>;
-  Lines aliases_;
-  Lines mentions_;         // "f" and an alias: the line that mentions one
-  bool markIsAlias_ = false;   // "f|x" is itself an alias deleted
+  // Every alias (Dropped) and every mention, "f" and an alias (Marked, or
+  // Dropped when the mark itself is an alias deleted): a line found here is
+  // what its entry says, any other is kept.
+  std::unordered_map<std::string, Kind, Hash, std::equal_to<>> lines_;
   mutable std::string joined_;   // an undecided line's head and rest, joined
   size_t longest_ = 0;    // the longest line that can match
   std::vector<uint8_t> matchLength_;   // by length: 1 when an alias or a mention has it
+  std::array<uint8_t, 256> matchStart_{};   // by first byte: 1 when an alias or a mention has it
   State state_ = State::LineStart;
   std::string head_;      // the start of an undecided line from earlier blocks
   bool ended_ = false;
