@@ -119,7 +119,11 @@ ExportedData ExportedOf(const std::string& word) {
 // A command runs in the game directory (main has entered it) and names its
 // files by their full paths, as the editor does: the user can find them
 // from wherever the command was started.
-std::filesystem::path GameDirectory() { return std::filesystem::current_path(); }
+std::filesystem::path GameDirectory() {
+  std::error_code gone;   // the directory removed meanwhile: "." still works
+  std::filesystem::path dir = std::filesystem::current_path(gone);
+  return gone ? std::filesystem::path(".") : dir;
+}
 
 // The commands keep what they replace or delete, as the editor does.
 Platform CommandPlatform() { return Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())}; }
