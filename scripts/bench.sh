@@ -13,6 +13,7 @@ build-bench/bench/velk_bench --benchmark_min_time=0.2
 
 echo "== message purge (100 MB)"
 bash bench/purge.sh build-bench/bench/purge_driver
+bash bench/purge_aliases.sh build-bench/bench/purge_driver
 
 echo "== bytes to the terminal per key"
 python3 bench/pty_bytes.py build-bench/velkedit examples/demo-game xterm-256color tmux-256color ansi:24

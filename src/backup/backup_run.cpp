@@ -12,6 +12,7 @@
 
 #include "backup/scoped_fd.h"
 #include "program/program.h"
+#include "program/progress.h"
 #include "recordfile/data_file.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_detail.h"
@@ -81,11 +82,14 @@ void CopyInto(int file, int run, const std::string& name, const fs::path& where)
   }
   int err = 0;
   std::string block(CopyBlock, '\0');
+  Progress progress("Keeping a copy of", where.string(), static_cast<uint64_t>(kept.status.st_size));
+  uint64_t copied = 0;
   for (ssize_t n; err == 0 && (n = sys::Read(file, block.data(), block.size())) != 0;) {
     if (n < 0) {
       if (errno != EINTR) err = errno;
       continue;
     }
+    progress.Update(copied += static_cast<uint64_t>(n));
     for (ssize_t done = 0; err == 0 && done < n;) {
       ssize_t put = sys::Write(out.get(), block.data() + done, static_cast<size_t>(n - done));
       if (put > 0) done += put;

@@ -16,6 +16,7 @@
 #include "backup/scoped_fd.h"
 #include "changelog/change_log.h"
 #include "console/terminal_text.h"
+#include "program/progress.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/record_writer.h"
 #include "recordfile/syscalls.h"
@@ -99,6 +100,8 @@ void PutBack(const std::filesystem::path& dir, int run, const std::string& runNa
   // The file as it was, whoever owns the one it replaces (or with none).
   out.TakePermissionsOf(st);
   std::string block(CopyBlock, '\0');
+  Progress progress("Restoring", out.Target().string(), static_cast<uint64_t>(st.st_size));
+  uint64_t copied = 0;
   for (;;) {
     ssize_t n = sys::Read(in.get(), block.data(), block.size());
     if (n == 0) break;
@@ -106,6 +109,7 @@ void PutBack(const std::filesystem::path& dir, int run, const std::string& runNa
       if (errno == EINTR) continue;
       detail::ThrowErrno(errno, "read a backup", from);
     }
+    progress.Update(copied += static_cast<uint64_t>(n));
     out.WriteText(std::string_view(block.data(), static_cast<size_t>(n)));
   }
   out.Commit();

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "recordfile/directory_syncs.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
@@ -169,7 +170,7 @@ void RecordWriter::Commit() {
   if (sys::Rename(temp_.c_str(), target_.c_str()) != 0) Fail("rename");
   committed_ = true;
   temp_.clear();
-  detail::SyncDirectory(target_.parent_path(), target_);
+  if (!DirectorySyncBatch::Defer(target_.parent_path(), target_)) detail::SyncDirectory(target_.parent_path(), target_);
 }
 
 void RecordWriter::Fail(const char* operation) {

@@ -2,7 +2,8 @@
 // Writing a record file. The new contents go to a temporary file beside the
 // target, created afresh and given its permissions (the permission rule of
 // data_file.h) before anything is written; Commit() flushes it to disk and
-// renames it over the target in one step. A writer destroyed without
+// renames it over the target in one step, then syncs the folder (or leaves
+// that to the open DirectorySyncBatch of a save). A writer destroyed without
 // Commit() removes its temporary file, so the old contents stay whole.
 #include <filesystem>
 #include <string>

@@ -6,6 +6,7 @@
 #include "backup/backup_run.h"
 #include "changelog/change_log.h"
 #include "monsters/monster_file.h"
+#include "recordfile/directory_syncs.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
@@ -121,17 +122,23 @@ void SaveAll(Program& p) {
   SaveDialogue dialogue(c);
   std::vector<FileReport> reports;
   ChangeLog log("save");
-  try {
-    SaveFiles(p, dialogue, reports, log);
-  } catch (...) {
-    // What ends the save part-way leaves the files before it written: their
-    // changes are logged all the same.
-    log.Write(p.gameDir, p.platform);
-    throw;
-  }
-  // The files are saved whatever becomes of the log.
   std::vector<std::string> notes;
-  if (std::optional<std::string> problem = log.Write(p.gameDir, p.platform)) notes.push_back(*problem);
+  {
+    // Each folder renamed into is synced once, after the last rename (the
+    // log's included).
+    DirectorySyncBatch syncs;
+    try {
+      SaveFiles(p, dialogue, reports, log);
+    } catch (...) {
+      // What ends the save part-way leaves the files before it written: their
+      // changes are logged all the same.
+      log.Write(p.gameDir, p.platform);
+      throw;
+    }
+    // The files are saved whatever becomes of the log.
+    if (std::optional<std::string> problem = log.Write(p.gameDir, p.platform)) notes.push_back(*problem);
+    syncs.Finish();
+  }
   if (!reports.empty() || !notes.empty()) dialogue.Report(reports, notes);
   c.SetColor(color);
 }

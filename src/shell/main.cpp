@@ -23,6 +23,7 @@
 #include "shell/command_line.h"
 #include "shell/fatal_report.h"
 #include "shell/game_directory.h"
+#include "shell/progress_display.h"
 #include "shell/startup.h"
 
 namespace {
@@ -141,6 +142,10 @@ int main(int argc, char** argv) {
     // What the commands print escapes what the locale's character set
     // cannot show.
     std::setlocale(LC_CTYPE, "");
+    // Long work says how far it has come on a terminal; a script's log
+    // gets only the output.
+    ProgressOnStderr progress(STDERR_FILENO);
+    if (isatty(STDERR_FILENO)) SetProgressDisplay(&progress);
     try {
       return commandLine.command();
     } catch (const FatalError& e) {
@@ -153,15 +158,19 @@ int main(int argc, char** argv) {
   std::string note;
   std::unique_ptr<TtyTerminal> terminal;
   std::unique_ptr<Console> console;
+  std::unique_ptr<ProgressRow> progressRow;
   int status = 0;
   try {
     terminal = OpenTerminal(commandLine.charset, note);
     console = std::make_unique<Console>(*terminal, terminal.get());
+    progressRow = std::make_unique<ProgressRow>(*console);
+    SetProgressDisplay(progressRow.get());
     RunEditor(*console, std::filesystem::current_path(),
               Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())});
   } catch (...) {
     status = EndRun(std::current_exception(), terminal.get(), console.get());
   }
+  SetProgressDisplay(nullptr);
   terminal.reset();
   if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
   return status;

@@ -169,6 +169,7 @@ TEST_F(RealConditions, BatchFileIntoAMissingDirectoryIsError76) {
   a.keys.Type("y");
   a.keys.Type((root_ / "no such bbs" / "dir").string() + "\r");
   a.keys.Type("DORINFO1.DEF\r");
+  a.keys.Type("y");   // written although DOS cannot use the names
   int number = 0;
   try {
     RunBatchFileWizard(a.program);

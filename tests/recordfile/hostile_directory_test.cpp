@@ -72,7 +72,7 @@ TEST_F(HostileDirectory, EveryDataFileRefusesAnotherUsersLink) {
       {"door.sys", "WriteDoorSysDropFile", [](SaveHarness& a) { WriteDoorSysDropFile(a.program, "x; cmd #"); }, 75},
       {"bbs/velk2.bat", "RunBatchFileWizard",
        [](SaveHarness& a) {
-         a.keys.Type("y" + (a.program.gameDir / "bbs").string() + "\ryDORINFO1.DEF\rx");
+         a.keys.Type("y" + (a.program.gameDir / "bbs").string() + "\ryDORINFO1.DEF\ryx");
          RunBatchFileWizard(a.program);
        },
        75},

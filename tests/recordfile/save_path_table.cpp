@@ -111,11 +111,13 @@ void Nothing(SaveHarness&) {}
 
 void BatchKeys(SaveHarness& a) {
   // Continue, the BBS directory as a host path, overwrite, the drop file,
-  // the closing key.
+  // write it although DOS cannot use the scratch directory's long name, the
+  // closing key.
   a.keys.Type("y");
   a.keys.Type((a.program.gameDir / "bbs").string() + "\r");
   a.keys.Type("y");
   a.keys.Type("DORINFO1.DEF\r");
+  a.keys.Type("y");
   a.keys.Type("x");
 }
 
