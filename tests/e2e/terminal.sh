@@ -3,9 +3,9 @@
 # main menu with its colours, drops the strings a terminal sends in reply,
 # keeps Ctrl-J in a typed answer, decodes lower-case letters, UTF-8 input,
 # arrows and Alt+F keys, shows CP437 bytes of a player's alias as glyphs
-# (never as controls), asks for 80x24 when the window is smaller and quits from there,
-# and gives the terminal back as it was when it ends - by quitting or by a
-# hang-up - or when it is stopped.
+# (never as controls), asks for 80x24 when the window is smaller and quits
+# from there, and gives the terminal back as it was when it ends - by
+# quitting or by a hang-up - or when it is stopped.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
