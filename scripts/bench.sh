@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and prints the figures: the record file
-# and data file costs, the message purge against cp, and the bytes the
-# terminal receives per key.
+# and data file costs, the message purge against cp, the bytes the terminal
+# receives per key and for keys held down over a slow line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,6 +16,9 @@ bash bench/purge.sh build-bench/bench/purge_driver
 
 echo "== bytes to the terminal per key"
 python3 bench/pty_bytes.py build-bench/velkedit examples/demo-game xterm-256color tmux-256color ansi:24
+
+echo "== held keys over a 960 B/s line"
+python3 bench/held_keys.py build-bench/velkedit
 
 echo "== start-up"
 python3 bench/startup.py build-bench/velkedit
