@@ -37,7 +37,9 @@ class Pty {
   }
   bool Ok() const { return slave_ >= 0; }
   int Slave() const { return slave_; }
-  void Type(const std::string& bytes) const { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Type(const std::string& bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   // What the terminal has received since the last call.
   std::string Received() const {
     std::string out;
