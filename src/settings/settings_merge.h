@@ -1,4 +1,5 @@
 #pragma once
+// The merge rule for the settings files' single values.
 #include <string>
 
 #include "program/merge.h"

@@ -1,4 +1,5 @@
 #pragma once
+// How a fatal error is shown before the run ends.
 #include "console/console.h"
 #include "recordfile/fatal_error.h"
 

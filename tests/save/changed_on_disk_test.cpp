@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "../monsters/monster_fixture.h"
+#include "monsters/monster_fixture.h"
 #include "door/play_as.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
