@@ -12,7 +12,7 @@
 #include "backup/scoped_fd.h"
 #include "program/program.h"
 #include "recordfile/data_file.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
 #include "recordfile/syscalls.h"

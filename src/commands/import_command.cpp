@@ -13,7 +13,7 @@
 #include "commands/player_csv.h"
 #include "commands/player_json.h"
 #include "console/terminal_text.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
 #include "save/save.h"

@@ -5,7 +5,7 @@
 
 #include "console/help_page.h"
 #include "monsters/monster_file.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 
 namespace velk {
 

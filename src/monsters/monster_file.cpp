@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "program/known_files.h"
-#include "recordfile/fatal_error.h"
-#include "recordfile/number_text.h"
+#include "base/fatal_error.h"
+#include "base/number_text.h"
 #include "recordfile/record_writer.h"
 
 namespace velk {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "monsters/monster_table.h"
-#include "roster/player_roster.h"
-#include "settings/settings.h"
+#include "program/monster_table.h"
+#include "program/player_roster.h"
+#include "program/settings.h"
 
 namespace velk {
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "console/help_page.h"
-#include "door/play_as.h"
-#include "recordfile/number_text.h"
+#include "roster/play_as.h"
+#include "base/number_text.h"
 #include "roster/delete_player.h"
 #include "roster/player_editor_rows.h"
 #include "roster/player_list.h"

@@ -6,7 +6,7 @@
 // the sysop changed or deleted who cannot be matched is reported and left as
 // the disk has it.
 #include "program/merge.h"
-#include "roster/player_roster.h"
+#include "program/player_roster.h"
 
 namespace velk {
 

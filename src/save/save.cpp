@@ -5,7 +5,7 @@
 
 #include "backup/backup_run.h"
 #include "monsters/monster_file.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "roster/delete_player.h"

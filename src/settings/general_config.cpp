@@ -3,7 +3,7 @@
 #include "console/help_page.h"
 #include "program/known_files.h"
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 #include "settings/settings_files.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "program/merge.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 
 namespace velk {
 

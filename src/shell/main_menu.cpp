@@ -5,7 +5,7 @@
 #include "monsters/monster_editor.h"
 #include "program/exits.h"
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "reset/complete_reset.h"
 #include "roster/maintenance_warning.h"
 #include "roster/player_editor.h"

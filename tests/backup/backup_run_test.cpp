@@ -7,7 +7,7 @@
 #include "backup/backup_run.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
 #include "reset/complete_reset.h"
 #include "roster/delete_player.h"

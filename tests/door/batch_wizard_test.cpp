@@ -2,7 +2,7 @@
 
 #include "door/batch_wizard.h"
 #include "door/dos_path.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "support/test_support.h"
 
 namespace velk::test {

@@ -7,7 +7,7 @@
 #include "monsters/monster_file.h"
 #include "monsters/monster_fixture.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "save/save.h"
 #include "shell/startup.h"
 #include "support/test_support.h"

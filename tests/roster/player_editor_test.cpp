@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "roster/player_file.h"
 
 namespace velk::test {

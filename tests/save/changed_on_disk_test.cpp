@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "monsters/monster_fixture.h"
-#include "door/play_as.h"
+#include "roster/play_as.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
 #include "roster/delete_player.h"

@@ -8,10 +8,11 @@
 #include <functional>
 
 #include "door/batch_wizard.h"
-#include "door/play_as.h"
+#include "door/drop_files.h"
+#include "roster/play_as.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/hostile_util.h"
 #include "recordfile/record_test_util.h"
 #include "reset/complete_reset.h"
