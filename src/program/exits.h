@@ -5,9 +5,9 @@
 // - QuitRequest: the quit dialogue (shell/main_menu.cpp); caught in main.
 // - RestartRequest: the complete reset (reset/complete_reset.cpp); caught in
 //   RunEditor (shell/startup.cpp), which starts over on a fresh Program.
-// - StartGameRequest: play-as (door/play_as.cpp); caught in main, which
+// - StartGameRequest: play-as (roster/play_as.cpp); caught in main, which
 //   restores the terminal and starts the game in place of the editor.
-// - FatalError (recordfile/fatal_error.h): any routine that meets an error
+// - FatalError (base/fatal_error.h): any routine that meets an error
 //   it cannot go on from; caught in main (the report on the screen, or on
 //   standard error for a command).
 // - TerminalHangUp (console/tty_terminal.h): a hang-up, SIGTERM, SIGQUIT or
