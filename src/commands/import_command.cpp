@@ -91,7 +91,7 @@ void ReadReplacedRoster(Program& p, std::ostream& err) {
 
 int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ostream& out, std::ostream& err) {
   SetRoster(p.roster, rows);
-  p.flags.playersDirty = 1;
+  p.flags.playersDirty = true;
   try {
     for (const std::string& line : SavePlayerFile(p)) err << "velkedit import: " << EscapedForTerminal(line) << '\n';
   } catch (const QuestionWithoutTerminal&) {

@@ -111,7 +111,8 @@ MergeReport MergeMonsterFile(Program& p, const std::string& disk, const AskKeepO
     }
     if (there != ListedMonsters(was)) ++report.changedThere;
   }
-  p.monsters = std::move(onDisk);
+  // The levels are the merge's; the editor's place in them stays.
+  p.monsters.levels = std::move(onDisk.levels);
   return report;
 }
 

@@ -104,9 +104,9 @@ void SaveAll(Program& p) {
   // Every writer commits before it returns, so no file stays open between
   // the steps.
   if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports);
-  if (p.flags.playersDirty == 1) SaveFile(p, PlayerFile, dialogue, reports);
-  if (p.flags.monstersDirty == 1) SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports);
-  if (p.flags.fightsDirty == 1) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports);
+  if (p.flags.playersDirty) SaveFile(p, PlayerFile, dialogue, reports);
+  if (p.flags.monstersDirty) SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports);
+  if (p.flags.fightsDirty) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports);
   // The players deleted are gone from player.dat now: their messages go
   // last, so a message file that cannot be purged loses no other change.
   PurgeDeletedPlayers(p);

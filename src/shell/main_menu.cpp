@@ -69,7 +69,7 @@ void DrawMainMenu(Program& p) {
 
 void ConfirmQuit(Program& p) {
   Console& c = p.console;
-  if (p.flags.changesPending == 0) {
+  if (!p.flags.changesPending) {
     c.ClearScreen();
     throw QuitRequest{};
   }
@@ -112,10 +112,10 @@ void DispatchMainMenu(Program& p) {
   if (key == "Q") {
     ConfirmQuit(p);
   } else if (key == "L") {
-    p.flags.changesPending = 1;
+    p.flags.changesPending = true;
     AskLockedBaud(p);
   } else if (key == "F") {
-    p.flags.changesPending = 1;
+    p.flags.changesPending = true;
     ToggleFossil(p);
   } else if (key == "M") {
     RunMonsterEditor(p);

@@ -50,20 +50,20 @@ TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
        [](BackupHarness& h) {
          LoadRoster(h.program);
          h.program.roster.playerText[1][Alias] = "Annie";
-         h.program.flags.playersDirty = 1;
+         h.program.flags.playersDirty = true;
          SaveAll(h.program);
        }},
       {"save monster.dat", {{"monster.dat", CrLf({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"})}},
        [](BackupHarness& h) {
          LoadMonsterFile(h.program);
-         h.program.flags.monstersDirty = 1;
+         h.program.flags.monstersDirty = true;
          SaveAll(h.program);
        }},
       {"save fights.dat and locked.dat", {{"fights.dat", "20,3\r\n"}, {"locked.dat", "2400\r\n"}},
        [](BackupHarness& h) {
          LoadSettings(h.program);
          h.program.settings.lockedBaud = 19200;
-         h.program.flags.fightsDirty = 1;
+         h.program.flags.fightsDirty = true;
          SaveAll(h.program);
        }},
       {"purge messages.dat", {{"messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"})}},
@@ -228,7 +228,7 @@ TEST(Backup, ABackupFolderThatIsNoDirectoryStopsTheSaveFirst) {
     }
     WriteBytes(h.File("fights.dat"), "20,3\r\n");
     LoadSettings(h.program);
-    h.program.flags.fightsDirty = 1;
+    h.program.flags.fightsDirty = true;
     try {
       SaveAll(h.program);
       ADD_FAILURE() << "no error";

@@ -134,7 +134,7 @@ TEST(BatchWizard, DecliningAtTheStartWritesNothing) {
   RunBatchFileWizard(w.program);
   EXPECT_EQ(w.keys.Remaining(), 0u);
   EXPECT_TRUE(fs::is_empty(w.File("BBS")));
-  EXPECT_EQ(w.program.flags.changesPending, 0);
+  EXPECT_FALSE(w.program.flags.changesPending);
 }
 
 TEST(BatchWizard, MissingBbsDirectoryIsError76) {

@@ -173,7 +173,7 @@ TEST(MonsterFile, NotReadAtStartUpNorWrittenWhenTheEditorWasNeverOpened) {
   EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 19200 \r\n 0 \r\n");
   EXPECT_EQ(ReadBytes(h.File("monster.dat")), "7\r\n");
   EXPECT_EQ(fs::last_write_time(h.File("monster.dat")), before);
-  EXPECT_EQ(h.program.flags.monstersDirty, 0);
+  EXPECT_FALSE(h.program.flags.monstersDirty);
 }
 
 TEST(MonsterFile, ReadOnceAndKeptAcrossOpenings) {
