@@ -26,7 +26,7 @@
 #include "roster/player_editor.h"
 #include "roster/player_file.h"
 #include "roster/player_list.h"
-#include "roster/player_roster.h"
+#include "program/player_roster.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "support/test_support.h"

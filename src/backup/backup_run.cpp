@@ -14,7 +14,7 @@
 #include "program/program.h"
 #include "program/progress.h"
 #include "recordfile/data_file.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
 #include "recordfile/syscalls.h"

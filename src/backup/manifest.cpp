@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "backup/scoped_fd.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/syscalls.h"
 

@@ -14,7 +14,8 @@
 #include "commands/player_json.h"
 #include "console/terminal_text.h"
 #include "program/progress.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
 #include "save/save.h"
@@ -101,7 +102,7 @@ void ReadReplacedRoster(Program& p, std::ostream& err) {
 
 int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ostream& out, std::ostream& err) {
   SetRoster(p.roster, rows);
-  p.flags.playersDirty = 1;
+  p.flags.playersDirty = true;
   try {
     for (const std::string& line : SavePlayerFile(p, "import"))
       err << "velkedit import: " << EscapedForTerminal(line) << '\n';

@@ -1,7 +1,7 @@
 #include "door/batch_wizard.h"
 
 #include "door/dos_path.h"
-#include "door/play_as.h"
+#include "door/drop_files.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_writer.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
 #include "recordfile/syscalls.h"

@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 
 namespace velk {

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "recordfile/directory_syncs.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/syscalls.h"
 
 namespace velk {

@@ -5,7 +5,8 @@
 
 #include "backup/backup_run.h"
 #include "program/progress.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"

@@ -1,8 +1,8 @@
 #include "roster/player_file.h"
 
 #include "program/known_files.h"
-#include "recordfile/fatal_error.h"
-#include "recordfile/number_text.h"
+#include "base/fatal_error.h"
+#include "base/number_text.h"
 #include "recordfile/record_writer.h"
 #include "roster/roster_merge.h"
 

@@ -1,4 +1,6 @@
 #pragma once
+// player.dat: the roster read, written and merged with a change another
+// program made on disk.
 #include <sys/stat.h>
 
 #include "program/merge.h"

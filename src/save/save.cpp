@@ -7,7 +7,8 @@
 #include "changelog/change_log.h"
 #include "monsters/monster_file.h"
 #include "recordfile/directory_syncs.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "roster/delete_player.h"
@@ -91,10 +92,10 @@ void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& repo
   // Every writer commits before it returns, so no file stays open between
   // the steps.
   if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports, log);
-  if (p.flags.playersDirty == 1) SaveFile(p, PlayerFile, dialogue, reports, log);
-  if (p.flags.monstersDirty == 1)
+  if (p.flags.playersDirty) SaveFile(p, PlayerFile, dialogue, reports, log);
+  if (p.flags.monstersDirty)
     SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports, log);
-  if (p.flags.fightsDirty == 1) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports, log);
+  if (p.flags.fightsDirty) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports, log);
   // The players deleted are gone from player.dat now: their messages go
   // last, so a message file that cannot be purged loses no other change.
   PurgeDeletedPlayers(p);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "backup/scoped_fd.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace velk {
 

@@ -18,7 +18,7 @@
 #include "console/terminal_text.h"
 #include "console/tty_terminal.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "shell/clock.h"
 #include "shell/command_line.h"
 #include "shell/fatal_report.h"

@@ -15,7 +15,7 @@
 #include "backup/scoped_fd.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
 #include "reset/complete_reset.h"
 #include "roster/delete_player.h"
@@ -58,20 +58,20 @@ TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
        [](BackupHarness& h) {
          LoadRoster(h.program);
          h.program.roster.playerText[1][Alias] = "Annie";
-         h.program.flags.playersDirty = 1;
+         h.program.flags.playersDirty = true;
          SaveAll(h.program);
        }},
       {"save monster.dat", {{"monster.dat", CrLf({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"})}},
        [](BackupHarness& h) {
          LoadMonsterFile(h.program);
-         h.program.flags.monstersDirty = 1;
+         h.program.flags.monstersDirty = true;
          SaveAll(h.program);
        }},
       {"save fights.dat and locked.dat", {{"fights.dat", "20,3\r\n"}, {"locked.dat", "2400\r\n"}},
        [](BackupHarness& h) {
          LoadSettings(h.program);
          h.program.settings.lockedBaud = 19200;
-         h.program.flags.fightsDirty = 1;
+         h.program.flags.fightsDirty = true;
          SaveAll(h.program);
        }},
       {"purge messages.dat", {{"messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"})}},
@@ -224,7 +224,7 @@ TEST(Backup, AFailedManifestStopsTheSaveBeforeTheFileIsReplaced) {
       WriteBytes(h.File("fights.dat"), "20,3\r\n");
       LoadSettings(h.program);
       h.program.settings.forestFightsPerDay = 25;
-      h.program.flags.fightsDirty = 1;
+      h.program.flags.fightsDirty = true;
       sys::ArmFault({.call = call, .nth = n, .err = err});
       try {
         SaveAll(h.program);
@@ -314,7 +314,7 @@ TEST(Backup, TheBackupFolderIsTheGameDirectorysOwnersAndARunItsMakers) {
     ASSERT_EQ(chmod(h.dir.path().c_str(), gameMode), 0);
     WriteBytes(h.File("player.dat"), OnePlayer);
     LoadRoster(h.program);
-    h.program.flags.playersDirty = 1;
+    h.program.flags.playersDirty = true;
     SaveAll(h.program);
     struct stat st {};
     ASSERT_EQ(stat((h.dir.path() / "velkbak").c_str(), &st), 0);
@@ -372,7 +372,7 @@ TEST(Backup, ABackupFolderThatIsNoDirectoryStopsTheSaveFirst) {
     }
     WriteBytes(h.File("fights.dat"), "20,3\r\n");
     LoadSettings(h.program);
-    h.program.flags.fightsDirty = 1;
+    h.program.flags.fightsDirty = true;
     try {
       SaveAll(h.program);
       ADD_FAILURE() << "no error";

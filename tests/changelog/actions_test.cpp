@@ -11,7 +11,7 @@
 #include "commands/commands.h"
 #include "commands/player_columns.h"
 #include "log_fixture.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "reset/complete_reset.h"
 #include "save/save.h"
 

@@ -3,7 +3,7 @@
 
 #include "door/batch_wizard.h"
 #include "door/dos_path.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "support/test_support.h"
 
 namespace velk::test {
@@ -179,7 +179,7 @@ TEST(BatchWizard, DecliningAtTheStartWritesNothing) {
   RunBatchFileWizard(w.program);
   EXPECT_EQ(w.keys.Remaining(), 0u);
   EXPECT_TRUE(fs::is_empty(w.File("BBS")));
-  EXPECT_EQ(w.program.flags.changesPending, 0);
+  EXPECT_FALSE(w.program.flags.changesPending);
 }
 
 TEST(BatchWizard, MissingBbsDirectoryIsError76) {

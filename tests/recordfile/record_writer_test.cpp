@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "record_test_util.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/syscalls.h"
 #include "support/test_support.h"

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "reset/complete_reset.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "editor_fixture.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"

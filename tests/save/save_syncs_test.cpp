@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "backup/backup_run.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
 #include "roster/player_file.h"
 #include "save/save.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "shell/game_directory.h"
 #include "support/test_support.h"
 

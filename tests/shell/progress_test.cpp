@@ -103,7 +103,7 @@ struct TickingRow : ProgressRow {
 
 TEST(Progress, EditorRowIsAFreeOneAndIsPutBack) {
   Harness h;
-  h.program.flags.changesPending = 1;
+  h.program.flags.changesPending = true;
   DrawMainMenu(h.program);
   h.console.PrintText("Save changes? (Yes, No, Cancel)");
   h.console.NewLine();
@@ -158,7 +158,7 @@ TEST(Progress, LongPurgeInASaveShowsAndLeavesNothing) {
     SaveRoster(h.program);
     r.deleted.push_back({2, "Bob"});
     r.RemovePlayer(2);
-    h.program.flags.changesPending = h.program.flags.playersDirty = 1;
+    h.program.flags.changesPending = h.program.flags.playersDirty = true;
     DrawMainMenu(h.program);
     TickingRow row(h.console);
     Installed installed(withProgress ? &row : nullptr);

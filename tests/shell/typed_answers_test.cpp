@@ -63,7 +63,7 @@ TEST(TypedAnswers, CtrlJIsKeptAndTelnetEnterEndsOnce) {
          h.keys.Type("q");
          RunMonsterEditor(h.program);
          EXPECT_EQ(h.keys.Remaining(), 0u);
-         EXPECT_EQ(h.program.monsters.levels[1].monsters[h.program.currentMonster].text[MonsterName], "Or\nd");
+         EXPECT_EQ(h.program.monsters.levels[1].monsters[h.program.monsters.currentMonster].text[MonsterName], "Or\nd");
        }},
       {"locked baud", "12\nf\r", [](EditorHarness& h) {
          AskLockedBaud(h.program);

@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "door/batch_wizard.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "save_path_table.h"
 
 namespace velk::test {

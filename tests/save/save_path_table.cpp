@@ -7,7 +7,8 @@
 
 #include "changelog/change_log.h"
 #include "door/batch_wizard.h"
-#include "door/play_as.h"
+#include "door/drop_files.h"
+#include "roster/play_as.h"
 #include "monsters/monster_file.h"
 #include "monsters/monster_fixture.h"
 #include "program/exits.h"
