@@ -11,6 +11,7 @@
 #include "recordfile/number_text.h"
 #include "recordfile/record_writer.h"
 #include "save/save.h"
+#include "save/setback.h"
 
 namespace velk {
 
@@ -35,7 +36,8 @@ void PlayAsCurrentPlayer(Program& p) {
   // saved whatever follows.
   // Whatever stands at a drop file's name counts, so that a FIFO or a
   // dangling link there is refused by the writer instead of passed over.
-  SaveAll(p);
+  // A save that cannot complete leaves the sysop in the editor, edits kept.
+  if (!RunOrReport(p, [&] { SaveAll(p); })) return;
   if (EntryExists(p.gameDir, DorinfoName)) {
     WriteDorinfoDropFile(p, realName);
   } else if (EntryExists(p.gameDir, DoorSysName)) {

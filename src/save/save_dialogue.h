@@ -32,6 +32,9 @@ class SaveDialogue {
   // the cursor back where the save found it, so what the screen says next
   // stands where it would have stood without the report.
   void Report(const std::vector<FileReport>& reports);
+  // Why a save or a screen could not go on, that nothing of the session is
+  // lost, and a key to go on; then the rows are blank again.
+  void Setback(const std::string& error);
 
  private:
   void Say(int color, const std::string& text);

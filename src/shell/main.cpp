@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "backup/backup_run.h"
@@ -90,6 +91,13 @@ int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
     return ReportFatal(StartGame(request), *terminal, *console);
   } catch (const FatalError& e) {
     return ReportFatal(e, *terminal, *console);
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the menu (the start-up read): nothing to keep.
+    if (terminal == nullptr || console == nullptr) {
+      std::fputs("velkedit: Error 7 (Out of memory)\n", stderr);
+      return 1;
+    }
+    return ReportFatal(FatalError{OutOfMemory, "", "", 0}, *terminal, *console);
   } catch (const TerminalHangUp& hangUp) {
     terminal->Restore();
     return 128 + (hangUp.signal ? hangUp.signal : 1);
@@ -130,6 +138,9 @@ int main(int argc, char** argv) {
       return commandLine.command();
     } catch (const FatalError& e) {
       ReportOnStderr(e);
+      return 1;
+    } catch (const std::bad_alloc&) {
+      ReportOnStderr(FatalError{OutOfMemory, "", "", 0});
       return 1;
     }
   }
