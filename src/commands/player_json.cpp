@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <set>
+#include <array>
+#include <cmath>
+#include <istream>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -14,46 +17,148 @@ namespace {
 
 std::string Where(size_t index) { return "player " + std::to_string(index + 1); }
 
-// Keys the parser would otherwise take twice, keeping only the last value.
-struct DuplicateKeys {
-  std::vector<std::string>& problems;
-  size_t objects = 0;
-  std::set<std::string> seen;
+// Builds the players while the parser reads, one object at a time, without
+// a tree of the whole file: time linear in the file, memory bounded by the
+// players kept (at most a roster's worth) and the problems shown.
+class PlayersReader {
+ public:
+  explicit PlayersReader(ImportProblems& problems) : problems_(problems) {}
 
-  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::object_start && depth == 1) {
-      ++objects;
-      seen.clear();
-    } else if (event == Json::parse_event_t::key && depth == 2 && !seen.insert(parsed.get<std::string>()).second) {
-      problems.push_back(Where(objects - 1) + ": the key \"" + parsed.get<std::string>() + "\" stands twice");
+  bool null() { return Scalar(nullptr, nullptr); }
+  bool boolean(bool) { return Scalar(nullptr, nullptr); }
+  bool number_integer(Json::number_integer_t v) { return Number(static_cast<double>(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Number(static_cast<double>(v)); }
+  bool number_float(Json::number_float_t v, const Json::string_t& text) {
+    if (!std::isfinite(v)) {
+      // As the parser says it when it builds a tree.
+      problems_.Add("number overflow parsing '" + text + "'");
+      return false;
+    }
+    return Number(v);
+  }
+  bool string(Json::string_t& v) { return Scalar(nullptr, &v); }
+  bool binary(Json::binary_t&) { return Scalar(nullptr, nullptr); }
+  bool start_object(size_t) { return Open(true); }
+  bool start_array(size_t) { return Open(false); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(Json::string_t& name) {
+    if (skipFrom_ != 0) return true;
+    column_ = PlayerColumnNamed(name);
+    if (!column_) {
+      problems_.Add(Where(index_) + ": unknown key \"" + name + "\"");
+    } else if (seen_[Slot(*column_)]) {
+      problems_.Add(Where(index_) + ": the key \"" + name + "\" stands twice");
+    }
+    if (column_) seen_[Slot(*column_)] = true;
+    return true;
+  }
+  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
+    // "[json.exception.parse_error.101] parse error at line 2, column 5: ..."
+    const std::string what = e.what();
+    problems_.Add(what.substr(what.find(']') + 2));
+    return false;
+  }
+
+  std::vector<PlayerRow> Rows() {
+    if (players_ > static_cast<size_t>(MaxPlayers))
+      problems_.Add(std::to_string(players_) + " players, more than the 908 a roster holds");
+    return std::move(rows_);
+  }
+
+ private:
+  static size_t Slot(const PlayerColumn& column) { return static_cast<size_t>(&column - PlayerColumns().data()); }
+
+  bool Number(double v) { return Scalar(&v, nullptr); }
+
+  // A value that is no container; `number` or `text` say which kind it is.
+  bool Scalar(const double* number, const std::string* text) {
+    if (skipFrom_ != 0) return true;
+    if (depth_ == 0) return NoArray();
+    if (depth_ == 1) {
+      problems_.Add(Where(elements_++) + ": not an object of the player's fields");
+    } else if (column_) {
+      Take(number, text);
     }
     return true;
   }
+
+  void Take(const double* number, const std::string* text) {
+    std::optional<std::string> problem;
+    if (column_->text) {
+      problem = text ? TakeText(*column_, *text, row_) : "is not a text";
+    } else {
+      problem = number ? TakeNumber(*column_, *number, row_) : "is not a number";
+    }
+    if (problem) problems_.Add(Where(index_) + ", " + column_->name + ": " + *problem);
+  }
+
+  bool Open(bool object) {
+    if (skipFrom_ != 0) {
+      ++depth_;
+      return true;
+    }
+    if (depth_ == 0) {
+      if (object) return NoArray();
+    } else if (depth_ == 1 && object) {
+      index_ = elements_++;
+      row_ = PlayerRow{};
+      seen_.fill(false);
+      column_ = nullptr;
+    } else {
+      // A container where a player or a value belongs: said once, not read.
+      if (depth_ == 1) problems_.Add(Where(elements_++) + ": not an object of the player's fields");
+      if (depth_ == 2 && column_) Take(nullptr, nullptr);
+      skipFrom_ = depth_ + 1;
+    }
+    ++depth_;
+    return true;
+  }
+
+  bool Close() {
+    if (skipFrom_ != 0) {
+      if (skipFrom_ == depth_) skipFrom_ = 0;
+    } else if (depth_ == 2) {
+      EndPlayer();
+    }
+    --depth_;
+    return true;
+  }
+
+  void EndPlayer() {
+    for (const PlayerColumn& column : PlayerColumns()) {
+      if (seen_[Slot(column)]) continue;
+      if (problems_.Full()) {
+        problems_.Count(1);
+      } else {
+        problems_.Add(Where(index_) + ": the key \"" + column.name + "\" is missing");
+      }
+    }
+    if (++players_ <= static_cast<size_t>(MaxPlayers)) rows_.push_back(std::move(row_));
+  }
+
+  bool NoArray() {
+    problems_.Add("the file holds no array of players");
+    return false;
+  }
+
+  ImportProblems& problems_;
+  int depth_ = 0;        // containers open
+  int skipFrom_ = 0;     // the depth of a container passed over, or 0
+  size_t elements_ = 0;  // values of the array so far
+  size_t index_ = 0;     // the element the player read stands at
+  size_t players_ = 0;   // objects read
+  const PlayerColumn* column_ = nullptr;   // the key of the value next, when known
+  std::array<bool, PlayerTextFields + PlayerStatFields> seen_{};
+  PlayerRow row_;
+  std::vector<PlayerRow> rows_;
 };
 
-std::optional<std::string> TakeValue(const PlayerColumn& column, const Json& value, PlayerRow& row) {
-  if (column.text) {
-    if (!value.is_string()) return "is not a text";
-    return TakeText(column, value.get_ref<const std::string&>(), row);
-  }
-  if (!value.is_number()) return "is not a number";
-  return TakeNumber(column, value.get<double>(), row);
-}
-
-PlayerRow TakePlayer(const Json& object, size_t index, std::vector<std::string>& problems) {
-  PlayerRow row;
-  for (const auto& [key, value] : object.items()) {
-    if (!PlayerColumnNamed(key)) problems.push_back(Where(index) + ": unknown key \"" + key + "\"");
-  }
-  for (const PlayerColumn& column : PlayerColumns()) {
-    auto found = object.find(column.name);
-    if (found == object.end()) {
-      problems.push_back(Where(index) + ": the key \"" + column.name + "\" is missing");
-    } else if (auto problem = TakeValue(column, *found, row)) {
-      problems.push_back(Where(index) + ", " + column.name + ": " + *problem);
-    }
-  }
-  return row;
+template <class Input>
+std::vector<PlayerRow> ReadPlayers(Input&& input, ImportProblems& problems) {
+  PlayersReader reader(problems);
+  Json::sax_parse(std::forward<Input>(input), &reader);
+  return reader.Rows();
 }
 
 }  // namespace
@@ -74,30 +179,12 @@ std::string PlayersToJson(const PlayerRoster& r) {
   return players.dump(2) + "\n";
 }
 
-std::vector<PlayerRow> PlayersFromJson(std::string_view text, std::vector<std::string>& problems) {
-  Json players;
-  try {
-    players = Json::parse(text, DuplicateKeys{problems, 0, {}});
-  } catch (const Json::exception& e) {
-    // "[json.exception.parse_error.101] parse error at line 2, column 5: ...",
-    // or a number too large for any type: "... number overflow parsing '1e999'"
-    std::string what = e.what();
-    problems.push_back(what.substr(what.find(']') + 2));
-    return {};
-  }
-  if (!players.is_array()) {
-    problems.push_back("the file holds no array of players");
-    return {};
-  }
-  std::vector<PlayerRow> rows;
-  for (size_t i = 0; i < players.size(); ++i) {
-    if (!players[i].is_object()) {
-      problems.push_back(Where(i) + ": not an object of the player's fields");
-      continue;
-    }
-    rows.push_back(TakePlayer(players[i], i, problems));
-  }
-  return rows;
+std::vector<PlayerRow> PlayersFromJson(std::string_view text, ImportProblems& problems) {
+  return ReadPlayers(text, problems);
+}
+
+std::vector<PlayerRow> PlayersFromJson(std::istream& in, ImportProblems& problems) {
+  return ReadPlayers(in, problems);
 }
 
 }  // namespace velk
