@@ -1,5 +1,7 @@
 #include "reset/complete_reset.h"
 
+#include <sys/stat.h>
+
 #include <array>
 
 #include "backup/backup_run.h"
@@ -18,9 +20,21 @@ constexpr std::array<const char*, 17> ResetFileList = {
     "titem.dat",  "fortknow.dat", "fcarry.dat",  "bimtalk.dis", "garden.dat",
 };
 
+// What stands at `name` that the reset does not delete, or null.
+const char* LeftStanding(const Program& p, const char* name) {
+  if (!EntryExists(p.gameDir, name)) return nullptr;
+  struct stat st {};
+  if (lstat(ResolveName(p.gameDir, name).c_str(), &st) != 0) return nullptr;
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISLNK(st.st_mode)) return "a link the editor does not follow";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a device";
+}
+
 }  // namespace
 
-void DeleteGameState(Program& p, const std::function<void(const char* name, int deleted)>& done) {
+void DeleteGameState(Program& p, const std::function<void(const char* name, int deleted, const char* left)>& done) {
   for (const char* name : ResetFileList) {
     // Directories and other non-regular entries do not count as the file
     // and stay. Every spelling of the name goes (PLAYER.DAT beside
@@ -31,7 +45,7 @@ void DeleteGameState(Program& p, const std::function<void(const char* name, int 
       KeepBackup(p, name);
       DeleteFile(p.gameDir, name);
     }
-    done(name, deleted);
+    done(name, deleted, LeftStanding(p, name));
   }
   // The loop above left no player.dat that counts as one.
   CreateEmptyPlayerFile(p);
@@ -50,7 +64,7 @@ void RunCompleteReset(Program& p) {
     c.ClearScreen();
     c.SetColor(13);
     c.PrintText("Resetting VELK");
-    DeleteGameState(p, [&c](const char*, int) { c.PrintText("."); });
+    DeleteGameState(p, [&c](const char*, int, const char*) { c.PrintText("."); });
     c.SetColor(14);
     c.PrintText("Reset finished!");
     c.NewLine();

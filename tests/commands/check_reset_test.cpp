@@ -152,5 +152,24 @@ TEST(ResetCommand, OnlyWithYes) {
     EXPECT_FALSE(fs::exists(h.File(gone))) << gone;
 }
 
+// What is no file at a name the reset deletes stays, and is said.
+TEST(ResetCommand, SaysWhatStandsWhereAFileIsDeleted) {
+  for (const bool fifo : {false, true}) {
+    CommandHarness h;
+    WriteGoodGame(h);
+    fs::remove(h.File("time.dat"));
+    if (fifo) {
+      ASSERT_EQ(mkfifo(h.File("time.dat").c_str(), 0600), 0);
+    } else {
+      fs::create_directory(h.File("time.dat"));
+    }
+    EXPECT_EQ(ResetCommand(h.base, true, h.platform, h.out, h.err), 0);
+    EXPECT_EQ(h.err.str(), std::string("velkedit reset: left time.dat: ") + (fifo ? "a FIFO" : "a directory") +
+                               " stands at that name, not a file\n");
+    EXPECT_EQ(h.out.str().find("deleted time.dat"), std::string::npos);
+    EXPECT_TRUE(fs::exists(h.File("time.dat")));
+  }
+}
+
 }  // namespace
 }  // namespace velk::test
