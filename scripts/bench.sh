@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and prints the figures: the record file
 # and data file costs, the message purge against cp, and the bytes the
-# terminal receives per key.
+# terminal receives per key, and time and peak memory on hostile input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,3 +19,6 @@ python3 bench/pty_bytes.py build-bench/velkedit examples/demo-game xterm-256colo
 
 echo "== start-up"
 python3 bench/startup.py build-bench/velkedit
+
+echo "== hostile input: import, start-up and save"
+python3 bench/hostile_input.py build-bench/velkedit

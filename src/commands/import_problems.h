@@ -17,6 +17,12 @@ class ImportProblems {
     if (shown_.size() < Kept) shown_.push_back(std::move(text));
     ++count_;
   }
+  // The problem that ended the reading: shown whatever came before it.
+  void Stop(std::string text) {
+    if (Full()) shown_.pop_back();
+    shown_.push_back(std::move(text));
+    ++count_;
+  }
   // Counts problems without their texts, once Full().
   void Count(size_t more) { count_ += more; }
   bool Full() const { return shown_.size() == Kept; }

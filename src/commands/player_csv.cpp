@@ -120,7 +120,7 @@ std::vector<PlayerRow> PlayersFromCsv(std::istream& in, ImportProblems& problems
     if (++players <= static_cast<size_t>(MaxPlayers)) rows.push_back(std::move(row));
   }
   if (!problem.empty()) {
-    problems.Add(problem);
+    problems.Stop(problem);
     return {};
   }
   if (players > static_cast<size_t>(MaxPlayers))

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <istream>
+#include <streambuf>
 #include <utility>
 
 #include "console/cp437.h"
@@ -31,7 +32,7 @@ class PlayersReader {
   bool number_float(Json::number_float_t v, const Json::string_t& text) {
     if (!std::isfinite(v)) {
       // As the parser says it when it builds a tree.
-      problems_.Add("number overflow parsing '" + text + "'");
+      problems_.Stop("number overflow parsing '" + text + "'");
       return false;
     }
     return Number(v);
@@ -55,8 +56,10 @@ class PlayersReader {
   }
   bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
     // "[json.exception.parse_error.101] parse error at line 2, column 5: ..."
-    const std::string what = e.what();
-    problems_.Add(what.substr(what.find(']') + 2));
+    // Its "last read" may quote a long stretch of the file: a line's worth is enough.
+    const std::string_view what = e.what();
+    const std::string_view text = what.substr(what.find(']') + 2);
+    problems_.Stop(text.size() <= 300 ? std::string(text) : std::string(text.substr(0, 297)) + "...");
     return false;
   }
 
@@ -154,10 +157,72 @@ class PlayersReader {
   std::vector<PlayerRow> rows_;
 };
 
-template <class Input>
-std::vector<PlayerRow> ReadPlayers(Input&& input, ImportProblems& problems) {
+// The parser keeps every byte since the last text, number or literal for
+// its error message (and writes a blank as eight bytes there): a file of
+// nothing but brackets, commas and blanks would cost that many times its
+// size. No export has more than a few of them in a row, so a long run is
+// refused before the parser sees it.
+class RunGuard : public std::streambuf {
+ public:
+  static constexpr size_t MostStructure = 4 * 1024 * 1024;   // brackets, commas, colons
+  static constexpr size_t MostBlanks = 64 * 1024;
+  struct TooLong {
+    int line;
+  };
+
+  explicit RunGuard(std::streambuf& from) : from_(from) {}
+
+ protected:
+  int_type underflow() override {
+    const std::streamsize n = from_.sgetn(buffer_, sizeof buffer_);
+    if (n <= 0) return traits_type::eof();
+    for (std::streamsize i = 0; i < n; ++i) Look(buffer_[i]);
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  void Look(char ch) {
+    if (ch == '\n') ++line_;
+    if (inText_) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (ch == '\\') {
+        escaped_ = true;
+      } else if (ch == '"') {
+        inText_ = false;
+      }
+      return;
+    }
+    if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+      if (++blanks_ > MostBlanks) throw TooLong{line_};
+    } else if (ch == '[' || ch == ']' || ch == '{' || ch == '}' || ch == ',' || ch == ':') {
+      if (++structure_ > MostStructure) throw TooLong{line_};
+    } else {
+      // A value starts: the parser forgets what came before.
+      inText_ = ch == '"';
+      blanks_ = structure_ = 0;
+    }
+  }
+
+  std::streambuf& from_;
+  char buffer_[64 * 1024];
+  bool inText_ = false, escaped_ = false;
+  size_t blanks_ = 0, structure_ = 0;
+  int line_ = 1;
+};
+
+std::vector<PlayerRow> ReadPlayers(std::streambuf& from, ImportProblems& problems) {
   PlayersReader reader(problems);
-  Json::sax_parse(std::forward<Input>(input), &reader);
+  RunGuard guard(from);
+  std::istream in(&guard);
+  try {
+    Json::sax_parse(in, &reader);
+  } catch (const RunGuard::TooLong& e) {
+    problems.Stop("line " + std::to_string(e.line) +
+                  ": more than 4 MiB of brackets and commas, or 64 KiB of blanks, with no value among them");
+    return {};
+  }
   return reader.Rows();
 }
 
@@ -180,11 +245,18 @@ std::string PlayersToJson(const PlayerRoster& r) {
 }
 
 std::vector<PlayerRow> PlayersFromJson(std::string_view text, ImportProblems& problems) {
-  return ReadPlayers(text, problems);
+  // The text read in place, not copied.
+  struct View : std::streambuf {
+    explicit View(std::string_view v) {
+      char* start = const_cast<char*>(v.data());
+      setg(start, start, start + v.size());
+    }
+  } view(text);
+  return ReadPlayers(view, problems);
 }
 
 std::vector<PlayerRow> PlayersFromJson(std::istream& in, ImportProblems& problems) {
-  return ReadPlayers(in, problems);
+  return ReadPlayers(*in.rdbuf(), problems);
 }
 
 }  // namespace velk

@@ -15,9 +15,11 @@
 namespace velk {
 
 constexpr off_t MiB = 1024 * 1024;
-// A file given to the import: JSON or CSV of the largest player.dat, with
-// room for its texts written as escapes.
-constexpr off_t ImportFileLimit = 64 * MiB;
+// A file given to the import: twice the largest player.dat, room for the
+// keys and for texts beyond ASCII. The JSON parser keeps the brackets and
+// commas between two texts or numbers, so a file of nothing else costs its
+// size in memory: the limit bounds that too.
+constexpr off_t ImportFileLimit = 32 * MiB;
 
 // The limit of the data file `name` (any case); none for the files that
 // are streamed (the message file).

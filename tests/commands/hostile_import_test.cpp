@@ -32,7 +32,7 @@ TEST(HostileImport, EveryFileEndsInAClearRefusal) {
          WriteBytes(f, "[");
          fs::resize_file(f, 300'000'000);
        },
-       ": larger than the 64 MiB an import file may be\n"},
+       ": larger than the 32 MiB an import file may be\n"},
       {"a header of a million columns", DataFormat::Csv,
        [](const fs::path& f) { WriteBytes(f, Repeated(",", 1'000'000) + "\r\n"); },
        ": line 1: 1000001 columns, far more than the import knows\n"},
@@ -42,6 +42,14 @@ TEST(HostileImport, EveryFileEndsInAClearRefusal) {
       {"a million empty objects", DataFormat::Json,
        [](const fs::path& f) { WriteBytes(f, "[{}" + Repeated(",{}", 999'999) + "]"); },
        "velkedit import: ... and 20999981 more\n"},
+      {"5 MiB of brackets and commas", DataFormat::Json,
+       [](const fs::path& f) { WriteBytes(f, "[" + Repeated("[],", 5 * 1024 * 1024 / 3)); },
+       ": line 1: more than 4 MiB of brackets and commas, or 64 KiB of blanks, with no value among them\n"},
+      {"70,000 line ends", DataFormat::Json, [](const fs::path& f) { WriteBytes(f, "[" + Repeated("\n", 70'000) + "1]"); },
+       ": line 65538: more than 4 MiB of brackets and commas, or 64 KiB of blanks, with no value among them\n"},
+      {"a parse error after a long run of brackets", DataFormat::Json,
+       [](const fs::path& f) { WriteBytes(f, Repeated("[", 4'000'000) + "x"); },
+       "syntax error while parsing value - invalid literal; last read: '[[[[[[[["},
       {"a million empty CSV records", DataFormat::Csv,
        [](const fs::path& f) {
          std::string header;
@@ -69,9 +77,9 @@ TEST(HostileImport, EveryFileEndsInAClearRefusal) {
 // once more than the limit came.
 TEST(HostileImport, StandardInputPastTheLimitIsRefused) {
   CommandHarness h;
-  h.in.str("[" + Repeated("[0,", 22 * 1024 * 1024));
+  h.in.str("[" + Repeated("[0,", 11 * 1024 * 1024 + 1));
   EXPECT_EQ(ImportPlayersCommand(h.base, "-", DataFormat::Json, h.platform, h.in, h.out, h.err), 1);
-  EXPECT_EQ(h.err.str(), "velkedit import: cannot read standard input: larger than the 64 MiB an import file may be\n");
+  EXPECT_EQ(h.err.str(), "velkedit import: cannot read standard input: larger than the 32 MiB an import file may be\n");
   EXPECT_FALSE(fs::exists(h.File("player.dat")));
 }
 
