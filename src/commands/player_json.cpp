@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <istream>
+#include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <utility>
 
@@ -228,8 +230,14 @@ std::vector<PlayerRow> ReadPlayers(std::streambuf& from, ImportProblems& problem
 
 }  // namespace
 
-std::string PlayersToJson(const PlayerRoster& r) {
-  Json players = Json::array();
+void WritePlayersJson(const PlayerRoster& r, std::ostream& out) {
+  if (r.playerCount == 0) {
+    out << "[]\n";
+    return;
+  }
+  // One player's object at a time, as a dump of the whole array would
+  // indent it, so that no tree of the whole roster is built.
+  out << "[\n";
   for (int player = 1; player <= r.playerCount; ++player) {
     Json object = Json::object();
     for (const PlayerColumn& column : PlayerColumns()) {
@@ -239,9 +247,22 @@ std::string PlayersToJson(const PlayerRoster& r) {
         object[column.name] = r.playerStats[player][column.field];
       }
     }
-    players.push_back(std::move(object));
+    // Line ends stand only between the object's lines: texts hold "\n" escaped.
+    const std::string text = object.dump(2);
+    out << "  ";
+    for (char ch : text) {
+      out << ch;
+      if (ch == '\n') out << "  ";
+    }
+    out << (player < r.playerCount ? ",\n" : "\n");
   }
-  return players.dump(2) + "\n";
+  out << "]\n";
+}
+
+std::string PlayersToJson(const PlayerRoster& r) {
+  std::ostringstream out;
+  WritePlayersJson(r, out);
+  return out.str();
 }
 
 std::vector<PlayerRow> PlayersFromJson(std::string_view text, ImportProblems& problems) {

@@ -12,6 +12,8 @@
 namespace velk {
 
 std::string PlayersToJson(const PlayerRoster& r);
+// The same, written to `out` one player at a time.
+void WritePlayersJson(const PlayerRoster& r, std::ostream& out);
 
 // The players of a JSON text of that form, read as it streams by. Every
 // problem found is added to `problems`, each saying where ("player 3,
