@@ -56,6 +56,31 @@ for command in check "export players" "import players $dir/none.json"; do
 done
 [ "$(stat -c %s "$game/player.dat")" = $((4 << 30)) ] || fail "a command changed the sparse player.dat"
 
+# A roster just below its limit (908 aliases of 18,000 characters) under
+# ever less memory: each command ends in success or a clear error, never an
+# abort.
+python3 - "$game/player.dat" <<'PY'
+import sys
+lines = [" 908 "]
+for p in range(1, 909):
+    lines += [f"Real Name {p}", "A" * 18000, "Weapon", "Armour"] + [f" {f} " for f in range(1, 18)]
+open(sys.argv[1], "wb").write("".join(l + "\r\n" for l in lines).encode())
+PY
+cp "$game/player.dat" "$dir/large.dat"
+"$binary" -C "$game" export players >"$dir/large.json"
+for kib in $(seq 15000 5000 70000); do
+  limit=$kib
+  for command in check "export players" "export players --format csv" "import players $dir/large.json"; do
+    run $command
+    [ "$status" = 0 ] || [ "$status" = 1 ] || fail "$command under $kib KiB: status $status: $(head -c 300 "$dir/err.txt")"
+    ! grep -q "terminate\|bad_alloc" "$dir/err.txt" || fail "$command under $kib KiB: $(head -c 300 "$dir/err.txt")"
+    [ "$status" = 0 ] || [ "$command" = check ] || grep -q "Error 7 (Out of memory)\|out of memory while reading it" "$dir/err.txt" ||
+      fail "$command under $kib KiB: $(head -c 300 "$dir/err.txt")"
+    cmp -s "$game/player.dat" "$dir/large.dat" || fail "$command under $kib KiB changed player.dat"
+  done
+done
+limit=$((1024 * 1024))
+
 # The editor: the sysop changes Ann's alias, the door account swaps in a
 # sparse player.dat, Q Y. The save is refused on the screen, the edit kept;
 # with the file put right, a second save writes it.
