@@ -17,7 +17,8 @@ class ImportProblems {
     if (shown_.size() < Kept) shown_.push_back(std::move(text));
     ++count_;
   }
-  // The problem that ended the reading: shown whatever came before it.
+  // The problem that ended the reading, or sums it up: shown whatever came
+  // before it.
   void Stop(std::string text) {
     if (Full()) shown_.pop_back();
     shown_.push_back(std::move(text));

@@ -124,7 +124,7 @@ std::vector<PlayerRow> PlayersFromCsv(std::istream& in, ImportProblems& problems
     return {};
   }
   if (players > static_cast<size_t>(MaxPlayers))
-    problems.Add(std::to_string(players) + " players, more than the 908 a roster holds");
+    problems.Stop(std::to_string(players) + " players, more than the 908 a roster holds");
   return rows;
 }
 

@@ -67,7 +67,7 @@ class PlayersReader {
 
   std::vector<PlayerRow> Rows() {
     if (players_ > static_cast<size_t>(MaxPlayers))
-      problems_.Add(std::to_string(players_) + " players, more than the 908 a roster holds");
+      problems_.Stop(std::to_string(players_) + " players, more than the 908 a roster holds");
     return std::move(rows_);
   }
 

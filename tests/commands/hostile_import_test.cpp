@@ -50,6 +50,9 @@ TEST(HostileImport, EveryFileEndsInAClearRefusal) {
       {"a parse error after a long run of brackets", DataFormat::Json,
        [](const fs::path& f) { WriteBytes(f, Repeated("[", 4'000'000) + "x"); },
        "syntax error while parsing value - invalid literal; last read: '[[[[[[[["},
+      {"a million empty objects: the count", DataFormat::Json,
+       [](const fs::path& f) { WriteBytes(f, "[{}" + Repeated(",{}", 999'999) + "]"); },
+       ": 1000000 players, more than the 908 a roster holds\n"},
       {"a million empty CSV records", DataFormat::Csv,
        [](const fs::path& f) {
          std::string header;
