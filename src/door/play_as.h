@@ -7,8 +7,9 @@ namespace velk {
 
 constexpr const char* GameExecutableName = "velk.exe";
 
-// Player editor key P. Returns when declined or when no drop file exists;
-// otherwise throws StartGameRequest after saving and writing the drop file.
+// Player editor key P. Returns when declined, when the save cannot complete
+// (reported below the screen) or when no drop file exists; otherwise throws
+// StartGameRequest after saving and writing the drop file.
 void PlayAsCurrentPlayer(Program& p);
 void WriteDorinfoDropFile(Program& p, const std::string& realName);
 void WriteDoorSysDropFile(Program& p, const std::string& realName);
