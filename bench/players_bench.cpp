@@ -59,8 +59,8 @@ void BM_ImportReadJson(benchmark::State& state) {
   FillRoster(r);
   const std::string text = PlayersToJson(r);
   for (auto _ : state) {
-    std::vector<std::string> problems;
-    benchmark::DoNotOptimize(PlayersFromJson(text, problems));
+    ImportProblems problems;
+    benchmark::DoNotOptimize(PlayersFromJson(std::string_view(text), problems));
   }
 }
 BENCHMARK(BM_ImportReadJson)->Unit(benchmark::kMillisecond);
@@ -70,8 +70,8 @@ void BM_ImportReadCsv(benchmark::State& state) {
   FillRoster(r);
   const std::string text = PlayersToCsv(r);
   for (auto _ : state) {
-    std::vector<std::string> problems;
-    benchmark::DoNotOptimize(PlayersFromCsv(text, problems));
+    ImportProblems problems;
+    benchmark::DoNotOptimize(PlayersFromCsv(std::string_view(text), problems));
   }
 }
 BENCHMARK(BM_ImportReadCsv)->Unit(benchmark::kMillisecond);

@@ -34,22 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool csv = data[0] == 'c';
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  auto read = [csv](std::string_view t, std::vector<std::string>& problems) {
+  auto read = [csv](std::string_view t, ImportProblems& problems) {
     return csv ? PlayersFromCsv(t, problems) : PlayersFromJson(t, problems);
   };
   auto write = [csv](const PlayerRoster& r) { return csv ? PlayersToCsv(r) : PlayersToJson(r); };
 
-  std::vector<std::string> problems;
+  ImportProblems problems;
   const std::vector<PlayerRow> rows = read(text, problems);
-  if (!problems.empty() || rows.size() > static_cast<size_t>(MaxPlayers)) return 0;
+  if (!problems.Empty()) return 0;
+  Check(rows.size() <= static_cast<size_t>(MaxPlayers), "more players than a roster holds were taken");
   for (const PlayerRow& row : rows)
     for (const std::string& field : row.text)
       Check(field.find_first_of("\r\x1a") == std::string::npos, "a text holding a CR or a Ctrl-Z was taken");
 
   const std::string exported = write(RosterOf(rows));
-  std::vector<std::string> again;
+  ImportProblems again;
   const std::vector<PlayerRow> back = read(exported, again);
-  Check(again.empty(), "the export of a good file is refused: " + (again.empty() ? std::string() : again[0]));
+  Check(again.Empty(), "the export of a good file is refused: " + (again.Empty() ? std::string() : again.Shown()[0]));
   Check(SameRows(rows, back), "the export of a good file reads back as other players");
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and prints the figures: the record file
 # and data file costs, the message purge against cp, the bytes the terminal
-# receives per key and for keys held down over a slow line.
+# receives per key and for keys held down over a slow line, and time and peak
+# memory on hostile input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -26,3 +27,6 @@ python3 bench/held_keys.py build-bench/velkedit
 
 echo "== start-up"
 python3 bench/startup.py build-bench/velkedit
+
+echo "== hostile input: import, start-up and save"
+python3 bench/hostile_input.py build-bench/velkedit

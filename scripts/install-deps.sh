@@ -6,7 +6,7 @@ set -euo pipefail
 # fuzzing and the benchmarks use.
 packages=(cmake g++ make pkg-config libncurses-dev nlohmann-json3-dev libcli11-dev file dpkg-dev)
 if [ "${1:-}" != build ]; then
-  packages+=(libgtest-dev libgmock-dev libvterm-dev locales tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev bc dosbox lintian mandoc)
+  packages+=(libgtest-dev libgmock-dev libvterm-dev locales tmux strace procps python3 clang libclang-rt-14-dev libbenchmark-dev bc dosbox lintian mandoc time)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -51,10 +51,21 @@ class Report {
 std::string OddityText(Oddity oddity) {
   switch (oddity) {
     case Oddity::NoNumber: return "no number where one belongs; it reads as 0";
-    case Oddity::SharesLine: return "more than one value on the line; the rest is read as the next value, so every value after it is out of place";
+    case Oddity::SharesLine: return "more than one value on the line; the rest is read as the next value";
     case Oddity::SpansLines: return "a number runs on into the next line (a line ended by a line feed alone): the two read as one value";
   }
   return {};
+}
+
+// A line that moves every later value out of place.
+bool Shifts(Oddity oddity) { return oddity == Oddity::SharesLine || oddity == Oddity::SpansLines; }
+
+// What the editor makes of a file whose values were moved out of place:
+// everything reported after the cause follows from it.
+std::string ShiftedOutcome(const std::optional<FatalError>& stop, RecordReader& in, bool restMatters) {
+  if (stop) return "the editor stops with Error " + std::to_string(stop->number) + " at line " + std::to_string(stop->line);
+  if (restMatters && !in.AtEndOfFile()) return "the editor reads every value after it out of place, and a save writes them so and drops the rest";
+  return "the editor reads every value after it out of place, and a save writes them so";
 }
 
 // What follows the last value read: nothing, a Ctrl-Z alone (as DOS ends a
@@ -99,6 +110,11 @@ void CheckFile(const std::filesystem::path& dir, const CheckedFile& f, Report& r
     if (f.twoValuesFirstLine && note.oddity == Oddity::SharesLine && note.line == 1 && !firstShared) {
       firstShared = true;
       continue;
+    }
+    // One cause, one line: what follows from a shift is not repeated.
+    if (Shifts(note.oddity)) {
+      report.Add(file, note.line, OddityText(note.oddity) + "; " + ShiftedOutcome(stop, in, f.restMatters));
+      return;
     }
     report.Add(file, note.line, OddityText(note.oddity));
   }

@@ -22,96 +22,86 @@ std::string CsvRecord(const std::vector<std::string>& fields) {
   return record;
 }
 
-namespace {
+CsvReader::CsvReader(std::istream& in) : in_(*in.rdbuf()) {
+  if (Peek() == 0xEF && Peek(1) == 0xBB && Peek(2) == 0xBF) ahead_.erase(0, 3);
+}
 
-// Reads the records one field at a time, counting lines as it goes.
-class CsvScanner {
- public:
-  explicit CsvScanner(std::string_view text) : text_(text) {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+int CsvReader::Peek(size_t ahead) {
+  while (ahead_.size() <= ahead) {
+    const int ch = in_.sbumpc();
+    if (ch == std::char_traits<char>::eof()) return -1;
+    ahead_.push_back(static_cast<char>(ch));
   }
+  return static_cast<unsigned char>(ahead_[ahead]);
+}
 
-  std::optional<std::vector<CsvRow>> Rows(std::string& problem) {
-    std::vector<CsvRow> rows;
-    while (pos_ < text_.size()) {
-      if (AtLineEnd()) {
-        SkipLineEnd();   // an empty line
-        continue;
-      }
-      CsvRow row{line_, {}};
-      for (;;) {
-        std::optional<std::string> field = Field(problem);
-        if (!field) return std::nullopt;
-        row.fields.push_back(std::move(*field));
-        if (pos_ < text_.size() && text_[pos_] == ',') {
-          ++pos_;
-          continue;
-        }
-        SkipLineEnd();
-        break;
-      }
-      rows.push_back(std::move(row));
+int CsvReader::Get() {
+  const int ch = Peek();
+  if (ch >= 0) ahead_.erase(0, 1);
+  return ch;
+}
+
+bool CsvReader::AtLineEnd() { return Peek() == '\n' || (Peek() == '\r' && Peek(1) == '\n'); }
+bool CsvReader::AtFieldEnd() { return Peek() < 0 || Peek() == ',' || AtLineEnd(); }
+
+void CsvReader::SkipLineEnd() {
+  if (Peek() < 0) return;
+  if (Get() == '\r') Get();
+  ++line_;
+}
+
+bool CsvReader::Next(CsvRow& row, std::string& problem) {
+  while (Peek() >= 0 && AtLineEnd()) SkipLineEnd();   // empty lines
+  if (Peek() < 0) return false;
+  row = CsvRow{line_, {}, 0};
+  std::string field;
+  for (;;) {
+    if (!Field(field, problem)) return false;
+    if (row.count++ < KeptFields) row.fields.push_back(std::move(field));
+    field.clear();
+    if (Peek() == ',') {
+      Get();
+      continue;
     }
-    return rows;
+    SkipLineEnd();
+    return true;
   }
+}
 
- private:
-  bool AtLineEnd() const { return text_[pos_] == '\n' || text_.substr(pos_, 2) == "\r\n"; }
-  bool AtFieldEnd() const { return pos_ >= text_.size() || text_[pos_] == ',' || AtLineEnd(); }
-
-  void SkipLineEnd() {
-    if (pos_ >= text_.size()) return;
-    pos_ += text_[pos_] == '\r' ? 2 : 1;
-    ++line_;
-  }
-
-  std::optional<std::string> Field(std::string& problem) {
-    std::string field;
-    if (pos_ < text_.size() && text_[pos_] == '"') return Quoted(problem);
-    while (!AtFieldEnd()) {
-      if (text_[pos_] == '"') {
-        problem = "line " + std::to_string(line_) + ": a double quote inside a field that does not start with one";
-        return std::nullopt;
-      }
-      field += text_[pos_++];
+bool CsvReader::Field(std::string& field, std::string& problem) {
+  if (Peek() == '"') return Quoted(field, problem);
+  while (!AtFieldEnd()) {
+    if (Peek() == '"') {
+      problem = "line " + std::to_string(line_) + ": a double quote inside a field that does not start with one";
+      return false;
     }
-    return field;
+    field += static_cast<char>(Get());
   }
+  return true;
+}
 
-  std::optional<std::string> Quoted(std::string& problem) {
-    const int start = line_;
-    std::string field;
-    ++pos_;
-    for (;;) {
-      if (pos_ >= text_.size()) {
-        problem = "line " + std::to_string(start) + ": a double quote opens a field that is never closed";
-        return std::nullopt;
-      }
-      const char ch = text_[pos_++];
-      if (ch == '\n') ++line_;
-      if (ch != '"') {
-        field += ch;
-      } else if (pos_ < text_.size() && text_[pos_] == '"') {
-        field += '"';
-        ++pos_;
-      } else if (AtFieldEnd()) {
-        return field;
-      } else {
-        problem = "line " + std::to_string(line_) + ": text after the closing double quote of a field";
-        return std::nullopt;
-      }
+bool CsvReader::Quoted(std::string& field, std::string& problem) {
+  const int start = line_;
+  Get();
+  for (;;) {
+    const int ch = Get();
+    if (ch < 0) {
+      problem = "line " + std::to_string(start) + ": a double quote opens a field that is never closed";
+      return false;
+    }
+    if (ch == '\n') ++line_;
+    if (ch != '"') {
+      field += static_cast<char>(ch);
+    } else if (Peek() == '"') {
+      field += '"';
+      Get();
+    } else if (AtFieldEnd()) {
+      return true;
+    } else {
+      problem = "line " + std::to_string(line_) + ": text after the closing double quote of a field";
+      return false;
     }
   }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-  int line_ = 1;
-};
-
-}  // namespace
-
-std::optional<std::vector<CsvRow>> ParseCsv(std::string_view text, std::string& problem) {
-  return CsvScanner(text).Rows(problem);
 }
 
 }  // namespace velk

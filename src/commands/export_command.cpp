@@ -105,7 +105,11 @@ int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataForma
       PlayerRoster r;
       RecordReader in(dir, "player.dat");
       ReadRoster(in, r);
-      out << (json ? PlayersToJson(r) : PlayersToCsv(r));
+      if (json) {
+        WritePlayersJson(r, out);
+      } else {
+        out << PlayersToCsv(r);
+      }
       break;
     }
     case ExportedData::Monsters: {

@@ -1,17 +1,11 @@
 // import players: a whole roster from a JSON or CSV file of the export's
 // form. The file is checked completely first; a good one is saved through
 // the editor's own save step for player.dat.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <ostream>
 
 #include "commands/command_program.h"
 #include "commands/commands.h"
-#include "commands/player_csv.h"
-#include "commands/player_json.h"
+#include "commands/import_file.h"
 #include "console/terminal_text.h"
 #include "program/progress.h"
 #include "base/fatal_error.h"
@@ -24,37 +18,13 @@ namespace velk {
 
 namespace {
 
-// More would hide the first ones in a terminal; they are enough to start on.
-constexpr size_t ShownProblems = 20;
-// The import file is read in pieces of this size, so its progress shows.
-constexpr size_t ReadBlock = 1 << 20;
-
-std::optional<std::string> ReadWhole(const std::filesystem::path& file, std::istream& in) {
-  if (file == "-") {
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) return std::nullopt;
-  std::error_code unknown;
-  const uintmax_t size = std::filesystem::file_size(file, unknown);
-  Progress progress("Reading", file.string(), unknown ? 0 : size);
-  std::string block(ReadBlock, '\0'), bytes;
-  while (stream.read(block.data(), static_cast<std::streamsize>(block.size())) || stream.gcount() > 0) {
-    bytes.append(block.data(), static_cast<size_t>(stream.gcount()));
-    progress.Update(bytes.size());
-  }
-  if (stream.bad()) return std::nullopt;
-  return bytes;
-}
-
 // A problem may quote the file (a key, a cell): escaped, so that no control
 // byte of it reaches the terminal.
-void ReportProblems(const std::string& source, const std::vector<std::string>& problems, std::ostream& err) {
-  for (size_t i = 0; i < problems.size() && i < ShownProblems; ++i)
-    err << "velkedit import: " << EscapedForTerminal(source + ": " + problems[i]) << '\n';
-  if (problems.size() > ShownProblems) err << "velkedit import: ... and " << problems.size() - ShownProblems << " more\n";
+void ReportProblems(const std::string& source, const ImportProblems& problems, std::ostream& err) {
+  for (const std::string& problem : problems.Shown())
+    err << "velkedit import: " << EscapedForTerminal(source + ": " + problem) << '\n';
+  if (problems.Total() > problems.Shown().size())
+    err << "velkedit import: ... and " << problems.Total() - problems.Shown().size() << " more\n";
   err << "velkedit import: nothing was changed\n";
 }
 
@@ -118,25 +88,18 @@ int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ost
 
 int ImportPlayersCommand(const std::filesystem::path& dir, const std::filesystem::path& file, DataFormat format,
                          const Platform& platform, std::istream& in, std::ostream& out, std::ostream& err) {
-  const std::string source = file == "-" ? std::string("standard input") : file.string();
-  const std::optional<std::string> text = ReadWhole(file, in);
-  if (!text) {
-    const int error = errno;   // before the escaping, which may set it
-    err << "velkedit import: cannot read " << EscapedForTerminal(source) << ": " << std::strerror(error) << '\n';
+  const ImportFile f = ReadImportFile(file, format, in);
+  if (!f.unreadable.empty()) {
+    err << "velkedit import: cannot read " << EscapedForTerminal(f.source) << ": " << f.unreadable << '\n';
     return 1;
   }
-  std::vector<std::string> problems;
-  const std::vector<PlayerRow> rows =
-      format == DataFormat::Json ? PlayersFromJson(*text, problems) : PlayersFromCsv(*text, problems);
-  if (rows.size() > static_cast<size_t>(MaxPlayers))
-    problems.push_back(std::to_string(rows.size()) + " players, more than the 908 a roster holds");
-  if (!problems.empty()) {
-    ReportProblems(source, problems, err);
+  if (!f.problems.Empty()) {
+    ReportProblems(f.source, f.problems, err);
     return 1;
   }
   CommandProgram command(dir, platform);
   if (FileExists(dir, "player.dat")) ReadReplacedRoster(command.program, err);
-  return SaveImportedPlayers(command.program, rows, out, err);
+  return SaveImportedPlayers(command.program, f.rows, out, err);
 }
 
 }  // namespace velk

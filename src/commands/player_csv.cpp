@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <istream>
 #include <limits>
+#include <streambuf>
 
 #include "commands/csv.h"
 #include "console/cp437.h"
@@ -41,24 +43,26 @@ std::optional<double> CsvNumber(const std::string& text) {
 
 // For each column of the file, the player column it is; problems for names
 // that are unknown, missing or there twice.
-std::vector<const PlayerColumn*> HeaderColumns(const CsvRow& header, std::vector<std::string>& problems) {
+std::vector<const PlayerColumn*> HeaderColumns(const CsvRow& header, ImportProblems& problems) {
+  if (header.count > header.fields.size())
+    problems.Add(Where(header.line) + ": " + std::to_string(header.count) + " columns, far more than the import knows");
   std::vector<const PlayerColumn*> columns;
   for (const std::string& name : header.fields) {
     const PlayerColumn* column = PlayerColumnNamed(name);
-    if (!column) problems.push_back(Where(header.line) + ": unknown column \"" + name + "\"");
+    if (!column) problems.Add(Where(header.line) + ": unknown column \"" + name + "\"");
     for (const PlayerColumn* earlier : columns)
-      if (column && earlier == column) problems.push_back(Where(header.line) + ": the column \"" + name + "\" stands twice");
+      if (column && earlier == column) problems.Add(Where(header.line) + ": the column \"" + name + "\" stands twice");
     columns.push_back(column);
   }
   for (const PlayerColumn& column : PlayerColumns()) {
     if (std::find(columns.begin(), columns.end(), &column) == columns.end())
-      problems.push_back(Where(header.line) + ": the column \"" + column.name + "\" is missing");
+      problems.Add(Where(header.line) + ": the column \"" + column.name + "\" is missing");
   }
   return columns;
 }
 
 PlayerRow TakePlayer(const CsvRow& record, const std::vector<const PlayerColumn*>& columns,
-                     std::vector<std::string>& problems) {
+                     ImportProblems& problems) {
   PlayerRow row;
   for (size_t i = 0; i < columns.size(); ++i) {
     const PlayerColumn& column = *columns[i];
@@ -71,7 +75,7 @@ PlayerRow TakePlayer(const CsvRow& record, const std::vector<const PlayerColumn*
     } else {
       problem = "\"" + text + "\" is not a number";
     }
-    if (problem) problems.push_back(Where(record.line) + ", " + column.name + ": " + *problem);
+    if (problem) problems.Add(Where(record.line) + ", " + column.name + ": " + *problem);
   }
   return row;
 }
@@ -93,31 +97,47 @@ std::string PlayersToCsv(const PlayerRoster& r) {
   return csv;
 }
 
-std::vector<PlayerRow> PlayersFromCsv(std::string_view text, std::vector<std::string>& problems) {
+std::vector<PlayerRow> PlayersFromCsv(std::istream& in, ImportProblems& problems) {
+  CsvReader reader(in);
+  CsvRow record;
   std::string problem;
-  std::optional<std::vector<CsvRow>> records = ParseCsv(text, problem);
-  if (!records) {
-    problems.push_back(problem);
+  if (!reader.Next(record, problem)) {
+    problems.Add(problem.empty() ? "the file holds no header row" : problem);
     return {};
   }
-  if (records->empty()) {
-    problems.push_back("the file holds no header row");
-    return {};
-  }
-  const size_t before = problems.size();
-  const std::vector<const PlayerColumn*> columns = HeaderColumns(records->front(), problems);
-  if (problems.size() > before) return {};
+  const size_t before = problems.Total();
+  const std::vector<const PlayerColumn*> columns = HeaderColumns(record, problems);
+  if (problems.Total() > before) return {};
   std::vector<PlayerRow> rows;
-  for (size_t i = 1; i < records->size(); ++i) {
-    const CsvRow& record = (*records)[i];
-    if (record.fields.size() != columns.size()) {
-      problems.push_back(Where(record.line) + ": " + std::to_string(record.fields.size()) + " fields, the header has " +
-                         std::to_string(columns.size()));
+  size_t players = 0;
+  while (reader.Next(record, problem)) {
+    if (record.count != columns.size()) {
+      problems.Add(Where(record.line) + ": " + std::to_string(record.count) + " fields, the header has " +
+                   std::to_string(columns.size()));
       continue;
     }
-    rows.push_back(TakePlayer(record, columns, problems));
+    PlayerRow row = TakePlayer(record, columns, problems);
+    if (++players <= static_cast<size_t>(MaxPlayers)) rows.push_back(std::move(row));
   }
+  if (!problem.empty()) {
+    problems.Stop(problem);
+    return {};
+  }
+  if (players > static_cast<size_t>(MaxPlayers))
+    problems.Stop(std::to_string(players) + " players, more than the 908 a roster holds");
   return rows;
+}
+
+std::vector<PlayerRow> PlayersFromCsv(std::string_view text, ImportProblems& problems) {
+  // The text read in place, not copied.
+  struct View : std::streambuf {
+    explicit View(std::string_view v) {
+      char* start = const_cast<char*>(v.data());
+      setg(start, start, start + v.size());
+    }
+  } view(text);
+  std::istream in(&view);
+  return PlayersFromCsv(in, problems);
 }
 
 }  // namespace velk

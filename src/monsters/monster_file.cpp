@@ -1,6 +1,7 @@
 #include "monsters/monster_file.h"
 
 #include <cmath>
+#include <utility>
 
 #include "program/known_files.h"
 #include "base/fatal_error.h"
@@ -76,7 +77,12 @@ void WriteMonsters(const MonsterTable& t, RecordWriter& out) {
 }
 
 // Whatever follows level 10 is not ours and is dropped on the next save.
-void LoadMonsterFile(Program& p) { ReadMonsterFile(*ReadKnownFile(p, MonsterFile), p.monsters); }
+// A file that does not load leaves the table as it was.
+void LoadMonsterFile(Program& p) {
+  MonsterTable read;
+  ReadMonsterFile(*ReadKnownFile(p, MonsterFile), read);
+  p.monsters = std::move(read);
+}
 
 void SaveMonsterFile(Program& p) {
   WriteKnownFile(p, MonsterFile, [&](RecordWriter& out) { WriteMonsters(p.monsters, out); });

@@ -14,6 +14,20 @@ std::unique_ptr<RecordReader> ReaderOver(const Program& p, const std::string& na
   return std::make_unique<RecordReader>(RecordReader::InMemory{}, bytes, ResolveName(p.gameDir, name));
 }
 
+bool DiskMatchesKnown(const Program& p, const std::string& name) {
+  auto known = p.knownFiles.find(name);
+  if (known == p.knownFiles.end() || !known->second.exists) return false;
+  const std::string_view bytes = known->second.bytes;
+  RecordReader in(p.gameDir, name);
+  size_t at = 0;
+  for (std::string_view piece = in.Unread(); !piece.empty(); piece = in.Unread()) {
+    if (piece != bytes.substr(at, piece.size())) return false;
+    at += piece.size();
+    in.Consume(piece.size());
+  }
+  return at == bytes.size();
+}
+
 void WriteKnownFile(Program& p, const std::string& name, const std::function<void(RecordWriter&)>& format) {
   RecordWriter out(p.gameDir, name);
   std::string written;

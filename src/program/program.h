@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "program/monster_table.h"
@@ -78,6 +79,10 @@ struct Program {
   // What each data file that a save may replace held when this run last
   // read or wrote it (known_files.h); keyed by the lower-case file name.
   std::map<std::string, KnownFile> knownFiles;
+  // The aliases of players gone from player.dat as saved whose messages
+  // are not purged yet: a save that stops between the two purges them the
+  // next time.
+  std::vector<std::string> messagesToPurge;
 };
 
 }  // namespace velk

@@ -9,6 +9,7 @@
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
 #include "base/number_text.h"
+#include "recordfile/size_limit.h"
 #include "recordfile/syscalls.h"
 
 namespace velk {
@@ -22,7 +23,14 @@ bool IsEnd(int ch) { return ch < 0 || ch == CtrlZ; }
 }  // namespace
 
 RecordReader::RecordReader(const std::filesystem::path& dir, std::string_view name)
-    : path_(ResolveName(dir, name)), fd_(OpenForReading(path_)) {
+    : path_(ResolveName(dir, name)), fd_(OpenForReading(path_)), limit_(SizeLimitOf(name)) {
+  // What the file says of its size is checked first, so that a huge (or
+  // sparse) file is refused before anything of it is held.
+  struct stat st {};
+  if (limit_ && sys::Fstat(fd_, &st) == 0 && st.st_size > *limit_) {
+    Close();
+    RefuseOversized(path_, *limit_);
+  }
   buffer_.resize(BufferSize);
 }
 
@@ -63,6 +71,8 @@ bool RecordReader::Fill() {
       pos_ = 0;
       len_ = static_cast<size_t>(n);
       offset_ += n;
+      // A file that grows past its limit while it is read.
+      if (limit_ && offset_ > *limit_) RefuseOversized(path_, *limit_);
       return true;
     }
     if (n == 0) {

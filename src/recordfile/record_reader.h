@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,8 @@ class RecordReader {
   };
 
   // Opens `name` in `dir` (found without regard to case) under the link rule
-  // of data_file.h; a missing file is error 53.
+  // of data_file.h; a missing file is error 53, one beyond the size limit of
+  // its name (size_limit.h) error 7, found before it is read.
   RecordReader(const std::filesystem::path& dir, std::string_view name);
   // Reads `bytes`, a file's contents read before; errors name `path`.
   struct InMemory {};
@@ -101,6 +103,7 @@ class RecordReader {
   int fieldLine_ = 1;
   std::vector<Note>* notes_ = nullptr;
   off_t offset_ = 0;   // bytes read from the file so far
+  std::optional<off_t> limit_;   // the most bytes read of the file
 };
 
 }  // namespace velk

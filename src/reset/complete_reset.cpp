@@ -30,10 +30,22 @@ std::optional<struct stat> StatusOf(const Program& p, const char* name) {
   return st;
 }
 
+// What stands at `name` that the reset does not delete, or null.
+const char* LeftStanding(const Program& p, const char* name) {
+  if (!EntryExists(p.gameDir, name)) return nullptr;
+  struct stat st {};
+  if (lstat(ResolveName(p.gameDir, name).c_str(), &st) != 0) return nullptr;
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISLNK(st.st_mode)) return "a link the editor does not follow";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a device";
+}
+
 }  // namespace
 
-std::optional<std::string> DeleteGameState(Program& p,
-                                           const std::function<void(const char* name, int deleted)>& done) {
+std::optional<std::string> DeleteGameState(
+    Program& p, const std::function<void(const char* name, int deleted, const char* left)>& done) {
   ChangeLog log("reset");
   std::optional<struct stat> playerFile;
   try {
@@ -48,7 +60,7 @@ std::optional<std::string> DeleteGameState(Program& p,
         if (name == std::string_view("player.dat") && !playerFile) playerFile = StatusOf(p, name);
         log.Around(p.gameDir, name, [&] { DeleteFile(p.gameDir, name); });
       }
-      done(name, deleted);
+      done(name, deleted, LeftStanding(p, name));
     }
     // The loop above left no player.dat that counts as one. The new one is
     // the old one's: the game's account must still be able to write it.
@@ -74,7 +86,8 @@ void RunCompleteReset(Program& p) {
     c.ClearScreen();
     c.SetColor(13);
     c.PrintText("Resetting VELK");
-    const std::optional<std::string> logProblem = DeleteGameState(p, [&c](const char*, int) { c.PrintText("."); });
+    const std::optional<std::string> logProblem =
+        DeleteGameState(p, [&c](const char*, int, const char*) { c.PrintText("."); });
     c.SetColor(14);
     c.PrintText("Reset finished!");
     c.NewLine();

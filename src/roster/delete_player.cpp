@@ -101,10 +101,8 @@ void DeletePlayer(Program& p) {
 }
 
 void PurgeDeletedPlayers(Program& p) {
-  std::vector<std::string> aliases;
-  for (const PlayerDeletion& deletion : p.roster.deleted) aliases.push_back(deletion.alias);
-  p.roster.deleted.clear();
-  if (!aliases.empty() && EntryExists(p.gameDir, MessageFile)) PurgePlayerMessages(p, aliases);
+  if (!p.messagesToPurge.empty() && EntryExists(p.gameDir, MessageFile)) PurgePlayerMessages(p, p.messagesToPurge);
+  p.messagesToPurge.clear();
 }
 
 // The game may append to messages.dat while it is purged. Before the work

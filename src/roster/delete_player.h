@@ -14,8 +14,9 @@ void DeletePlayer(Program& p);
 // in one pass.
 void PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases);
 
-// After player.dat was saved: the messages of every player deleted since the
-// last save go from messages.dat (none to purge without a message file).
+// After player.dat was saved: the messages of every player it no longer
+// holds (Program::messagesToPurge) go from messages.dat (none to purge
+// without a message file). A purge that fails leaves them to the next save.
 void PurgeDeletedPlayers(Program& p);
 
 }  // namespace velk

@@ -10,6 +10,7 @@
 #include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "save/save.h"
+#include "save/setback.h"
 
 namespace velk {
 
@@ -24,10 +25,11 @@ void PlayAsCurrentPlayer(Program& p) {
   if (c.WaitKey() != "Y") return;
 
   // Everything is saved before a drop file is even looked for, and stays
-  // saved whatever follows.
+  // saved whatever follows. A save that cannot complete leaves the sysop in
+  // the editor, edits kept.
+  if (!RunOrReport(p, [&] { SaveAll(p); })) return;
   // Whatever stands at a drop file's name counts, so that a FIFO or a
   // dangling link there is refused by the writer instead of passed over.
-  SaveAll(p);
   if (EntryExists(p.gameDir, DorinfoName)) {
     WriteDorinfoDropFile(p, realName);
   } else if (EntryExists(p.gameDir, DoorSysName)) {

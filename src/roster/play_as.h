@@ -5,8 +5,9 @@
 
 namespace velk {
 
-// Player editor key P. Returns when declined or when no drop file exists;
-// otherwise throws StartGameRequest after saving and writing the drop file.
+// Player editor key P. Returns when declined, when the save cannot complete
+// (reported below the screen) or when no drop file exists; otherwise throws
+// StartGameRequest after saving and writing the drop file.
 void PlayAsCurrentPlayer(Program& p);
 // Checks that the game can be started (53 missing, 75 not startable) and
 // throws StartGameRequest.

@@ -45,8 +45,11 @@ void LoadRoster(Program& p) { ReadRoster(*ReadKnownFile(p, PlayerFile), p.roster
 
 void SaveRoster(Program& p) {
   WriteKnownFile(p, PlayerFile, [&](RecordWriter& out) { WriteRoster(p.roster, out); });
-  // The file now holds the roster as it is: each row is its own file row.
+  // The file now holds the roster as it is: each row is its own file row,
+  // and the deletions are in it; only their messages are left to purge.
   for (int row = 0; row < static_cast<int>(p.roster.fileRow.size()); ++row) p.roster.fileRow[row] = row;
+  for (const PlayerDeletion& deletion : p.roster.deleted) p.messagesToPurge.push_back(deletion.alias);
+  p.roster.deleted.clear();
 }
 
 MergeReport MergeRosterFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {

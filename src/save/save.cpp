@@ -1,14 +1,13 @@
 #include "save/save.h"
 
-#include <optional>
 #include <utility>
 
 #include "backup/backup_run.h"
 #include "changelog/change_log.h"
 #include "monsters/monster_file.h"
+#include "base/fatal_error.h"
+#include "program/known_files.h"
 #include "recordfile/directory_syncs.h"
-#include "base/fatal_error.h"
-#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "roster/delete_player.h"
@@ -34,11 +33,6 @@ struct SavedFile {
 
 constexpr SavedFile PlayerFile{"player.dat", SaveRoster, MergeRosterFile};
 
-std::optional<std::string> DiskBytes(const Program& p, const char* name) {
-  if (!FileExists(p.gameDir, name)) return std::nullopt;
-  return ReadFileBytes(p.gameDir, name);
-}
-
 void Add(MergeReport& into, const MergeReport& more) {
   into.changedThere += more.changedThere;
   into.added += more.added;
@@ -52,15 +46,15 @@ bool MergeWithDisk(Program& p, const SavedFile& file, SaveDialogue& dialogue, Me
   bool merged = false;
   for (int round = 0; round < MergeRounds; ++round) {
     KnownFile& known = p.knownFiles[file.name];
-    const std::optional<std::string> disk = DiskBytes(p, file.name);
-    if (!disk) {
+    if (!FileExists(p.gameDir, file.name)) {
       if (known.exists) report.notes.push_back(std::string(file.name) + " was gone from disk: written anew.");
       return merged || known.exists;
     }
-    if (known.exists && *disk == known.bytes) return merged;
+    if (DiskMatchesKnown(p, file.name)) return merged;
+    const std::string disk = ReadFileBytes(p.gameDir, file.name);
     merged = true;
     try {
-      Add(report, file.merge(p, *disk, [&](const Conflict& c) { return dialogue.KeepOurs(c); }));
+      Add(report, file.merge(p, disk, [&](const Conflict& c) { return dialogue.KeepOurs(c); }));
     } catch (const FatalError& e) {
       // Nothing to merge with: the editor's version is written, and the
       // one on disk is kept in the backup.
@@ -69,7 +63,7 @@ bool MergeWithDisk(Program& p, const SavedFile& file, SaveDialogue& dialogue, Me
       return true;
     }
     // Memory now holds the merge; the disk's version is what it was made from.
-    known = KnownFile{true, *disk};
+    known = KnownFile{true, disk};
   }
   return merged;
 }

@@ -63,6 +63,26 @@ void SaveDialogue::Report(const std::vector<FileReport>& reports, const std::vec
   c_.MoveCursor(cursorRow_, cursorColumn_);
 }
 
+void SaveDialogue::Setback(const std::string& error) {
+  // The error names its file in full, so it takes what rows it needs.
+  const size_t width = ScreenColumns - 1;
+  const int errorRows = std::clamp(static_cast<int>((error.size() + width - 1) / width), 1, 4);
+  row_ = std::min(row_, ScreenRows - errorRows - 1);
+  Clear();
+  for (int r = 0; r < errorRows; ++r) {
+    c_.MoveCursor(row_ + r, 1);
+    const std::string rest = error.substr(std::min(error.size(), static_cast<size_t>(r) * width));
+    Say(12, r + 1 < errorRows ? rest.substr(0, width) : Clipped(rest, width));
+  }
+  c_.MoveCursor(row_ + errorRows, 1);
+  Say(14, "Nothing is lost: your changes are kept. Save again, or quit without saving.");
+  c_.MoveCursor(row_ + errorRows + 1, 1);
+  Say(7, "Press any key to continue...");
+  c_.WaitKey();
+  Clear();
+  c_.MoveCursor(cursorRow_, cursorColumn_);
+}
+
 void SaveDialogue::Say(int color, const std::string& text) {
   c_.SetColor(color);
   c_.PrintText(text);

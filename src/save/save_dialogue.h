@@ -33,6 +33,9 @@ class SaveDialogue {
   // stands where it would have stood without the report.
   // `notes` follow, one line each (what else went wrong but lost nothing).
   void Report(const std::vector<FileReport>& reports, const std::vector<std::string>& notes = {});
+  // Why a save or a screen could not go on, that nothing of the session is
+  // lost, and a key to go on; then the rows are blank again.
+  void Setback(const std::string& error);
 
  private:
   void Say(int color, const std::string& text);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "backup/backup_run.h"
@@ -29,6 +30,23 @@
 namespace {
 
 using namespace velk;
+
+// Under an address-space limit (ulimit -v) the stack cannot grow once the
+// heap has taken what is left, and a failed allocation deep in a parse would
+// then die in the unwinder instead of being reported. So the stack is grown
+// now, page by page from the top, and the unwinder's lazily bound functions
+// are bound by one throw.
+[[gnu::noinline]] void MakeRoomForRunningOutOfMemory() {
+  constexpr size_t Room = 256 * 1024, Page = 4096;
+  char room[Room];
+  for (size_t at = Room; at >= Page; at -= Page) room[at - 1] = 0;
+  room[0] = 0;
+  asm volatile("" : : "r"(room) : "memory");   // the writes are not optimised away
+  try {
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 // The fatal error report goes on the screen, as the game's tools show it;
 // the same line goes to standard error once the terminal is back, with its
@@ -92,6 +110,13 @@ int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
     return ReportFatal(StartGame(request), *terminal, *console);
   } catch (const FatalError& e) {
     return ReportFatal(e, *terminal, *console);
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the menu (the start-up read): nothing to keep.
+    if (terminal == nullptr || console == nullptr) {
+      std::fputs("velkedit: Error 7 (Out of memory)\n", stderr);
+      return 1;
+    }
+    return ReportFatal(FatalError{OutOfMemory, "", "", 0}, *terminal, *console);
   } catch (const TerminalHangUp& hangUp) {
     terminal->Restore();
     return 128 + (hangUp.signal ? hangUp.signal : 1);
@@ -131,6 +156,7 @@ int EnterGameDirectory(const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  MakeRoomForRunningOutOfMemory();
   const CommandLine commandLine = ParseCommandLine(argc, argv);
   if (commandLine.exitStatus >= 0) return commandLine.exitStatus;
   if (const int status = EnterGameDirectory(commandLine.gameDir); status != 0) return status;
@@ -150,6 +176,9 @@ int main(int argc, char** argv) {
       return commandLine.command();
     } catch (const FatalError& e) {
       ReportOnStderr(e);
+      return 1;
+    } catch (const std::bad_alloc&) {
+      ReportOnStderr(FatalError{OutOfMemory, "", "", 0});
       return 1;
     }
   }

@@ -10,6 +10,7 @@
 #include "roster/maintenance_warning.h"
 #include "roster/player_editor.h"
 #include "save/save.h"
+#include "save/setback.h"
 #include "settings/general_config.h"
 #include "settings/locked_baud.h"
 
@@ -86,7 +87,8 @@ void ConfirmQuit(Program& p) {
       throw QuitRequest{};
     }
     if (key == "Y") {
-      SaveAll(p);
+      // A save that cannot complete leaves the sysop on the menu, edits kept.
+      if (!RunOrReport(p, [&] { SaveAll(p); })) return;
       c.ClearScreen();
       throw QuitRequest{};
     }
@@ -106,9 +108,10 @@ void QuitFromSizeNotice(Program& p) {
   ConfirmQuit(p);
 }
 
-void DispatchMainMenu(Program& p) {
+namespace {
+
+void RunMenuCommand(Program& p, const std::string& key) {
   Console& c = p.console;
-  const std::string key = c.WaitKey();
   if (key == "Q") {
     ConfirmQuit(p);
   } else if (key == "L") {
@@ -134,6 +137,15 @@ void DispatchMainMenu(Program& p) {
   } else if (IsHelpKey(key)) {
     ShowHelp(c, std::string(MainMenuTitle) + " Help", MainMenuHelp);
   }
+}
+
+}  // namespace
+
+// A command that cannot go on (a monster.dat that cannot be loaded, say)
+// brings the sysop back to the menu with every edit kept.
+void DispatchMainMenu(Program& p) {
+  const std::string key = p.console.WaitKey();
+  RunOrReport(p, [&] { RunMenuCommand(p, key); });
 }
 
 }  // namespace velk

@@ -125,7 +125,7 @@ TEST(ChangeLogFailure, WhatWasDoneBeforeTheFailureIsLogged) {
     Harness h;
     MakeGame(h.base);
     fs::permissions(h.File("fights.dat"), fs::perms::owner_read);
-    EXPECT_THROW(DeleteGameState(h.program, [](const char*, int) {}), FatalError);
+    EXPECT_THROW(DeleteGameState(h.program, [](const char*, int, const char*) {}), FatalError);
     EXPECT_EQ(Records(h.File(ChangeLogName)).back(), "reset|player.dat|||deleted|||");
   }
 }
@@ -154,7 +154,7 @@ TEST(ChangeLogReset, EveryPlayerAndFileDeleted) {
   Harness h;
   MakeGame(h.base);
   const std::string messages = std::to_string(fs::file_size(h.File("messages.dat"))) + " bytes";
-  EXPECT_EQ(DeleteGameState(h.program, [](const char*, int) {}), std::nullopt);
+  EXPECT_EQ(DeleteGameState(h.program, [](const char*, int, const char*) {}), std::nullopt);
   EXPECT_EQ(Records(h.File(ChangeLogName)),
             (Rows{"reset|player.dat|Ann Real|Ann|deleted|||", "reset|player.dat|Bob Real|Bob|deleted|||",
                   "reset|player.dat|Cid Real|Cid|deleted|||", "reset|player.dat|||deleted|||",

@@ -54,19 +54,19 @@ TEST(Check, EachProblemWithItsFileAndLine) {
        {"player.dat:25: a Ctrl-Z ends the file here, before all 2 players its count promises are read (Error 62)"}},
       {"player.dat", " 909 \r\n", {"player.dat:1: a player count outside 0-908 (Error 9)"}},
       {"player.dat", "-1 \r\n", {"player.dat:1: a player count outside 0-908 (Error 9)"}},
-      // Every value after the line moves one place on: player 2's weapon
-      // name is read as a number, and its last line is left over.
+      // Every value after the line moves one place on (player 2's weapon
+      // name is read as a number, its last line left over): one cause,
+      // reported once, with what the editor makes of it.
       {"player.dat", Replaced(good, " 5 \r\n", " 5 6 \r\n"),
-       {"player.dat:10: more than one value on the line; the rest is read as the next value, so every value "
-        "after it is out of place",
-        "player.dat:26: no number where one belongs; it reads as 0",
-        "player.dat:43: more follows what the editor reads; it is never read, and a save drops it"}},
+       {"player.dat:10: more than one value on the line; the rest is read as the next value; the editor reads "
+        "every value after it out of place, and a save writes them so and drops the rest"}},
+      {"player.dat", Replaced(Replaced(good, " 2 \r\n", " 3 x\r\n"), " 3 \r\n", " 3 4 5 \r\n"),
+       {"player.dat:1: more than one value on the line; the rest is read as the next value; the editor stops with "
+        "Error 62 at line 44"}},
       {"player.dat", Replaced(good, " 7 \r\n", "\r\n"), {"player.dat:12: no number where one belongs; it reads as 0"}},
       {"player.dat", Replaced(good, " 7 \r\n 8 \r\n", "7\n8\r\n"),
        {"player.dat:12: a number runs on into the next line (a line ended by a line feed alone): the two read as "
-        "one value",
-        "player.dat:23: no number where one belongs; it reads as 0",
-        "player.dat:44: the file ends before all 2 players its count promises are read (Error 62)"}},
+        "one value; the editor stops with Error 62 at line 44"}},
       {"player.dat", good + "Cid\r\n", {"player.dat:44: more follows what the editor reads; it is never read, and a save drops it"}},
       {"player.dat", good + "\x1a" + "Cid\r\n", {"player.dat:44: a Ctrl-Z ends the file here; the 5 bytes after it are never read"}},
       {"player.dat", "", {"player.dat: not found: the editor starts without players and creates it; is this the game directory?"}},
@@ -75,9 +75,8 @@ TEST(Check, EachProblemWithItsFileAndLine) {
        {"monster.dat:4: the file ends before all ten levels its counts promise are read (Error 62)"}},
       {"fights.dat", " 15 \r\n", {"fights.dat:2: the file ends before its two numbers are read (Error 62)"}},
       {"fights.dat", " 15 20 30 \r\n",
-       {"fights.dat:1: more than one value on the line; the rest is read as the next value, so every value after it "
-        "is out of place",
-        "fights.dat:1: more follows what the editor reads; it is never read, and a save drops it"}},
+       {"fights.dat:1: more than one value on the line; the rest is read as the next value; the editor reads every "
+        "value after it out of place, and a save writes them so and drops the rest"}},
       {"time.dat", "", {}},
       {"time.dat", "\r\n", {"time.dat:1: \"\" is no date of the form MM-DD-YYYY; the player editor warns every time"}},
       {"time.dat", "12/22/2026\r\n",
@@ -151,6 +150,25 @@ TEST(ResetCommand, OnlyWithYes) {
   for (const char* kept : {"monster.dat", "locked.dat", "compplay.dat"}) EXPECT_TRUE(fs::exists(h.File(kept))) << kept;
   for (const char* gone : {"MESSAGES.DAT", "daily.dis", "DAILY.DIS", "time.dat", "fights.dat"})
     EXPECT_FALSE(fs::exists(h.File(gone))) << gone;
+}
+
+// What is no file at a name the reset deletes stays, and is said.
+TEST(ResetCommand, SaysWhatStandsWhereAFileIsDeleted) {
+  for (const bool fifo : {false, true}) {
+    CommandHarness h;
+    WriteGoodGame(h);
+    fs::remove(h.File("time.dat"));
+    if (fifo) {
+      ASSERT_EQ(mkfifo(h.File("time.dat").c_str(), 0600), 0);
+    } else {
+      fs::create_directory(h.File("time.dat"));
+    }
+    EXPECT_EQ(ResetCommand(h.base, true, h.platform, h.out, h.err), 0);
+    EXPECT_EQ(h.err.str(), std::string("velkedit reset: left time.dat: ") + (fifo ? "a FIFO" : "a directory") +
+                               " stands at that name, not a file\n");
+    EXPECT_EQ(h.out.str().find("deleted time.dat"), std::string::npos);
+    EXPECT_TRUE(fs::exists(h.File("time.dat")));
+  }
 }
 
 }  // namespace

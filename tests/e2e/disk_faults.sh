@@ -3,8 +3,9 @@
 # tmpfs and a file-size limit (error 61), a read-only bind mount and a file
 # without write bits (error 75), and a missing BBS directory for the batch
 # file wizard (error 76).
-# Each run must end with that error, status 1, and the old files byte for
-# byte as they were (a backup of them aside), with no temporary file left.
+# Each run must show that error below the screen and keep the session (the
+# sysop then quits without saving), with the old files byte for byte as they
+# were (a backup of them aside) and no temporary file left.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 source "$(dirname "$0")/lib/game.sh"
@@ -21,38 +22,46 @@ trap 'stop_server; unmount_all; e2e_cleanup' EXIT
 # and player.dat.
 save_keys=("Player Editor|p" "Arrow keys move|q" "Quit|q" "Save changes?|y")
 
-# Fails unless the run ended with error $1 and the files in $2 match the copy
-# in $3 byte for byte, with no temporary file beside them.
+# The refused step's screen is kept; a key goes back to the menu, where Q
+# and N leave without saving.
+saw_setback() { screen_ >"$dir/setback.txt"; }
+setback_keys=("Nothing is lost|do:saw_setback" "Nothing is lost|x" "Quit|q" "Save changes?|n")
+
+# Fails unless the screen showed error $1 with the session kept, the run
+# then ended normally, and the files in $2 match the copy in $3 byte for
+# byte, with no temporary file beside them.
 expect_error() {
   local number=$1 game=$2 copy=$3 what=$4
-  [ "$status" = 1 ] || fail "$what: exit status $status"
-  grep -q "Error $number " <<<"$stderr" || fail "$what: stderr is: $stderr"
+  [ "$status" = 0 ] || fail "$what: exit status $status: $stderr"
+  grep -q "Error $number " "$dir/setback.txt" || fail "$what: the screen showed: $(cat "$dir/setback.txt")"
+  rm -f "$dir/setback.txt"
   # The save keeps each file in velkbak before it tries to replace it.
   diff -r -x velkbak "$copy" "$game" >/dev/null || fail "$what: the files changed"
   [ -z "$(find "$game" -name '*.velktmp.*')" ] || fail "$what: a temporary file was left"
-  echo "ok: $what -> Error $number"
+  echo "ok: $what -> Error $number on the screen, the session kept"
 }
 
 # A file without write bits.
 make_game "$dir/nowrite"
 chmod a-w "$dir/nowrite/locked.dat"
 cp -a "$dir/nowrite" "$dir/nowrite.copy"
-run_editor "$dir/nowrite" "${save_keys[@]}"
+run_editor "$dir/nowrite" "${save_keys[@]}" "${setback_keys[@]}"
 expect_error 75 "$dir/nowrite" "$dir/nowrite.copy" "locked.dat without write bits"
 
 # The batch file wizard pointed at a BBS directory that does not exist.
 make_game "$dir/nobbs"
 cp -a "$dir/nobbs" "$dir/nobbs.copy"
 run_editor "$dir/nobbs" "Batch File Wizard|u" "Continue?|y" "path to your BBS|$dir/no such dir/bbs"$'\r' \
-  "name of your dropfile|DORINFO1.DEF"$'\r' "Write VELK2.BAT anyway?|y"
+  "name of your dropfile|DORINFO1.DEF"$'\r' "Write VELK2.BAT anyway?|y" "Nothing is lost|do:saw_setback" "Nothing is lost|x" \
+  "Quit|q"
 expect_error 76 "$dir/nobbs" "$dir/nobbs.copy" "batch file into a missing directory"
 [ ! -e "$dir/no such dir" ] || fail "the missing directory was made"
 
 # A file-size limit (ulimit -f 0) on the editor alone: the save fails with
-# error 61 instead of the editor being killed by SIGXFSZ mid-save, and the
-# terminal is given back: the shell's terminal settings as before, the
-# alternate screen left. Standard error goes through a pipe, which the limit
-# does not cover.
+# error 61 instead of the editor being killed by SIGXFSZ mid-save, and at
+# the end the terminal is given back: the shell's terminal settings as
+# before, the alternate screen left. Standard error goes through a pipe,
+# which the limit does not cover.
 make_game "$dir/limit"
 cp -a "$dir/limit" "$dir/limit.copy"
 rm -f "$dir/stderr.txt" "$dir/status.txt"
@@ -62,8 +71,11 @@ for keys in "${save_keys[@]}"; do
   wait_for "${keys%%|*}"
   tmux_ send-keys -l "${keys#*|}"
 done
+wait_for "Nothing is lost"
+saw_setback
+tmux_ send-keys -l xqn
 for _ in $(seq 1 300); do
-  [ -s "$dir/stty.after" ] && [ -s "$dir/stderr.txt" ] && break
+  [ -s "$dir/stty.after" ] && break
   sleep 0.1
 done
 status=$(cat "$dir/status.txt" 2>/dev/null || true)
@@ -85,7 +97,7 @@ mounted+=("$dir/disk")
 make_game "$dir/disk/game"
 cp -a "$dir/disk/game" "$dir/full.copy"
 dd if=/dev/zero of="$dir/disk/filler" bs=4k 2>/dev/null || true
-run_editor "$dir/disk/game" "${save_keys[@]}"
+run_editor "$dir/disk/game" "${save_keys[@]}" "${setback_keys[@]}"
 expect_error 61 "$dir/disk/game" "$dir/full.copy" "a full tmpfs"
 
 # A read-only bind mount.
@@ -94,6 +106,6 @@ cp -a "$dir/ro-source" "$dir/ro.copy"
 mount --bind "$dir/ro-source" "$dir/ro" || fail "bind mount"
 mounted+=("$dir/ro")
 mount -o remount,bind,ro "$dir/ro" || fail "remount read-only"
-run_editor "$dir/ro" "${save_keys[@]}"
+run_editor "$dir/ro" "${save_keys[@]}" "${setback_keys[@]}"
 expect_error 75 "$dir/ro" "$dir/ro.copy" "a read-only bind mount"
 echo "disk faults ok"

@@ -28,6 +28,18 @@ expect_error() {
   echo "ok: $what -> $(head -1 <<<"$stderr")"
 }
 
+# A refusal during the session: shown below the screen, the session kept;
+# a key goes back to the menu, where Q and N leave without saving.
+saw_setback() { screen_ >"$dir/setback.txt"; }
+setback_keys=("Nothing is lost|do:saw_setback" "Nothing is lost|x" "Quit|q" "Save changes?|n")
+expect_setback() {
+  local number=$1 what=$2
+  [ "$status" = 0 ] || fail "$what: exit status $status: $stderr"
+  grep -q "^Error $number " "$dir/setback.txt" || fail "$what: the screen showed: $(cat "$dir/setback.txt")"
+  echo "ok: $what -> $(grep "^Error $number " "$dir/setback.txt" | head -1), the session kept"
+  rm -f "$dir/setback.txt"
+}
+
 same_file() {
   [ "$(stat -c '%F %U %a' "$1")" = "$2" ] || fail "$1 is now $(stat -c '%F %U %a' "$1")"
   cmp -s "$1" "$3" || fail "$1 was changed"
@@ -35,15 +47,25 @@ same_file() {
 
 # A directory name and a TERM that hold terminal controls: a title change
 # (OSC 2 ... BEL) and a status query (ESC [ 5 n), which the terminal would
-# answer into the shell's input. They reach standard error escaped.
+# answer into the shell's input. They reach the screen as glyphs and
+# standard error escaped.
 title=$'\e]2;OWNED\a'
 game="$dir/game$title"$'\e[5n'
 make_hostile_game "$game"
-run_editor "$game" "Monster Name Editor|m"
-expect_error 53 "monster.dat missing in a directory named with controls"
+run_editor "$game" "Monster Name Editor|m" "${setback_keys[@]}"
+expect_setback 53 "monster.dat missing in a directory named with controls"
 [ "$(tmux_ display -p -t e2e '#{pane_title}')" != OWNED ] || fail "the error report retitled the terminal"
+stop_server
+# A directory at player.dat stops the start-up: the report on standard error.
+mv "$game/player.dat" "$dir/player.dat.aside"
+mkdir "$game/player.dat"
+run_editor "$game"
+expect_error 75 "a directory at player.dat in a directory named with controls"
 ! grep -q $'[\e\a]' "$dir/stderr.txt" || fail "raw controls on stderr: $(od -c "$dir/stderr.txt" | head)"
-grep -qF 'game\x1b]2;OWNED\x07\x1b[5n/monster.dat' <<<"$stderr" || fail "the name is not shown escaped: $stderr"
+grep -qF 'game\x1b]2;OWNED\x07\x1b[5n/player.dat' <<<"$stderr" || fail "the name is not shown escaped: $stderr"
+[ "$(tmux_ display -p -t e2e '#{pane_title}')" != OWNED ] || fail "the error report retitled the terminal"
+rmdir "$game/player.dat"
+mv "$dir/player.dat.aside" "$game/player.dat"
 stop_server
 
 editor_env="TERM=$(printf %q "$title")" run_editor "$game"
@@ -80,8 +102,8 @@ stop_server
 rm "$game/player.dat"
 cp "$outside/players" "$game/player.dat"
 run_editor "$game" "Player Editor|p" "Arrow keys move|do:plant_player_link" "Arrow keys move|q" "Quit|q" \
-  "Save changes?|y"
-expect_error 75 "another user's link at player.dat planted during the run, on saving"
+  "Save changes?|y" "${setback_keys[@]}"
+expect_setback 75 "another user's link at player.dat planted during the run, on saving"
 same_file "$outside/players" "regular file root 644" "$dir/players.copy"
 stop_server
 
@@ -102,8 +124,9 @@ cp -p "$outside/profile" "$dir/profile.copy"
 other_link "$outside/profile" "$game/dorinfo1.def"
 printf '#!/bin/sh\necho GAME STARTED\nsleep 30\n' >"$game/velk.exe"
 chmod 755 "$game/velk.exe"
-run_editor "$game" "Player Editor|p" "Arrow keys move|@Right" "x; cmd #|p" "Are you sure you want to play as|y"
-expect_error 75 "another user's link at dorinfo1.def, on playing as"
+run_editor "$game" "Player Editor|p" "Arrow keys move|@Right" "x; cmd #|p" "Are you sure you want to play as|y" \
+  "${setback_keys[@]}"
+expect_setback 75 "another user's link at dorinfo1.def, on playing as"
 same_file "$outside/profile" "regular file root 644" "$dir/profile.copy"
 stop_server
 
@@ -133,8 +156,8 @@ rm "$game/messages.dat"
 other_link "$outside/messages" "$game/messages.dat"
 as_other sh -c "printf 'planted\r\n' >'$game/me010101.dat' && chmod 666 '$game/me010101.dat'"
 run_editor "$game" "Player Editor|p" "Arrow keys move|@Right" "x; cmd #|!" "Are you sure you want to delete|y" \
-  "Ann Real|q" "Quit|q" "Save changes?|y"
-expect_error 75 "another user's link at messages.dat beside their work file"
+  "Ann Real|q" "Quit|q" "Save changes?|y" "${setback_keys[@]}"
+expect_setback 75 "another user's link at messages.dat beside their work file"
 same_file "$outside/messages" "regular file root 644" "$dir/messages.copy"
 stop_server
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <optional>
 #include <utility>
 
 #include "monsters/monster_editor.h"
@@ -20,16 +20,6 @@ void OpenLeaveAndSave(Harness& h) {
   h.keys.Type("q");
   RunMonsterEditor(h.program);
   SaveAll(h.program);
-}
-
-int FatalNumber(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const FatalError& e) {
-    return e.number;
-  }
-  ADD_FAILURE() << "no fatal error";
-  return 0;
 }
 
 TEST(MonsterFile, OddNumberFormsAndCountsComeBackInNormalForm) {
@@ -131,34 +121,47 @@ TEST(MonsterFile, CountAboveTwentyKeepsEveryMonster) {
   EXPECT_EQ(h.program.monsters.levels[10].monsters[25].text[1], "L10 Monster 25");
 }
 
-TEST(MonsterFile, MissingFileAtFirstOpeningIsError53AndSavesNothing) {
-  Harness h;
-  WriteBytes(h.File("player.dat"), " 0 \r\n");
-  WriteBytes(h.File("locked.dat"), " 0 \r\n 0 \r\n");
-  // F switches FOSSIL on, a change that a save would write to locked.dat.
-  h.keys.Type("fm");
-  EXPECT_EQ(FatalNumber([&] { RunProgram(h.program); }), FileNotFound);
-  EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 0 \r\n 0 \r\n");
-  EXPECT_FALSE(fs::exists(h.File("monster.dat")));
-}
-
-TEST(MonsterFile, ShortFileIsError62AndIsLeftAlone) {
-  const std::string shortFiles[] = {
-      "",                                                       // empty
-      " 0 \r\n 0 \r\n 0 \r\n",                                  // three levels only
-      NormalMonsterFile({2, 0, 0, 0, 0, 0, 0, 0, 0, 1}).substr(0, 30),  // inside a monster
-      std::string(" 1 \r\nName\r\n 5 \r\n\x1A") + NormalMonsterFile({}),  // Ctrl-Z ends it
+// A monster.dat that does not load at M is reported below the menu; the
+// sysop is back on it with every change kept, and a save writes those
+// changes and nothing of the monster file.
+TEST(MonsterFile, OneThatDoesNotLoadIsReportedAndTheSessionGoesOn) {
+  const struct {
+    const char* what;
+    std::optional<std::string> file;
+    bool sparse;   // the file then grows to 4 GiB without taking any disk
+    const char* error;
+  } cases[] = {
+      {"missing", std::nullopt, false, "Error 53 (File not found) in open for reading"},
+      {"empty", "", false, "Error 62 (Input past end of file) in read"},
+      {"three levels only", " 0 \r\n 0 \r\n 0 \r\n", false, "Error 62"},
+      {"cut inside a monster", NormalMonsterFile({2, 0, 0, 0, 0, 0, 0, 0, 0, 1}).substr(0, 30), false, "Error 62"},
+      {"a Ctrl-Z ends it", std::string(" 1 \r\nName\r\n 5 \r\n\x1A") + NormalMonsterFile({}), false, "Error 62"},
+      {"a sparse file of 4 GiB", NormalMonsterFile({}), true, "Error 7 (Out of memory) in read (larger than its limit of 4 MiB)"},
   };
-  for (const std::string& file : shortFiles) {
-    SCOPED_TRACE(file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     Harness h;
     WriteBytes(h.File("player.dat"), " 0 \r\n");
     WriteBytes(h.File("locked.dat"), " 0 \r\n 0 \r\n");
-    WriteBytes(h.File("monster.dat"), file);
-    h.keys.Type("fm");
-    EXPECT_EQ(FatalNumber([&] { RunProgram(h.program); }), InputPastEnd);
-    EXPECT_EQ(ReadBytes(h.File("monster.dat")), file);
-    EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 0 \r\n 0 \r\n");
+    if (c.file) WriteBytes(h.File("monster.dat"), *c.file);
+    if (c.sparse) fs::resize_file(h.File("monster.dat"), 4ull << 30);
+    // F switches FOSSIL on; M fails; a key; M fails again the same way; Q Y.
+    h.keys.Type("fm mxqy");
+    EXPECT_THROW(RunProgram(h.program), QuitRequest);
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    const Screen& failed = h.log.shown[2];   // the screen at the key after M
+    bool said = false;
+    for (int r = 1; r <= ScreenRows; ++r) said = said || Trimmed(failed, r).find(c.error) != std::string::npos;
+    EXPECT_TRUE(said) << Trimmed(failed, 16) << "|" << Trimmed(failed, 17);
+    EXPECT_EQ(Trimmed(h.log.shown[3], 2), Trimmed(h.log.shown[0], 2));   // back on the main menu
+    EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 0 \r\n 1 \r\n");
+    if (c.sparse) {
+      EXPECT_EQ(fs::file_size(h.File("monster.dat")), 4ull << 30);
+    } else if (c.file) {
+      EXPECT_EQ(ReadBytes(h.File("monster.dat")), *c.file);
+    } else {
+      EXPECT_FALSE(fs::exists(h.File("monster.dat")));
+    }
   }
 }
 

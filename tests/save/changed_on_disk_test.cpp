@@ -338,5 +338,77 @@ TEST(ChangedOnDisk, AnUnreadableFileOnDiskIsWrittenFromTheEditor) {
   EXPECT_EQ(Stat(after.program, "Ann Real", Experience), 7);
 }
 
+// A save that cannot complete (something huge or odd planted at a data
+// file's name while the sysop worked) is reported where the save was asked
+// for; every edit stays in memory, and once the file is put right a second
+// save writes them all. Files the first save wrote count as written: the
+// second one finds them as it left them, with nothing to merge or report,
+// and the messages of a player deleted are purged once, by the save that
+// gets that far.
+TEST(ChangedOnDisk, ASaveThatCannotCompleteKeepsTheSession) {
+  const struct {
+    const char* what;
+    const char* file;
+    std::function<void(const fs::path&)> plant;
+    bool playAs;   // the save before play-as, else the one of the quit question
+    const char* shown;
+  } cases[] = {
+      {"a sparse player.dat of 4 GiB", "player.dat", [](const fs::path& f) { fs::resize_file(f, 4ull << 30); },
+       false, "Error 7 (Out of memory) in read (larger than its limit of 16 MiB)"},
+      {"a sparse monster.dat of 4 GiB", "monster.dat", [](const fs::path& f) { fs::resize_file(f, 4ull << 30); },
+       false, "Error 7 (Out of memory) in read (larger than its limit of 4 MiB)"},
+      {"a fights.dat of 2 MiB", "fights.dat", [](const fs::path& f) { fs::resize_file(f, 2 * 1024 * 1024); }, false,
+       "Error 7"},
+      {"a directory at player.dat", "player.dat",
+       [](const fs::path& f) {
+         fs::remove(f);
+         fs::create_directory(f);
+       },
+       false, "Error 75"},
+      {"a sparse player.dat before play-as", "player.dat", [](const fs::path& f) { fs::resize_file(f, 4ull << 30); },
+       true, "Error 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    MakeGame(h.base);
+    WriteBytes(h.File("dorinfo1.def"), "");
+    Load(h.program);
+    Text(h.program, "Ann Real", Alias) = "Zed";
+    h.program.monsters.levels[1].monsters[1].text[1] = "Orc";
+    h.program.settings.lockedBaud = 9600;
+    Delete(h.program, "Bob Real");
+    h.program.roster.currentPlayer = 1;
+    const std::string original = ReadBytes(h.File(c.file));
+    c.plant(h.File(c.file));
+
+    h.keys.Type("yx");
+    if (c.playAs) {
+      PlayAsCurrentPlayer(h.program);
+    } else {
+      ConfirmQuit(h.program);   // returns: back to the menu
+    }
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    EXPECT_NE(ScreenText(h.log.shown.back()).find(c.shown), std::string::npos) << ScreenText(h.log.shown.back());
+    EXPECT_NE(ScreenText(h.log.shown.back()).find("Nothing is lost"), std::string::npos);
+    EXPECT_EQ(Text(h.program, "Ann Real", Alias), "Zed");
+    EXPECT_EQ(h.program.monsters.levels[1].monsters[1].text[1], "Orc");
+
+    // Put right, the second save writes everything, asking nothing.
+    fs::remove_all(h.File(c.file));
+    WriteBytes(h.File(c.file), original);
+    h.keys.Type("y");
+    EXPECT_THROW(ConfirmQuit(h.program), QuitRequest);
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    Harness after(h.base);
+    Load(after.program);
+    EXPECT_EQ(Text(after.program, "Ann Real", Alias), "Zed");
+    EXPECT_EQ(after.program.monsters.levels[1].monsters[1].text[1], "Orc");
+    EXPECT_EQ(after.program.settings.lockedBaud, 9600);
+    EXPECT_EQ(RowOf(after.program.roster, "Bob Real"), 0);
+    EXPECT_EQ(ReadBytes(h.File("messages.dat")), CrLf({"Cid", "Ann", " 1 ", "hi Cid"}));
+  }
+}
+
 }  // namespace
 }  // namespace velk::test

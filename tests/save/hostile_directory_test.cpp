@@ -174,7 +174,7 @@ TEST(OptionalDataFile, WhatIsNoFileThereIsRefusedNotPassedOver) {
       {"compplay.dat", [](SaveHarness& a) { LoadSettings(a.program); }},
       {"messages.dat",
        [](SaveHarness& a) {
-         a.program.roster.deleted.push_back({1, "Bob"});
+         a.program.messagesToPurge.push_back("Bob");
          PurgeDeletedPlayers(a.program);
        }},
   };

@@ -75,8 +75,10 @@ TEST(DeletionPaths, WhatEachFileHoldsAfter) {
       {"the save before play-as", Messages, Editor + Bob + "py", "game", RosterOf({"Ann", "Cid"}), WithoutBob},
       {"no messages.dat: nothing to purge", std::nullopt, Editor + Bob + "q" + "qy", "quit", RosterOf({"Ann", "Cid"}),
        std::nullopt},
-      {"messages.dat cut inside a dropped message", CutInsideBobs, Editor + Bob + "q" + "qy", "Error 62",
-       RosterOf({"Ann", "Cid"}), CutInsideBobs},
+      // The purge fails after player.dat was written: the sysop is back on
+      // the menu; a second save tries the purge again (and fails again).
+      {"messages.dat cut inside a dropped message", CutInsideBobs, Editor + Bob + "q" + "qy" + "x" + "qy" + "x" + "qn",
+       "quit", RosterOf({"Ann", "Cid"}), CutInsideBobs},
   };
   for (const auto& path : paths) {
     SCOPED_TRACE(path.what);
