@@ -32,10 +32,11 @@ void PlayAsCurrentPlayer(Program& p) {
   if (c.WaitKey() != "Y") return;
 
   // Everything is saved before a drop file is even looked for, and stays
-  // saved whatever follows.
-  // Whatever stands at a drop file's name counts, so that a FIFO or a
-  // dangling link there is refused by the writer instead of passed over.
-  SaveAll(p);
+  // saved whatever follows; declined because a node holds a file open, the
+  // game is not started. Whatever stands at a drop file's name counts, so
+  // that a FIFO or a dangling link there is refused by the writer instead of
+  // passed over.
+  if (!SaveAll(p)) return;
   if (EntryExists(p.gameDir, DorinfoName)) {
     WriteDorinfoDropFile(p, realName);
   } else if (EntryExists(p.gameDir, DoorSysName)) {

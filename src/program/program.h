@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "monsters/monster_table.h"
+#include "recordfile/open_file_scan.h"
 #include "roster/player_roster.h"
 #include "settings/settings.h"
 
@@ -38,6 +39,9 @@ struct Platform {
   // Programs of one run, so a restart goes on with the same folder. Without
   // one (as in tests that do not look at backups) nothing is kept.
   std::shared_ptr<BackupRun> backups = nullptr;
+  // Which other processes hold the game's files open (the nodes in the
+  // game); without one, as in most tests, none are seen.
+  HolderScan holders = nullptr;
 };
 
 struct Program {

@@ -1,27 +1,15 @@
 #include "reset/complete_reset.h"
 
-#include <array>
-
 #include "backup/backup_run.h"
 #include "program/exits.h"
+#include "program/game_files.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
 
 namespace velk {
 
-namespace {
-
-// The game's running state; walked from the top on every reset.
-constexpr std::array<const char*, 17> ResetFileList = {
-    "daily.dis",  "ydaily.dis",   "wexchat.dis", "player.dat",   "dragon.dat", "time.dat",
-    "fights.dat", "flowers.dat",  "messages.dat", "fort.dat",    "dirt.dis",   "dragtime.dat",
-    "titem.dat",  "fortknow.dat", "fcarry.dat",  "bimtalk.dis", "garden.dat",
-};
-
-}  // namespace
-
 void DeleteGameState(Program& p, const std::function<void(const char* name, int deleted)>& done) {
-  for (const char* name : ResetFileList) {
+  for (const char* name : ResetFiles()) {
     // Directories and other non-regular entries do not count as the file
     // and stay. Every spelling of the name goes (PLAYER.DAT beside
     // player.dat would otherwise be loaded as the new roster). A file that

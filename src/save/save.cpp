@@ -5,6 +5,7 @@
 
 #include "backup/backup_run.h"
 #include "monsters/monster_file.h"
+#include "program/game_files.h"
 #include "recordfile/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
@@ -82,6 +83,26 @@ void SaveFile(Program& p, const SavedFile& file, SaveDialogue& dialogue, std::ve
   file.write(p);
 }
 
+// The files this save replaces, in its order.
+std::vector<std::string> FilesToReplace(const Program& p) {
+  std::vector<std::string> names;
+  if (LockedFileDue(p)) names.push_back("locked.dat");
+  if (p.flags.playersDirty == 1) names.push_back(PlayerFile.name);
+  if (p.flags.monstersDirty == 1) names.push_back("monster.dat");
+  if (p.flags.fightsDirty == 1) names.push_back("fights.dat");
+  if (!p.roster.deleted.empty()) names.push_back("messages.dat");
+  return names;
+}
+
+// A process holding a file open (a node in the game) goes on writing into
+// the old file once the save has replaced it: asked first, before anything
+// is written.
+bool AgreedToReplaceHeldFiles(Program& p, SaveDialogue& dialogue) {
+  for (const std::string& line : HolderLines(HoldersOf(p.gameDir, FilesToReplace(p), p.platform.holders)))
+    if (!dialogue.SaveAnyway(line)) return false;
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> SavePlayerFile(Program& p) {
@@ -96,10 +117,14 @@ std::vector<std::string> SavePlayerFile(Program& p) {
   return lines;
 }
 
-void SaveAll(Program& p) {
+bool SaveAll(Program& p) {
   Console& c = p.console;
   const int color = c.Color();
   SaveDialogue dialogue(c);
+  if (!AgreedToReplaceHeldFiles(p, dialogue)) {
+    c.SetColor(color);
+    return false;
+  }
   std::vector<FileReport> reports;
   // Every writer commits before it returns, so no file stays open between
   // the steps.
@@ -112,6 +137,7 @@ void SaveAll(Program& p) {
   PurgeDeletedPlayers(p);
   if (!reports.empty()) dialogue.Report(reports);
   c.SetColor(color);
+  return true;
 }
 
 }  // namespace velk

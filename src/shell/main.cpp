@@ -19,6 +19,7 @@
 #include "console/tty_terminal.h"
 #include "program/exits.h"
 #include "recordfile/fatal_error.h"
+#include "recordfile/open_file_scan.h"
 #include "shell/clock.h"
 #include "shell/command_line.h"
 #include "shell/fatal_report.h"
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     terminal = OpenTerminal(commandLine.charset, note);
     console = std::make_unique<Console>(*terminal, terminal.get());
     RunEditor(*console, std::filesystem::current_path(),
-              Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())});
+              Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock()), ScanProcesses});
   } catch (...) {
     status = EndRun(std::current_exception(), terminal.get(), console.get());
   }
