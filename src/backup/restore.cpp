@@ -13,6 +13,7 @@
 #include "backup/backup_run.h"
 #include "backup/scoped_fd.h"
 #include "console/terminal_text.h"
+#include "program/game_files.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/record_writer.h"
 #include "recordfile/syscalls.h"
@@ -99,7 +100,7 @@ int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ost
 }
 
 int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, bool yes, std::istream& in,
-                     std::ostream& out, std::ostream& err, BackupRun& keep) {
+                     std::ostream& out, std::ostream& err, BackupRun& keep, bool force, const HolderScan& scan) {
   ScopedFd backups(OpenBackupFolder(dir));
   ScopedFd folder = IsRunName(run) && backups.ok() ? OpenRun(backups.get(), run) : ScopedFd();
   if (!folder.ok()) {
@@ -115,6 +116,14 @@ int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, b
     err << "velkedit: run " << run << " holds no files\n";
     return 1;
   }
+  // A node in the game holding a file open goes on with the old one.
+  const std::vector<std::string> held = HolderLines(HoldersOf(dir, files, scan));
+  for (const std::string& line : held) err << "velkedit: " << EscapedForTerminal(line) << '\n';
+  if (yes && !force && !held.empty()) {
+    err << "velkedit: the game is running; nothing restored (--force restores all the same)\n";
+    return 1;
+  }
+  if (!held.empty() && !yes) err << "velkedit: their writes after the restore would go to the old files.\n";
   if (!yes && !Confirmed(run, files, in, err)) {
     err << "Nothing restored.\n";
     return 1;

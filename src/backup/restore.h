@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "recordfile/open_file_scan.h"
+
 namespace velk {
 
 class BackupRun;
@@ -15,9 +17,12 @@ int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ost
 // Puts the files of run `run` back into `dir`, each atomically through the
 // writer a save uses, after asking on `err` and reading the answer from `in`
 // (unless `yes`). The files replaced are kept in `keep` first, so a restore
-// can be undone like any other change. Returns the exit status: 0 when the
-// files were put back, 1 when declined or refused.
+// can be undone like any other change. The processes `scan` finds holding
+// those files open are named before the question; with `yes` they refuse
+// the restore unless `force`. Returns the exit status: 0 when the files
+// were put back, 1 when declined or refused.
 int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, bool yes, std::istream& in,
-                     std::ostream& out, std::ostream& err, BackupRun& keep);
+                     std::ostream& out, std::ostream& err, BackupRun& keep, bool force = false,
+                     const HolderScan& scan = nullptr);
 
 }  // namespace velk

@@ -9,6 +9,7 @@
 #include "backup/backup_run.h"
 #include "backup/restore.h"
 #include "commands/commands.h"
+#include "recordfile/open_file_scan.h"
 #include "shell/clock.h"
 
 namespace velk {
@@ -19,9 +20,10 @@ const char* const Usage =
     "Usage: velkedit [-C DIR] [--charset cp437|utf-8|ascii]\n"
     "       velkedit [-C DIR] export players|monsters|settings [--format json|csv]\n"
     "       velkedit [-C DIR] import players FILE [--format json|csv]\n"
+    "                         [--base BASE [--theirs|--ours]] [--force]\n"
     "       velkedit [-C DIR] check\n"
-    "       velkedit [-C DIR] reset --yes\n"
-    "       velkedit [-C DIR] restore [RUN [--yes]]\n"
+    "       velkedit [-C DIR] reset --yes [--force]\n"
+    "       velkedit [-C DIR] restore [RUN [--yes] [--force]]\n"
     "       velkedit --help | --version\n"
     "\n"
     "The sysop's editor for the VELK game: edits the player roster, monster\n"
@@ -39,7 +41,13 @@ const char* const Usage =
     "            (the default) or CSV\n"
     "  import    replaces the roster with the players of FILE (- for standard\n"
     "            input), JSON or CSV as export writes them (CSV when FILE ends\n"
-    "            in .csv); a file with any bad value changes nothing\n"
+    "            in .csv); a file with any bad value changes nothing. With\n"
+    "            --base BASE (the export FILE was edited from) only what changed\n"
+    "            from BASE to FILE is written; a value the game changed too\n"
+    "            writes nothing, unless --theirs (the game's) or --ours (FILE's)\n"
+    "  --force   import, reset --yes and restore --yes refuse while another\n"
+    "            process (a node of the game) holds a file they replace open;\n"
+    "            --force goes on all the same\n"
     "  check     reads every data file and reports each problem with its file\n"
     "            and line; exit status 1 when there is any\n"
     "  reset     the complete reset: deletes the game's state files and every\n"
@@ -52,8 +60,8 @@ const char* const Usage =
 // What the parser fills in; a command's closure is built from it after the
 // parse, once every value is known.
 struct Arguments {
-  std::string dir, format, charset, what, file, run;
-  bool yes = false, help = false, version = false;
+  std::string dir, format, charset, what, file, run, base;
+  bool yes = false, help = false, version = false, force = false, theirs = false, ours = false;
 };
 
 DataFormat FormatOf(const std::string& format, const std::string& file = {}) {
@@ -67,8 +75,17 @@ ExportedData ExportedOf(const std::string& word) {
   return ExportedData::Players;
 }
 
-// The commands keep what they replace or delete, as the editor does.
-Platform CommandPlatform() { return Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())}; }
+// The commands keep what they replace or delete, as the editor does, and
+// see the processes holding the game's files open.
+Platform CommandPlatform() {
+  return Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock()), ScanProcesses};
+}
+
+// FILE and BASE are where the caller is, not in the game directory of -C:
+// as for a shell's redirection of the export.
+std::filesystem::path FromCaller(const std::string& name) {
+  return name == "-" ? std::filesystem::path("-") : std::filesystem::absolute(name);
+}
 
 // The parser: the editor's options, and one subcommand a command. Options
 // of the editor may also follow a command (-C DIR after it, say).
@@ -94,13 +111,21 @@ struct Parser {
     importCommand->add_option("DATA", a.what)->required()->check(CLI::IsMember({"players"}));
     importCommand->add_option("FILE", a.file)->required();
     AddFormat(importCommand);
+    CLI::Option* base = importCommand->add_option("--base", a.base);
+    CLI::Option* theirs = importCommand->add_flag("--theirs", a.theirs)->needs(base);
+    importCommand->add_flag("--ours", a.ours)->needs(base)->excludes(theirs);
+    AddForce(importCommand);
     checkCommand = Command("check");
     resetCommand = Command("reset");
     resetCommand->add_flag("--yes", a.yes);
+    AddForce(resetCommand);
     restoreCommand = Command("restore");
     restoreCommand->add_option("RUN", a.run);
     restoreCommand->add_flag("--yes", a.yes);
+    AddForce(restoreCommand);
   }
+
+  void AddForce(CLI::App* command) { command->add_flag("--force", a.force); }
 
   CLI::App* Command(const char* name) {
     CLI::App* command = app.add_subcommand(name);
@@ -120,25 +145,27 @@ struct Parser {
       };
     }
     if (importCommand->parsed()) {
-      // FILE is where the caller is, not in the game directory of -C: as
-      // for a shell's redirection of the export.
-      const std::filesystem::path file = a.file == "-" ? std::filesystem::path("-") : std::filesystem::absolute(a.file);
-      return [file, format = FormatOf(a.format, a.file)] {
-        return ImportPlayersCommand(".", file, format, CommandPlatform(), std::cin, std::cout, std::cerr);
+      const std::filesystem::path file = FromCaller(a.file);
+      ImportChoices choices{a.base.empty() ? std::filesystem::path() : FromCaller(a.base), FormatOf(a.format, a.base),
+                            a.theirs ? Settle::Theirs : a.ours ? Settle::Ours : Settle::Ask, a.force};
+      return [file, format = FormatOf(a.format, a.file), choices] {
+        return ImportPlayersCommand(".", file, format, CommandPlatform(), std::cin, std::cout, std::cerr, choices);
       };
     }
     if (checkCommand->parsed()) return [] { return CheckCommand(".", std::cout); };
     if (resetCommand->parsed()) {
-      return [yes = a.yes] { return ResetCommand(".", yes, CommandPlatform(), std::cout, std::cerr); };
+      return [yes = a.yes, force = a.force] {
+        return ResetCommand(".", yes, CommandPlatform(), std::cout, std::cerr, force);
+      };
     }
     if (restoreCommand->parsed() && a.run.empty()) {
       if (a.yes) return {};   // --yes answers a question that listing never asks
       return [] { return ListBackupRuns(".", std::cout, std::cerr); };
     }
     if (restoreCommand->parsed()) {
-      return [run = a.run, yes = a.yes] {
+      return [run = a.run, yes = a.yes, force = a.force] {
         BackupRun keep(RunStampFromClock());
-        return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep);
+        return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep, force, ScanProcesses);
       };
     }
     return {};
