@@ -22,6 +22,12 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
       {{"export", "settings", "--format=json", "-C", "game"}, -1, true, "game"},
       {{"import", "players", "roster.csv"}, -1, true, ""},
       {{"import", "players", "-"}, -1, true, ""},
+      {{"import", "players", "f.json", "--base", "b.json", "--theirs", "--force"}, -1, true, ""},
+      {{"import", "players", "f.json", "--ours"}, 2, false, ""},   // settles nothing without a base
+      {{"import", "players", "f.json", "--base", "b.json", "--ours", "--theirs"}, 2, false, ""},
+      {{"reset", "--yes", "--force"}, -1, true, ""},
+      {{"restore", "20261222-120000", "--yes", "--force"}, -1, true, ""},
+      {{"check", "--force"}, 2, false, ""},
       {{"check"}, -1, true, ""},
       {{"reset", "--yes"}, -1, true, ""},
       {{"reset"}, -1, true, ""},   // runs, and refuses without --yes
