@@ -70,7 +70,7 @@ void ShowHolders(Program& p) {
     }
     if (shown < holders.size()) {
       c.MoveCursor(FirstHolderRow + 1 + static_cast<int>(shown), 3);
-      c.PrintText("... and " + std::to_string(holders.size() - shown) + " more");
+      c.PrintText("... and " + std::to_string(holders.size() - shown) + " others");
     }
   }
   c.MoveCursor(row, column);

@@ -52,7 +52,7 @@ TEST(MainMenu, ShowsTheProcessesHoldingTheGameFiles) {
       {"more than the rows hold",
        {{1, "a"}, {2, "b"}, {3, "c"}},
        {"In the game now (holding its files open):", "  1       a                player.dat", "  2       b                player.dat",
-        "  3       c                player.dat", "  1       a                messages.dat", "  ... and 2 more"}},
+        "  3       c                player.dat", "  1       a                messages.dat", "  ... and 2 others"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
