@@ -90,12 +90,12 @@ void ReadReplacedRoster(Program& p, std::ostream& err) {
   }
 }
 
-// The players of `file` in its form, or nothing when it cannot be read or
-// holds a bad value (said on `err`).
 std::string SourceName(const std::filesystem::path& file) {
   return file == "-" ? std::string("standard input") : file.string();
 }
 
+// The players of `file` in its form, or nothing when it cannot be read or
+// holds a bad value (said on `err`).
 std::optional<std::vector<PlayerRow>> ReadPlayers(const std::filesystem::path& file, DataFormat format,
                                                   std::istream& in, std::ostream& err) {
   const std::string source = SourceName(file);
