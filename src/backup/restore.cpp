@@ -12,6 +12,7 @@
 
 #include "backup/backup_run.h"
 #include "backup/scoped_fd.h"
+#include "changelog/change_log.h"
 #include "console/terminal_text.h"
 #include "program/game_files.h"
 #include "recordfile/file_detail.h"
@@ -100,7 +101,8 @@ int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ost
 }
 
 int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, bool yes, std::istream& in,
-                     std::ostream& out, std::ostream& err, BackupRun& keep, bool force, const HolderScan& scan) {
+                     std::ostream& out, std::ostream& err, BackupRun& keep, const Platform& platform,
+                     bool force) {
   ScopedFd backups(OpenBackupFolder(dir));
   ScopedFd folder = IsRunName(run) && backups.ok() ? OpenRun(backups.get(), run) : ScopedFd();
   if (!folder.ok()) {
@@ -117,7 +119,7 @@ int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, b
     return 1;
   }
   // A node in the game holding a file open goes on with the old one.
-  const std::vector<std::string> held = HolderLines(HoldersOf(dir, files, scan));
+  const std::vector<std::string> held = HolderLines(HoldersOf(dir, files, platform.holders));
   for (const std::string& line : held) err << "velkedit: " << EscapedForTerminal(line) << '\n';
   if (yes && !force && !held.empty()) {
     err << "velkedit: the game is running; nothing restored (--force restores all the same)\n";
@@ -128,13 +130,15 @@ int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, b
     err << "Nothing restored.\n";
     return 1;
   }
+  ChangeLog log("restore");
   for (const std::string& name : files) {
     keep.Keep(dir, name);
-    PutBack(dir, folder.get(), run, name);
+    log.Around(dir, name, [&] { PutBack(dir, folder.get(), run, name); });
     out << "restored " << EscapedForTerminal(name) << '\n';
   }
   if (!keep.FolderName().empty())
     out << "The files replaced are kept in " << BackupFolderName << '/' << keep.FolderName() << ".\n";
+  if (std::optional<std::string> problem = log.Write(dir, platform)) err << "velkedit restore: " << *problem << '\n';
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/import_base.h"
+#include "commands/player_bulletin.h"
 #include "program/program.h"
 
 namespace velk {
@@ -18,6 +19,11 @@ enum class ExportedData { Players, Monsters, Settings };
 
 // export players|monsters|settings: the data as the editor reads it.
 int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataFormat format, std::ostream& out);
+
+// export players --format text|ansi: the score bulletin of player.dat's
+// players; compplay.dat, if there, names the computer players left out.
+int BulletinCommand(const std::filesystem::path& dir, BulletinStyle style, int top, const BulletinField& by,
+                    std::ostream& out);
 
 // What the import's options choose besides FILE and its form.
 struct ImportChoices {
@@ -54,5 +60,19 @@ int CheckCommand(const std::filesystem::path& dir, std::ostream& out);
 // `force`.
 int ResetCommand(const std::filesystem::path& dir, bool yes, const Platform& platform, std::ostream& out,
                  std::ostream& err, bool force = false);
+
+// log: the change log, oldest record first; `since` (a date, maybe with a
+// time, in the records' local time) and `player` (a real name or alias,
+// any letter case) leave out the others.
+struct LogFilter {
+  std::string since;
+  std::string player;
+};
+enum class LogFormat { Text, Json };
+int LogCommand(const std::filesystem::path& dir, const LogFilter& filter, LogFormat format, std::ostream& out,
+               std::ostream& err);
+// True for a --since of log: YYYY-MM-DD, maybe followed by T (or a blank)
+// and HH, HH:MM or HH:MM:SS.
+bool IsLogDate(const std::string& text);
 
 }  // namespace velk

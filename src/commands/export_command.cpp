@@ -1,5 +1,6 @@
 // export: the players, the monsters or the settings on standard output, read
-// with the editor's own readers. Numbers stand as the files hold them.
+// with the editor's own readers. Numbers stand as the files hold them. Also
+// the players' score bulletin.
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -121,6 +122,18 @@ int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataForma
       break;
     }
   }
+  out.flush();
+  return out ? 0 : 1;
+}
+
+int BulletinCommand(const std::filesystem::path& dir, BulletinStyle style, int top, const BulletinField& by,
+                    std::ostream& out) {
+  PlayerRoster r;
+  RecordReader in(dir, "player.dat");
+  ReadRoster(in, r);
+  Settings s;
+  ReadSettingsFileIfThere(dir, "compplay.dat", ReadCompPlayFile, s);
+  out << PlayerBulletin(r, s, style, top, by);
   out.flush();
   return out ? 0 : 1;
 }

@@ -160,7 +160,8 @@ int SaveWithBase(Program& p, const std::vector<PlayerRow>& base, const std::vect
 int SaveImportedRoster(Program& p, std::ostream& out, std::ostream& err) {
   p.flags.playersDirty = 1;
   try {
-    for (const std::string& line : SavePlayerFile(p)) err << "velkedit import: " << EscapedForTerminal(line) << '\n';
+    for (const std::string& line : SavePlayerFile(p, "import"))
+      err << "velkedit import: " << EscapedForTerminal(line) << '\n';
   } catch (const QuestionWithoutTerminal&) {
     err << "velkedit import: another program changed player.dat during the import, in a value the import"
            " changes too; nothing was written (run the import again)\n";

@@ -24,11 +24,12 @@ int ResetCommand(const std::filesystem::path& dir, bool yes, const Platform& pla
     return 1;
   }
   CommandProgram command(dir, platform);
-  DeleteGameState(command.program, [&out](const char* name, int deleted) {
+  const std::optional<std::string> logProblem = DeleteGameState(command.program, [&out](const char* name, int deleted) {
     if (deleted == 1) out << "deleted " << name << '\n';
     if (deleted > 1) out << "deleted " << name << " (" << deleted << " files of that name)\n";
   });
   out << "Reset finished: player.dat holds no players\n";
+  if (logProblem) err << "velkedit reset: " << *logProblem << '\n';
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "monsters/monster_table.h"
 #include "recordfile/open_file_scan.h"
 #include "roster/player_roster.h"
+#include "roster/player_undo.h"
 #include "settings/settings.h"
 
 namespace velk {
@@ -26,6 +27,13 @@ struct Flags {
 
 class BackupRun;
 
+// Who runs the editor, as the change log names them.
+struct RunUser {
+  std::string name;         // the login name of the real user id, or the number
+  long uid = 0;             // the real user id
+  std::string sudoCaller;   // who ran the editor through sudo; empty when no one
+};
+
 // A data file's contents as this run last read or wrote them.
 struct KnownFile {
   bool exists = false;
@@ -39,6 +47,10 @@ struct Platform {
   // Programs of one run, so a restart goes on with the same folder. Without
   // one (as in tests that do not look at backups) nothing is kept.
   std::shared_ptr<BackupRun> backups = nullptr;
+  // The local time in ISO 8601 and who runs the editor, for the change log;
+  // where they are not given, the log asks the system.
+  std::function<std::string()> now = nullptr;
+  std::function<RunUser()> user = nullptr;
   // Which other processes hold the game's files open (the nodes in the
   // game); without one, as in most tests, none are seen.
   HolderScan holders = nullptr;
@@ -61,6 +73,9 @@ struct Program {
   // The last text looked for in the player editor or list; an empty answer
   // to "Find: " looks for it again.
   std::string lastSearch;
+  // The changes made in the player editor, for its undo key; kept while the
+  // editor is left and entered again.
+  PlayerUndo playerUndo;
 
   // What each data file that a save may replace held when this run last
   // read or wrote it (known_files.h); keyed by the lower-case file name.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -84,6 +85,11 @@ void RecordWriter::Prepare() {
     Abandon();
     throw;
   }
+}
+
+void RecordWriter::ClearPermissions(mode_t bits) {
+  struct stat st {};
+  if (sys::Fstat(fd_, &st) != 0 || sys::Fchmod(fd_, st.st_mode & 0777 & ~bits) != 0) Fail("set permissions");
 }
 
 RecordWriter::~RecordWriter() {

@@ -49,6 +49,11 @@ class RecordWriter {
 
   const std::filesystem::path& Target() const { return target_; }
 
+  // Takes the permission bits `bits` from the new file, on top of the
+  // permission rule, before anything is written to it: for a file that must
+  // be as closed as another one.
+  void ClearPermissions(mode_t bits);
+
  private:
   void Prepare();
   void Put(std::string_view bytes);

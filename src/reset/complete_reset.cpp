@@ -1,6 +1,7 @@
 #include "reset/complete_reset.h"
 
 #include "backup/backup_run.h"
+#include "changelog/change_log.h"
 #include "program/exits.h"
 #include "program/game_files.h"
 #include "recordfile/file_system.h"
@@ -8,21 +9,30 @@
 
 namespace velk {
 
-void DeleteGameState(Program& p, const std::function<void(const char* name, int deleted)>& done) {
-  for (const char* name : ResetFiles()) {
-    // Directories and other non-regular entries do not count as the file
-    // and stay. Every spelling of the name goes (PLAYER.DAT beside
-    // player.dat would otherwise be loaded as the new roster). A file that
-    // cannot be deleted stops the reset right here. Each is kept first.
-    int deleted = 0;
-    for (; FileExists(p.gameDir, name); ++deleted) {
-      KeepBackup(p, name);
-      DeleteFile(p.gameDir, name);
+std::optional<std::string> DeleteGameState(Program& p,
+                                           const std::function<void(const char* name, int deleted)>& done) {
+  ChangeLog log("reset");
+  try {
+    for (const char* name : ResetFiles()) {
+      // Directories and other non-regular entries do not count as the file
+      // and stay. Every spelling of the name goes (PLAYER.DAT beside
+      // player.dat would otherwise be loaded as the new roster). A file that
+      // cannot be deleted stops the reset right here. Each is kept first.
+      int deleted = 0;
+      for (; FileExists(p.gameDir, name); ++deleted) {
+        KeepBackup(p, name);
+        log.Around(p.gameDir, name, [&] { DeleteFile(p.gameDir, name); });
+      }
+      done(name, deleted);
     }
-    done(name, deleted);
+    // The loop above left no player.dat that counts as one.
+    log.Around(p.gameDir, "player.dat", [&] { CreateEmptyPlayerFile(p); });
+  } catch (...) {
+    // The files deleted before the failure are gone: logged all the same.
+    log.Write(p.gameDir, p.platform);
+    throw;
   }
-  // The loop above left no player.dat that counts as one.
-  CreateEmptyPlayerFile(p);
+  return log.Write(p.gameDir, p.platform);
 }
 
 void RunCompleteReset(Program& p) {
@@ -38,10 +48,15 @@ void RunCompleteReset(Program& p) {
     c.ClearScreen();
     c.SetColor(13);
     c.PrintText("Resetting VELK");
-    DeleteGameState(p, [&c](const char*, int) { c.PrintText("."); });
+    const std::optional<std::string> logProblem = DeleteGameState(p, [&c](const char*, int) { c.PrintText("."); });
     c.SetColor(14);
     c.PrintText("Reset finished!");
     c.NewLine();
+    if (logProblem) {
+      c.SetColor(12);
+      c.PrintText(*logProblem);
+      c.NewLine();
+    }
     c.SetColor(7);
     c.PrintText("Press any key to continue...");
     c.NewLine();

@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "program/program.h"
 
@@ -10,7 +12,9 @@ namespace velk {
 
 // The reset's work: deletes the game's state files and makes an empty
 // player file. `done` is called after each listed name with how many files
-// of that name (in any letter case) were deleted.
-void DeleteGameState(Program& p, const std::function<void(const char* name, int deleted)>& done);
+// of that name (in any letter case) were deleted. What was deleted goes to
+// the change log; the line for the sysop comes back when it could not.
+std::optional<std::string> DeleteGameState(Program& p,
+                                           const std::function<void(const char* name, int deleted)>& done);
 
 }  // namespace velk

@@ -11,6 +11,7 @@
 #include "roster/player_editor_rows.h"
 #include "roster/player_list.h"
 #include "roster/player_navigation.h"
+#include "roster/player_undo.h"
 
 namespace velk {
 namespace {
@@ -64,6 +65,28 @@ void WrapPlayerFights(Program& p) {
   if (fights == PlayerFightsWrap) fights = 0;
 }
 
+// The current player's values as the screen shows them after any key: a 6
+// of player fights is a 0 already, so that wrapping it is no change to undo.
+PlayerValues ValuesShown(const Program& p) {
+  PlayerValues values = ValuesOf(p.roster, p.roster.currentPlayer);
+  if (values.stats[PlayerFights] == PlayerFightsWrap) values.stats[PlayerFights] = 0;
+  return values;
+}
+
+void UndoOnScreen(Program& p) {
+  if (!UndoPlayerChange(p.playerUndo, p.roster, p.roster.currentPlayer)) SayAndWait(p.console, "Nothing to undo");
+}
+
+// Key !: the undo steps go with the deleted player, and follow the last
+// player into its row.
+void DeleteAndFollow(Program& p) {
+  PlayerRoster& r = p.roster;
+  const int player = r.currentPlayer;
+  const int last = r.playerCount;
+  DeletePlayer(p);
+  if (r.playerCount < last) FollowDeletion(p.playerUndo, player, last);
+}
+
 constexpr HelpEntry PlayerEditorHelp[] = {
     {"Left, Right", "previous / next player, passing over hidden players"},
     {"Home, End", "first / last player"},
@@ -78,6 +101,7 @@ constexpr HelpEntry PlayerEditorHelp[] = {
     {"N, O", "switch In the Inn, Have thundex"},
     {"T", "switch Played today (only while the player is dead)"},
     {"!", "delete the player (asks first)"},
+    {"U", "undo the last change to this player, one step at a time"},
     {"P", "play VELK as this player (asks first)"},
     {"Q", "back to the main menu"},
     {"F1, ?", "this help"},
@@ -136,6 +160,28 @@ void RunRowCommand(Program& p, const EditorRow& row) {
   }
 }
 
+// Runs the command of a key that does not move, keeping what an edit
+// changed for the undo. True after a deletion, whose screen is drawn at once
+// (the player fights of the deleted player were wrapped before it).
+bool RunCommandKey(Program& p, const std::string& key, const EditorRow* row) {
+  if (key == "U") {
+    UndoOnScreen(p);
+  } else if (row != nullptr && row->letter == '!') {
+    WrapPlayerFights(p);
+    DeleteAndFollow(p);
+    return true;
+  } else if (row != nullptr && row->kind == RowKind::Command) {
+    // Play-as: what its save takes from disk is no change of the sysop's.
+    RunRowCommand(p, *row);
+  } else if (row != nullptr) {
+    const PlayerValues before = ValuesShown(p);
+    RunRowCommand(p, *row);
+    WrapPlayerFights(p);
+    RecordPlayerChange(p.playerUndo, p.roster, p.roster.currentPlayer, before);
+  }
+  return false;
+}
+
 }  // namespace
 
 void RunPlayerEditor(Program& p) {
@@ -157,14 +203,7 @@ void RunPlayerEditor(Program& p) {
     }
     // A two-byte key moves or does nothing: it never stands for a letter.
     const EditorRow* row = key.size() == 1 ? EditorRowOfKey(key[0]) : nullptr;
-    if (!MoveByKey(p, key) && row != nullptr) {
-      if (row->letter == '!') {
-        WrapPlayerFights(p);
-        DeletePlayer(p);
-        continue;
-      }
-      RunRowCommand(p, *row);
-    }
+    if (!MoveByKey(p, key) && RunCommandKey(p, key, row)) continue;
 
     WrapPlayerFights(p);
     if (key == "Q") {

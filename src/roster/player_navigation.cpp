@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "recordfile/number_text.h"
+#include "roster/hidden_player.h"
 
 namespace velk {
 
@@ -17,8 +18,8 @@ bool Holds(const std::string& field, const std::string& upperText) {
   return UpperKey(field).find(upperText) != std::string::npos;
 }
 
-// A message below the screen that stays until a key is pressed; the key
-// does nothing else.
+}  // namespace
+
 void SayAndWait(Console& c, const std::string& message) {
   c.SetColor(RefusalColor);
   c.PrintText(message);
@@ -26,17 +27,7 @@ void SayAndWait(Console& c, const std::string& message) {
   c.WaitKey();
 }
 
-}  // namespace
-
-bool HiddenFromBrowsing(const Program& p, int player) {
-  const PlayerRoster& r = p.roster;
-  if ((r.playerStats[player][StatusFlags] & BrowseHidden) != 0) return true;
-  const std::string& alias = r.playerText[player][Alias];
-  for (int i = 1; i <= 3; ++i) {
-    if (alias == p.settings.compPlayNames[i]) return true;
-  }
-  return false;
-}
+bool HiddenFromBrowsing(const Program& p, int player) { return HiddenPlayer(p.roster, player, p.settings); }
 
 // With no players the editor stays on the empty row 1, so neither direction
 // can reach row 0 or wrap below it.

@@ -1,6 +1,7 @@
 #pragma once
 // Ways through the roster shared by the player editor and the player list:
 // the arrows' browsing, paging, finding by name and going to a number.
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -24,6 +25,10 @@ int PageTarget(const PlayerRoster& r, int player, PageKey key, int pageSize);
 // The first player after `from`, wrapping round to `from` itself, whose alias
 // or real name holds `text` without regard to letter case; 0 for none.
 int FindPlayer(const PlayerRoster& r, int from, std::string_view text);
+
+// A message below the screen that stays until a key is pressed; the key
+// does nothing else.
+void SayAndWait(Console& c, const std::string& message);
 
 // Asks "Find: " at the cursor and returns the player found after `from`. An
 // empty answer repeats the last search; without a match "Not found" is

@@ -93,6 +93,10 @@ void MergePlayer(const PlayerRoster& base, int b, const PlayerRoster& edited, in
 
 }  // namespace
 
+std::string PlayerTextFieldName(int field) { return FieldName(FieldKind::Text, field); }
+std::string PlayerStatFieldName(int field) { return FieldName(FieldKind::Stat, field); }
+std::string StatusBitName(int32_t bit) { return FieldName(FieldKind::Bit, StatusFlags, bit); }
+
 MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const PlayerRoster& disk,
                         const AskKeepOurs& ask) {
   MergeReport report;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "backup/backup_run.h"
+#include "changelog/change_log.h"
 #include "monsters/monster_file.h"
 #include "program/game_files.h"
 #include "recordfile/fatal_error.h"
@@ -76,11 +77,27 @@ bool MergeWithDisk(Program& p, const SavedFile& file, SaveDialogue& dialogue, Me
 // bytes with the same values (numbers in another form, say) merge silently.
 bool Worth(const MergeReport& r) { return r.changedThere + r.added + r.gone > 0 || !r.notes.empty(); }
 
-void SaveFile(Program& p, const SavedFile& file, SaveDialogue& dialogue, std::vector<FileReport>& reports) {
+void SaveFile(Program& p, const SavedFile& file, SaveDialogue& dialogue, std::vector<FileReport>& reports,
+              ChangeLog& log) {
+  log.BeforeMerge(p, file.name);
   MergeReport report;
   if (MergeWithDisk(p, file, dialogue, report) && Worth(report)) reports.push_back({file.name, std::move(report)});
   KeepBackup(p, file.name);
-  file.write(p);
+  log.Save(p, file.name, file.write);
+}
+
+// SaveAll's files, in their order.
+void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& reports, ChangeLog& log) {
+  // Every writer commits before it returns, so no file stays open between
+  // the steps.
+  if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports, log);
+  if (p.flags.playersDirty == 1) SaveFile(p, PlayerFile, dialogue, reports, log);
+  if (p.flags.monstersDirty == 1)
+    SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports, log);
+  if (p.flags.fightsDirty == 1) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports, log);
+  // The players deleted are gone from player.dat now: their messages go
+  // last, so a message file that cannot be purged loses no other change.
+  PurgeDeletedPlayers(p);
 }
 
 // The files this save replaces, in its order.
@@ -105,15 +122,17 @@ bool AgreedToReplaceHeldFiles(Program& p, SaveDialogue& dialogue) {
 
 }  // namespace
 
-std::vector<std::string> SavePlayerFile(Program& p) {
+std::vector<std::string> SavePlayerFile(Program& p, const std::string& action) {
   SaveDialogue dialogue(p.console);
   std::vector<FileReport> reports;
-  SaveFile(p, PlayerFile, dialogue, reports);
+  ChangeLog log(action);
+  SaveFile(p, PlayerFile, dialogue, reports, log);
   std::vector<std::string> lines;
   for (const FileReport& r : reports) {
     lines.push_back(MergedLine(r));
     lines.insert(lines.end(), r.merged.notes.begin(), r.merged.notes.end());
   }
+  if (std::optional<std::string> problem = log.Write(p.gameDir, p.platform)) lines.push_back(*problem);
   return lines;
 }
 
@@ -126,16 +145,19 @@ bool SaveAll(Program& p) {
     return false;
   }
   std::vector<FileReport> reports;
-  // Every writer commits before it returns, so no file stays open between
-  // the steps.
-  if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports);
-  if (p.flags.playersDirty == 1) SaveFile(p, PlayerFile, dialogue, reports);
-  if (p.flags.monstersDirty == 1) SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports);
-  if (p.flags.fightsDirty == 1) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports);
-  // The players deleted are gone from player.dat now: their messages go
-  // last, so a message file that cannot be purged loses no other change.
-  PurgeDeletedPlayers(p);
-  if (!reports.empty()) dialogue.Report(reports);
+  ChangeLog log("save");
+  try {
+    SaveFiles(p, dialogue, reports, log);
+  } catch (...) {
+    // What ends the save part-way leaves the files before it written: their
+    // changes are logged all the same.
+    log.Write(p.gameDir, p.platform);
+    throw;
+  }
+  // The files are saved whatever becomes of the log.
+  std::vector<std::string> notes;
+  if (std::optional<std::string> problem = log.Write(p.gameDir, p.platform)) notes.push_back(*problem);
+  if (!reports.empty() || !notes.empty()) dialogue.Report(reports, notes);
   c.SetColor(color);
   return true;
 }

@@ -11,16 +11,18 @@ namespace velk {
 // Writes locked.dat by its rule, then player.dat, monster.dat and fights.dat
 // as their flags ask, each merged with what another program changed on disk
 // meanwhile and kept in the backup before it is replaced; then purges the
-// messages of the players deleted. Says below the screen what was merged.
-// First, for each file to replace that another process holds open, asks
-// whether to save all the same; false when the sysop declines, and then
-// nothing is written.
+// messages of the players deleted; then appends what changed to the change
+// log. Says below the screen what was merged, and when the log could not be
+// written. First, for each file to replace that another process holds open,
+// asks whether to save all the same; false when the sysop declines, and
+// then nothing is written.
 bool SaveAll(Program& p);
 
 // The player file's step of SaveAll, with every rule it applies to a file
 // (merged with a change on disk, kept in the backup), for the commands: what
 // was merged comes back as lines of text, and a question about a value
-// changed on both sides ends the command before anything is written.
-std::vector<std::string> SavePlayerFile(Program& p);
+// changed on both sides ends the command before anything is written. The
+// change log names `action` (the command) for what it changed.
+std::vector<std::string> SavePlayerFile(Program& p, const std::string& action);
 
 }  // namespace velk

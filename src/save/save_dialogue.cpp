@@ -54,7 +54,7 @@ bool SaveDialogue::SaveAnyway(const std::string& holders) {
   return false;
 }
 
-void SaveDialogue::Report(const std::vector<FileReport>& reports) {
+void SaveDialogue::Report(const std::vector<FileReport>& reports, const std::vector<std::string>& notes) {
   Clear();
   c_.MoveCursor(row_, 1);
   for (const FileReport& r : reports) {
@@ -64,6 +64,10 @@ void SaveDialogue::Report(const std::vector<FileReport>& reports) {
       Say(12, note);
       c_.NewLine();
     }
+  }
+  for (const std::string& note : notes) {
+    Say(12, Clipped(note, ScreenColumns - 1));
+    c_.NewLine();
   }
   Say(7, "Press any key to continue...");
   c_.WaitKey();

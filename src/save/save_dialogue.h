@@ -34,7 +34,8 @@ class SaveDialogue {
   // What was merged, and a key to go on; then the rows are blank again and
   // the cursor back where the save found it, so what the screen says next
   // stands where it would have stood without the report.
-  void Report(const std::vector<FileReport>& reports);
+  // `notes` follow, one line each (what else went wrong but lost nothing).
+  void Report(const std::vector<FileReport>& reports, const std::vector<std::string>& notes = {});
 
  private:
   void Say(int color, const std::string& text);

@@ -19,11 +19,13 @@ namespace {
 const char* const Usage =
     "Usage: velkedit [-C DIR] [--charset cp437|utf-8|ascii]\n"
     "       velkedit [-C DIR] export players|monsters|settings [--format json|csv]\n"
+    "       velkedit [-C DIR] export players --format text|ansi [--top N] [--by F]\n"
     "       velkedit [-C DIR] import players FILE [--format json|csv]\n"
     "                         [--base BASE [--theirs|--ours]] [--force]\n"
     "       velkedit [-C DIR] check\n"
     "       velkedit [-C DIR] reset --yes [--force]\n"
     "       velkedit [-C DIR] restore [RUN [--yes] [--force]]\n"
+    "       velkedit [-C DIR] log [--since DATE] [--player NAME] [--format text|json]\n"
     "       velkedit --help | --version\n"
     "\n"
     "The sysop's editor for the VELK game: edits the player roster, monster\n"
@@ -38,7 +40,8 @@ const char* const Usage =
     "            outside a UTF-8 locale\n"
     "\n"
     "  export    the players, monsters or settings on standard output, as JSON\n"
-    "            (the default) or CSV\n"
+    "            (the default) or CSV; players as text or ansi: a bulletin of\n"
+    "            the top N (10) by field F (Experience), for the BBS to show\n"
     "  import    replaces the roster with the players of FILE (- for standard\n"
     "            input), JSON or CSV as export writes them (CSV when FILE ends\n"
     "            in .csv); a file with any bad value changes nothing. With\n"
@@ -54,15 +57,21 @@ const char* const Usage =
     "            player; only with --yes\n"
     "  restore   lists the backup runs kept in velkbak/; with RUN puts that\n"
     "            run's files back, after asking (--yes: without asking)\n"
+    "  log       the change log (velklog): who changed which value when, oldest\n"
+    "            first; --since YYYY-MM-DD[THH:MM[:SS]] and --player NAME (real\n"
+    "            name or alias) leave the others out\n"
     "\n"
     "See velkedit(1) for the manual.\n";
 
 // What the parser fills in; a command's closure is built from it after the
 // parse, once every value is known.
 struct Arguments {
-  std::string dir, format, charset, what, file, run, base;
+  std::string dir, format, charset, what, file, run, since, player, by, base;
+  int top = 0;   // 0: not given
   bool yes = false, help = false, version = false, force = false, theirs = false, ours = false;
 };
+
+bool BulletinFormat(const std::string& format) { return format == "text" || format == "ansi"; }
 
 DataFormat FormatOf(const std::string& format, const std::string& file = {}) {
   if (format.empty()) return file.size() > 4 && file.substr(file.size() - 4) == ".csv" ? DataFormat::Csv : DataFormat::Json;
@@ -78,7 +87,9 @@ ExportedData ExportedOf(const std::string& word) {
 // The commands keep what they replace or delete, as the editor does, and
 // see the processes holding the game's files open.
 Platform CommandPlatform() {
-  return Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock()), ScanProcesses};
+  return Platform{.today = TodayFromClock,
+                  .backups = std::make_shared<BackupRun>(RunStampFromClock()),
+                  .holders = ScanProcesses};
 }
 
 // FILE and BASE are where the caller is, not in the game directory of -C:
@@ -92,7 +103,7 @@ std::filesystem::path FromCaller(const std::string& name) {
 struct Parser {
   CLI::App app{"", "velkedit"};
   Arguments a;
-  CLI::App *exportCommand, *importCommand, *checkCommand, *resetCommand, *restoreCommand;
+  CLI::App *exportCommand, *importCommand, *checkCommand, *resetCommand, *restoreCommand, *logCommand;
 
   Parser() {
     // --help and --version are flags of our own: CLI11 would answer them at
@@ -106,7 +117,11 @@ struct Parser {
 
     exportCommand = Command("export");
     exportCommand->add_option("DATA", a.what)->required()->check(CLI::IsMember({"players", "monsters", "settings"}));
-    AddFormat(exportCommand);
+    exportCommand->add_option("--format", a.format)->check(CLI::IsMember({"json", "csv", "text", "ansi"}));
+    exportCommand->add_option("--top", a.top)->check(CLI::Range(1, MaxPlayers));
+    exportCommand->add_option("--by", a.by)->check([](const std::string& name) {
+      return BulletinFieldNamed(name) ? std::string() : "no field " + name + " to rank by";
+    });
     importCommand = Command("import");
     importCommand->add_option("DATA", a.what)->required()->check(CLI::IsMember({"players"}));
     importCommand->add_option("FILE", a.file)->required();
@@ -123,6 +138,12 @@ struct Parser {
     restoreCommand->add_option("RUN", a.run);
     restoreCommand->add_flag("--yes", a.yes);
     AddForce(restoreCommand);
+    logCommand = Command("log");
+    logCommand->add_option("--since", a.since)->check([](const std::string& since) {
+      return IsLogDate(since) ? std::string() : "--since takes YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
+    });
+    logCommand->add_option("--player", a.player);
+    logCommand->add_option("--format", a.format)->check(CLI::IsMember({"text", "json"}));
   }
 
   void AddForce(CLI::App* command) { command->add_flag("--force", a.force); }
@@ -137,8 +158,23 @@ struct Parser {
     command->add_option("--format", a.format)->check(CLI::IsMember({"json", "csv"}));
   }
 
+  // What the export's options cannot mean together; empty when they can.
+  std::string ExportMistake() const {
+    if (!exportCommand->parsed()) return {};
+    if (BulletinFormat(a.format) && a.what != "players") return "--format text and ansi are for players";
+    if (!BulletinFormat(a.format) && (a.top != 0 || !a.by.empty())) return "--top and --by go with --format text or ansi";
+    return {};
+  }
+
   // The command that was given, run in the game directory.
   std::function<int()> CommandGiven() const {
+    if (exportCommand->parsed() && BulletinFormat(a.format)) {
+      const BulletinStyle style = a.format == "ansi" ? BulletinStyle::Ansi : BulletinStyle::Text;
+      const BulletinField* by = a.by.empty() ? &BulletinFields().front() : BulletinFieldNamed(a.by);
+      return [style, top = a.top != 0 ? a.top : DefaultBulletinTop, by] {
+        return BulletinCommand(".", style, top, *by, std::cout);
+      };
+    }
     if (exportCommand->parsed()) {
       return [what = ExportedOf(a.what), format = FormatOf(a.format)] {
         return ExportCommand(".", what, format, std::cout);
@@ -153,6 +189,11 @@ struct Parser {
       };
     }
     if (checkCommand->parsed()) return [] { return CheckCommand(".", std::cout); };
+    if (logCommand->parsed()) {
+      return [filter = LogFilter{a.since, a.player}, format = a.format == "json" ? LogFormat::Json : LogFormat::Text] {
+        return LogCommand(".", filter, format, std::cout, std::cerr);
+      };
+    }
     if (resetCommand->parsed()) {
       return [yes = a.yes, force = a.force] {
         return ResetCommand(".", yes, CommandPlatform(), std::cout, std::cerr, force);
@@ -165,7 +206,7 @@ struct Parser {
     if (restoreCommand->parsed()) {
       return [run = a.run, yes = a.yes, force = a.force] {
         BackupRun keep(RunStampFromClock());
-        return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep, force, ScanProcesses);
+        return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep, CommandPlatform(), force);
       };
     }
     return {};
@@ -206,6 +247,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   result.gameDir = a.dir;
   result.charset = a.charset;
+  if (const std::string mistake = parser.ExportMistake(); !mistake.empty()) {
+    result.exitStatus = UsageError(mistake);
+    return result;
+  }
   if (commandGiven) {
     result.command = parser.CommandGiven();
     if (!result.command) result.exitStatus = UsageError("--yes goes with restore RUN");

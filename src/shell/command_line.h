@@ -1,6 +1,6 @@
 #pragma once
 // The command line. With no command the editor opens on the game directory;
-// the commands for scripts (export, import, check, reset, restore) do their
+// the commands for scripts (export, import, check, reset, restore, log) do their
 // work without the screen. -C DIR names the game directory for all of them.
 #include <filesystem>
 #include <functional>

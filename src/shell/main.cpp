@@ -144,7 +144,9 @@ int main(int argc, char** argv) {
     terminal = OpenTerminal(commandLine.charset, note);
     console = std::make_unique<Console>(*terminal, terminal.get());
     RunEditor(*console, std::filesystem::current_path(),
-              Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock()), ScanProcesses});
+              Platform{.today = TodayFromClock,
+                       .backups = std::make_shared<BackupRun>(RunStampFromClock()),
+                       .holders = ScanProcesses});
   } catch (...) {
     status = EndRun(std::current_exception(), terminal.get(), console.get());
   }

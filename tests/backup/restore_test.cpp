@@ -4,6 +4,7 @@
 
 #include "backup/backup_run.h"
 #include "backup/restore.h"
+#include "program/program.h"
 #include "support/test_support.h"
 
 namespace velk::test {
@@ -28,7 +29,7 @@ struct KeptRuns {
     std::istringstream in(typed);
     out.str("");
     err.str("");
-    return RestoreBackupRun(dir.path(), run, yes, in, out, err, keep);
+    return RestoreBackupRun(dir.path(), run, yes, in, out, err, keep, Platform{});
   }
 
   TempDir dir;

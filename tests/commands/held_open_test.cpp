@@ -44,7 +44,7 @@ TEST(HeldOpen, ImportResetAndRestoreRefuseUnlessForced) {
          fs::permissions(run, fs::perms::owner_all);
          WriteBytes(run / "player.dat", "player before");
          BackupRun keep("20261222-090000");
-         return RestoreBackupRun(h.base, "20261221-090000", true, h.in, h.out, h.err, keep, force, h.platform.holders);
+         return RestoreBackupRun(h.base, "20261221-090000", true, h.in, h.out, h.err, keep, h.platform, force);
        },
        "velkedit: " + Holders + "velkedit: the game is running; nothing restored (--force restores all the same)\n",
        "player before"},
@@ -83,9 +83,8 @@ TEST(HeldOpen, RestoreNamesThemBeforeItsQuestion) {
   WriteBytes(run / "player.dat", "player before");
   BackupRun keep("20261222-090000");
   h.in.str("n\n");
-  EXPECT_EQ(RestoreBackupRun(h.base, "20261221-090000", false, h.in, h.out, h.err, keep, false,
-                             NodesHolding({"player.dat"}, {{88, "dosemu"}})),
-            1);
+  h.platform.holders = NodesHolding({"player.dat"}, {{88, "dosemu"}});
+  EXPECT_EQ(RestoreBackupRun(h.base, "20261221-090000", false, h.in, h.out, h.err, keep, h.platform), 1);
   EXPECT_EQ(h.err.str(),
             "velkedit: 1 process has player.dat open: 88 dosemu.\n"
             "velkedit: their writes after the restore would go to the old files.\n"

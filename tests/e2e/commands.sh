@@ -36,6 +36,14 @@ for what in monsters settings; do
   run -C "$game" export $what --format=json
   [ $status -eq 0 ] && [ -s out.txt ] || fail "export $what: status $status"
 done
+# The bulletin: the top two by strength, as the options ask, in CR LF lines.
+run -C "$game" export players --format text --top 2 --by strength
+[ $status -eq 0 ] && [ ! -s err.txt ] || fail "bulletin: status $status: $(cat err.txt)"
+[ "$(wc -l <out.txt)" -eq 6 ] && [ "$(grep -c $'\r$' out.txt)" -eq 6 ] || fail "bulletin lines: $(cat -A out.txt)"
+grep -q $'^     1  Nightjar  *44\r$' out.txt && grep -q $'^     2  Thornwick  *18\r$' out.txt ||
+  fail "bulletin rows: $(cat -A out.txt)"
+run -C "$game" export players --format ansi
+[ $status -eq 0 ] && grep -q $'\e\\[0;1;31mDead' out.txt || fail "ansi bulletin: status $status: $(cat -A out.txt)"
 [ "$(listing)" = "$before" ] || fail "the export changed the game directory"
 
 # Import what was exported: player.dat comes back byte for byte, from a JSON

@@ -161,7 +161,8 @@ def main():
 
         def judge(game, status, calls, sig, what, expect_status=None, other=None):
             renames = [c for c in calls if re.match(r"rename\w*\(", c)]
-            temps = [c for c in calls if re.match(r"openat\(", c) and ".velktmp" in c]
+            # The change log's own temporary file comes on top of the data files'.
+            temps = [c for c in calls if re.match(r"openat\(", c) and ".velktmp" in c and ".velklog." not in c]
             left = [f for f in os.listdir(game) if ".velktmp" in f]
             if left:
                 fail("%s: temporary files left: %s" % (what, left))

@@ -129,6 +129,7 @@ TEST_F(SavePathFaults, EveryFailedCallLeavesOldOrNewFilesAndTheDocumentedError) 
               sys::DisarmFaults();
             }
             const Snapshot now = TakeSnapshot(dir);
+            EXPECT_EQ(ChangeLogProblem(dir), "") << where;
             if (made < n) {
               // The Nth call never came: the save ran untouched.
               EXPECT_EQ(number, 0) << where;
@@ -210,6 +211,7 @@ TEST_F(SavePathFaults, KillAtEveryCallLeavesOldOrNewFilesAndTheNextSaveCleansUp)
         for (const auto& [name, bytes] : now) leftovers += IsTemporaryName(name) ? 1 : 0;
         std::string problem = StateProblem(path, before, after, now, true);
         EXPECT_EQ(problem, "") << where;
+        EXPECT_EQ(ChangeLogProblem(dir), "") << where;
 
         // The next run of the same save, with nothing failing.
         {

@@ -3,6 +3,9 @@
 #include <array>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
+#include "changelog/change_log.h"
 #include "door/batch_wizard.h"
 #include "door/play_as.h"
 #include "monsters/monster_file.h"
@@ -20,12 +23,29 @@ namespace velk::test {
 
 namespace fs = std::filesystem;
 
+bool IsChangeLogName(const std::string& relativePath) {
+  return relativePath.rfind(ChangeLogName, 0) == 0 || relativePath.rfind(std::string(".") + ChangeLogName + ".", 0) == 0;
+}
+
 Snapshot TakeSnapshot(const fs::path& dir) {
   Snapshot s;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) s[fs::relative(entry.path(), dir).string()] = ReadBytes(entry.path());
+    const std::string name = fs::relative(entry.path(), dir).string();
+    if (entry.is_regular_file() && !IsChangeLogName(name)) s[name] = ReadBytes(entry.path());
   }
   return s;
+}
+
+std::string ChangeLogProblem(const fs::path& dir) {
+  if (!fs::exists(dir / ChangeLogName)) return "";
+  const std::string log = ReadBytes(dir / ChangeLogName);
+  if (!log.empty() && log.back() != '\n') return "the change log ends in a torn record";
+  for (size_t start = 0, end; start < log.size(); start = end + 1) {
+    end = log.find('\n', start);
+    const auto record = nlohmann::json::parse(log.substr(start, end - start), nullptr, false);
+    if (!record.is_object() || !record.contains("new")) return "the change log holds a line that is no record";
+  }
+  return "";
 }
 
 bool IsTemporaryName(const std::string& relativePath) {
@@ -83,6 +103,8 @@ void Everything(SaveHarness& a) {
   Monsters(a);
   Flags& f = a.program.flags;
   f.changesPending = f.playersDirty = f.monstersDirty = f.fightsDirty = 1;
+  // Dismisses the report of a change log that could not be written.
+  a.keys.Type("x");
 }
 
 void Nothing(SaveHarness&) {}

@@ -15,9 +15,18 @@
 
 namespace velk::test {
 
-// The regular files under a directory, by path relative to it.
+// The regular files under a directory, by path relative to it, the change
+// log left out: what it holds depends on what each run found to change, so
+// it is checked on its own (ChangeLogProblem).
 using Snapshot = std::map<std::string, std::string>;
 Snapshot TakeSnapshot(const std::filesystem::path& dir);
+
+// True for the change log, an old one, or a temporary file of the log's.
+bool IsChangeLogName(const std::string& relativePath);
+
+// Why the change log of `dir` is not a whole log (a torn last record, a
+// line that is no record), or "" when it is one or there is none.
+std::string ChangeLogProblem(const std::filesystem::path& dir);
 
 // True for the name of a record writer's temporary file.
 bool IsTemporaryName(const std::string& relativePath);

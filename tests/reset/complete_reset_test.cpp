@@ -95,7 +95,8 @@ TEST(CompleteReset, DeletesTheListedFilesWhateverTheirCaseAndKeepsTheRest) {
   for (const auto& entry : fs::directory_iterator(h.dir.path())) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected = {".time.dat", "TITEM.DAT", "compplay.dat", "daily.dis.bak", "dorinfo1.def",
-                                       "garden.dat", "locked.dat", "monster.dat", "player.dat", "velk2.bat"};
+                                       "garden.dat", "locked.dat", "monster.dat", "player.dat", "velk2.bat",
+                                       "velklog"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
   EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");

@@ -96,7 +96,7 @@ TEST(DeletePlayer, QuestionThenRemovedInMemoryAndPurgedByTheSave) {
 
   SaveAll(e.program);
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Purged);
-  EXPECT_EQ(NamesIn(e.dir.path()), (std::vector<std::string>{"messages.dat", "player.dat"}));
+  EXPECT_EQ(NamesIn(e.dir.path()), (std::vector<std::string>{"messages.dat", "player.dat", "velklog"}));
   LoadRoster(e.program);
   std::vector<std::string> order;
   for (int p = 1; p <= r.playerCount; ++p) order.push_back(r.playerText[p][RealName]);

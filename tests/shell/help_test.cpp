@@ -111,10 +111,11 @@ TEST(Help, PagesFitAndNameHelpItself) {
   RunPlayerEditor(h.program);
   const Screen& help = h.log.shown[1];
   EXPECT_EQ(Trimmed(help, 1), "");
-  EXPECT_EQ(Trimmed(help, 20), "  F1, ?       this help");
-  EXPECT_EQ(Trimmed(help, 22), "    Press any key to go back.");
-  EXPECT_EQ(ColorOf(help, 22, 5), 13);
-  for (int r = 23; r <= 25; ++r) EXPECT_EQ(Trimmed(help, r), "") << r;
+  EXPECT_EQ(Trimmed(help, 18), "  U           undo the last change to this player, one step at a time");
+  EXPECT_EQ(Trimmed(help, 21), "  F1, ?       this help");
+  EXPECT_EQ(Trimmed(help, 23), "    Press any key to go back.");
+  EXPECT_EQ(ColorOf(help, 23, 5), 13);
+  for (int r = 24; r <= 25; ++r) EXPECT_EQ(Trimmed(help, r), "") << r;
 }
 
 }  // namespace

@@ -110,11 +110,20 @@ std::string CrLf(std::initializer_list<std::string_view> lines) {
   return all;
 }
 
+RunUser TestUser() { return {"sysop", 1000, ""}; }
+
+Platform TestPlatform() {
+  Platform p{[] { return std::string(TestToday); }};
+  p.now = [] { return std::string(TestNow); };
+  p.user = TestUser;
+  return p;
+}
+
 Harness::Harness() : Harness(fs::path{}) {}
 
 Harness::Harness(const fs::path& gameDir)
     : base(gameDir.empty() ? dir.path() : gameDir),
-      program(console, base, Platform{[] { return std::string(TestToday); }}) {}
+      program(console, base, TestPlatform()) {}
 
 std::string Trimmed(const Screen& s, int r) {
   std::string text = s.RowText(r);

@@ -99,6 +99,12 @@ HolderScan NodesHolding(std::vector<std::string> held,
 
 // The date every test runs on.
 inline constexpr const char* TestToday = "12-22-2026";
+// The time the change log gives every change of a test, and its user.
+inline constexpr const char* TestNow = "2026-12-22T10:00:00+01:00";
+RunUser TestUser();
+
+// The platform of every test: TestToday, TestNow and TestUser, no backups.
+Platform TestPlatform();
 
 // The rig of every in-process test: a Program on a scripted keyboard, a
 // console that logs what it shows, a scratch game directory (or a given

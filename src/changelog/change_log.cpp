@@ -1,0 +1,124 @@
+#include "changelog/change_log.h"
+
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <system_error>
+
+#include "changelog/run_user.h"
+#include "console/cp437.h"
+#include "recordfile/file_detail.h"
+#include "recordfile/file_system.h"
+#include "recordfile/record_reader.h"
+#include "recordfile/record_writer.h"
+#include "recordfile/syscalls.h"
+
+namespace velk {
+
+namespace {
+
+FileState StateOfKnown(const std::string& name, const KnownFile& known) {
+  return StateOfBytes(name, known.exists ? std::optional<std::string>(known.bytes) : std::nullopt);
+}
+
+// The permission classes that may not read messages.dat.
+mode_t ClosedLikeMessages(const std::filesystem::path& dir) {
+  struct stat st {};
+  if (!FileExists(dir, "messages.dat") || sys::Stat(ResolveName(dir, "messages.dat").c_str(), &st) != 0) return 0;
+  mode_t closed = 0;
+  if ((st.st_mode & S_IRGRP) == 0) closed |= S_IRWXG;
+  if ((st.st_mode & S_IROTH) == 0) closed |= S_IRWXO;
+  return closed;
+}
+
+// velklog.2 becomes velklog.3 and so on, the oldest dropped, then velklog
+// itself velklog.1. Renames of names in the game directory: a link planted
+// at an old log's name is moved or removed itself, never followed.
+void MoveOldLogs(const std::filesystem::path& dir) {
+  const std::filesystem::path log = ResolveName(dir, ChangeLogName);
+  for (int n = KeptOldLogs; n >= 1; --n) {
+    const std::filesystem::path from = n == 1 ? log : dir / OldLogName(n - 1);
+    const std::filesystem::path to = dir / OldLogName(n);
+    if (sys::Rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) detail::ThrowErrno(errno, "rename", from);
+  }
+}
+
+std::string Utf8(const std::string& cp437) { return Cp437TextToUtf8(cp437); }
+
+}  // namespace
+
+std::string OldLogName(int n) { return std::string(ChangeLogName) + "." + std::to_string(n); }
+
+std::string RecordLine(const Change& c, const std::string& time, const RunUser& user) {
+  nlohmann::ordered_json record = {
+      {"time", time},          {"user", user.name},     {"uid", user.uid},   {"sudoUser", user.sudoCaller},
+      {"action", c.action},    {"file", c.file},        {"who", Utf8(c.who)}, {"alias", Utf8(c.alias)},
+      {"change", c.kind},      {"field", Utf8(c.field)}, {"old", Utf8(c.oldValue)}, {"new", Utf8(c.newValue)},
+  };
+  // A user name that is not UTF-8 (the system's, not ours) is kept readable.
+  return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::optional<FatalError> AppendToChangeLog(const std::filesystem::path& dir, const Platform& platform,
+                                            const std::vector<Change>& changes) {
+  if (changes.empty()) return std::nullopt;
+  try {
+    const std::string time = platform.now ? platform.now() : LocalIsoTime();
+    const RunUser user = platform.user ? platform.user() : CurrentUser();
+    std::string lines;
+    for (const Change& c : changes) lines += RecordLine(c, time, user);
+
+    std::error_code error;
+    const bool there = FileExists(dir, ChangeLogName);
+    const std::uintmax_t size = there ? std::filesystem::file_size(ResolveName(dir, ChangeLogName), error) : 0;
+    const bool rotate = there && (error || size + lines.size() > MaxLogSize);
+    // The writer takes the old log's owner and mode, so the new one is
+    // prepared before the old one moves away.
+    RecordWriter out(dir, ChangeLogName);
+    out.ClearPermissions(ClosedLikeMessages(dir));
+    if (there && !rotate) out.WriteText(ReadFileBytes(dir, ChangeLogName));
+    out.WriteText(lines);
+    out.Sync();
+    if (rotate) MoveOldLogs(dir);
+    out.Commit();
+    return std::nullopt;
+  } catch (const FatalError& e) {
+    return e;
+  }
+}
+
+std::string LogProblemLine(const FatalError& e) {
+  return std::string("The change log ") + ChangeLogName + " was not written (Error " + std::to_string(e.number) +
+         "); the changes are saved.";
+}
+
+void ChangeLog::BeforeMerge(const Program& p, const std::string& name) {
+  const auto known = p.knownFiles.find(name);
+  const FileState base = known == p.knownFiles.end() ? FileState{} : StateOfKnown(name, known->second);
+  read_[name] = {base, ValuesInMemory(p, name)};
+}
+
+void ChangeLog::Save(Program& p, const std::string& name, void (*write)(Program&)) {
+  // The merge left what it merged with as the known version: what the
+  // write replaces.
+  const FileState disk = StateOfKnown(name, p.knownFiles[name]);
+  write(p);
+  const FileState written = StateOfKnown(name, p.knownFiles[name]);
+  Note(ChangesBetween(action_, name, disk, written));
+  const auto read = read_.find(name);
+  if (read != read_.end() && read->second.edited)
+    Note(TakenFromDisk(name, read->second.base, *read->second.edited, disk, written));
+}
+
+void ChangeLog::Note(std::vector<Change> changes) {
+  changes_.insert(changes_.end(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+}
+
+std::optional<std::string> ChangeLog::Write(const std::filesystem::path& dir, const Platform& platform) const {
+  const std::optional<FatalError> failed = AppendToChangeLog(dir, platform, changes_);
+  return failed ? std::optional<std::string>(LogProblemLine(*failed)) : std::nullopt;
+}
+
+}  // namespace velk

@@ -1,0 +1,82 @@
+#pragma once
+// The change log: every save, import, reset and restore appends one record
+// per value it changed to "velklog" in the game directory, beside velkbak.
+// Each record is one line of JSON (time, user, action, file, player or
+// monster, field, old and new value). The log is rewritten whole, as every
+// data file: a fresh temporary file renamed over it, so a crash or a full
+// disk leaves the old log or the new one, never a torn record, and the log
+// keeps its owner and mode the way the game's files do. A group or others
+// that may not read messages.dat may not read the log either: the records
+// quote every name and text the sysop typed, and who deleted whom.
+// Past MaxLogSize the log moves to velklog.1 (the older ones one number up,
+// KeptOldLogs of them) and a new one begins.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "changelog/file_changes.h"
+#include "program/program.h"
+#include "recordfile/fatal_error.h"
+
+namespace velk {
+
+constexpr const char* ChangeLogName = "velklog";
+constexpr std::uintmax_t MaxLogSize = 1024 * 1024;
+constexpr int KeptOldLogs = 3;
+
+// The name of old log n (1 the newest).
+std::string OldLogName(int n);
+
+// The record line of a change, as the log holds it (ending in a line feed).
+std::string RecordLine(const Change& c, const std::string& time, const RunUser& user);
+
+// Appends the changes to the log of `dir`, rotating it first when it would
+// grow past MaxLogSize; the error when it cannot be written.
+std::optional<FatalError> AppendToChangeLog(const std::filesystem::path& dir, const Platform& platform,
+                                            const std::vector<Change>& changes);
+
+// The line that tells the sysop the log was not written.
+std::string LogProblemLine(const FatalError& e);
+
+// What one action changes, noted file by file and written to the log once
+// the action is done.
+class ChangeLog {
+ public:
+  explicit ChangeLog(std::string action) : action_(std::move(action)) {}
+
+  // Runs `change` on `name` of `dir` (a delete, a file put back) and notes
+  // what it changed.
+  template <class F>
+  void Around(const std::filesystem::path& dir, const std::string& name, F&& change) {
+    const FileState before = StateOnDisk(dir, name);
+    change();
+    Note(ChangesBetween(action_, name, before, StateOnDisk(dir, name)));
+  }
+
+  // For a save, before it merges `name` with a change on disk: the file as
+  // the run read it and the sysop's values.
+  void BeforeMerge(const Program& p, const std::string& name);
+  // Writes `name` with `write` and notes what the save changed, the values
+  // taken from disk included.
+  void Save(Program& p, const std::string& name, void (*write)(Program&));
+
+  void Note(std::vector<Change> changes);
+
+  // Appends what was noted to the log; the line for the sysop when it could
+  // not be written. Nothing noted writes nothing.
+  std::optional<std::string> Write(const std::filesystem::path& dir, const Platform& platform) const;
+
+ private:
+  struct Read {
+    FileState base;
+    std::optional<FileValues> edited;
+  };
+  std::string action_;
+  std::vector<Change> changes_;
+  std::map<std::string, Read> read_;
+};
+
+}  // namespace velk

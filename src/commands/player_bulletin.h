@@ -1,0 +1,36 @@
+#pragma once
+// The score bulletin: the top players by one statistic, laid out for a BBS
+// to show callers, as plain code page 437 text or with ANSI colours of the
+// ANSI.SYS kind (SGR only), CR LF line ends, no line wider than 79 columns
+// (a client wraps at once on the 80th and would show an empty line after).
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "roster/player_roster.h"
+#include "settings/settings.h"
+
+namespace velk {
+
+enum class BulletinStyle { Text, Ansi };
+
+// A statistic a bulletin can rank by: its name on the command line (the
+// export's column name) and its heading in the bulletin.
+struct BulletinField {
+  const char* name;
+  const char* heading;
+  int field;
+};
+
+std::span<const BulletinField> BulletinFields();
+// By name, without regard to letter case; null for none.
+const BulletinField* BulletinFieldNamed(std::string_view name);
+
+constexpr int DefaultBulletinTop = 10;
+
+// The `top` highest players by `by`, equal values sharing a rank and keeping
+// roster order, players hidden from browsing left out.
+std::string PlayerBulletin(const PlayerRoster& r, const Settings& s, BulletinStyle style, int top,
+                           const BulletinField& by);
+
+}  // namespace velk
