@@ -52,6 +52,7 @@ std::string Padded(std::string text, size_t width) {
 void ShowHolders(Program& p) {
   Console& c = p.console;
   const int row = c.screen.row, column = c.screen.column, color = c.Color();
+  c.SetColor(7);   // blanks as a cleared screen has them
   for (int r = FirstHolderRow; r < FirstHolderRow + HolderRows; ++r) {
     c.MoveCursor(r, 1);
     c.PrintText(std::string(ScreenColumns - 1, ' '));
