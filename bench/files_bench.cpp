@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "monsters/monster_file.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/record_reader.h"
 #include "roster/player_file.h"
 #include "support/test_support.h"

@@ -20,7 +20,7 @@
 
 #include "console/console.h"
 #include "program/program.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace velk::fuzz {
 

@@ -18,7 +18,7 @@
 // then the file.
 #include "fuzz_support.h"
 #include "model_reader.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/syscalls.h"
 #include "roster/delete_player.h"
 

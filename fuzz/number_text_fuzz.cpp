@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 
 using namespace velk;
 using namespace velk::fuzz;

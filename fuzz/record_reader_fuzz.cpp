@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "model_reader.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/record_reader.h"
 
 using namespace velk;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,9 @@
 
 #include "backup/scoped_fd.h"
 #include "program/program.h"
+#include "program/progress.h"
 #include "recordfile/data_file.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
 #include "recordfile/syscalls.h"
@@ -23,6 +25,11 @@ namespace {
 
 constexpr size_t CopyBlock = 64 * 1024;
 constexpr int MaxRunsPerSecond = 100;
+// Deletions are taken in turn under a lock on velkbak. Anyone who can open
+// velkbak can hold that lock: after this many short waits the deletion
+// waits for the next run instead of stopping the save.
+constexpr int RetentionLockTries = 50;
+constexpr useconds_t RetentionLockWait = 20'000;
 
 bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -75,11 +82,14 @@ void CopyInto(int file, int run, const std::string& name, const fs::path& where)
   }
   int err = 0;
   std::string block(CopyBlock, '\0');
+  Progress progress("Keeping a copy of", where.string(), static_cast<uint64_t>(kept.status.st_size));
+  uint64_t copied = 0;
   for (ssize_t n; err == 0 && (n = sys::Read(file, block.data(), block.size())) != 0;) {
     if (n < 0) {
       if (errno != EINTR) err = errno;
       continue;
     }
+    progress.Update(copied += static_cast<uint64_t>(n));
     for (ssize_t done = 0; err == 0 && done < n;) {
       ssize_t put = sys::Write(out.get(), block.data() + done, static_cast<size_t>(n - done));
       if (put > 0) done += put;
@@ -109,6 +119,77 @@ void SyncFolder(int folder, const fs::path& where) {
   if (sys::Fsync(folder) != 0 && errno != EINVAL && errno != ENOTSUP) Refuse(errno, where);
 }
 
+// A run that may be deleted: another of this user's complete runs, locked
+// by us while the deletion decides.
+struct Candidate {
+  std::time_t time;
+  std::string name;
+  ScopedFd folder;
+};
+
+// This user's complete runs other than `own`, oldest first. A run its editor
+// still holds locked, one without a manifest that names it, another user's
+// and one gone meanwhile are left out.
+std::vector<Candidate> OwnCompleteRuns(int backups, const std::string& own) {
+  std::vector<Candidate> runs;
+  for (const std::string& name : RunNames(backups)) {
+    if (name == own) continue;
+    ScopedFd folder(OpenRunFolderOf(backups, name));
+    struct stat st {};
+    if (!folder.ok() || fstat(folder.get(), &st) != 0 || st.st_uid != geteuid()) continue;
+    if (flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    const std::optional<Manifest> manifest = ReadManifest(folder.get());
+    if (!manifest || manifest->run != name) continue;
+    runs.push_back({manifest->time, name, std::move(folder)});
+  }
+  std::sort(runs.begin(), runs.end(), [](const Candidate& a, const Candidate& b) {
+    return a.time != b.time ? a.time < b.time : EarlierRun(a.name, b.name);
+  });
+  return runs;
+}
+
+bool LockForDeletion(int backups) {
+  for (int attempt = 0; attempt < RetentionLockTries; ++attempt) {
+    if (flock(backups, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    usleep(RetentionLockWait);
+  }
+  return false;
+}
+
+// Deletes this user's complete runs beyond the newest KeptRuns - 1 besides
+// `own`, with velkbak locked (LockForDeletion). One pass at a time: two
+// passes at once would each leave out the runs the other holds locked, and
+// keep more than they should.
+void DeleteOldRunsLocked(int backups, const std::string& own) {
+  std::vector<Candidate> runs = OwnCompleteRuns(backups, own);
+  const size_t old = runs.size() > KeptRuns - 1 ? runs.size() - (KeptRuns - 1) : 0;
+  runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(old), runs.end());
+  for (const Candidate& run : runs) RemoveRun(backups, run.name);
+  flock(backups, LOCK_UN);
+}
+
+// velkbak as the game directory's owner would have made it: every account
+// that can write the game directory can keep runs in it. Writable by more
+// than its owner, it is sticky, so no one but its owner renames or removes
+// another's runs.
+void GiveBackupFolderAway(const fs::path& dir, const fs::path& where) {
+  ScopedFd backups(OpenBackupFolder(dir));
+  if (!backups.ok()) Refuse(errno, where);
+  struct stat game {};
+  if (stat(dir.empty() ? "." : dir.c_str(), &game) != 0) Refuse(errno, where);
+  // An ordinary user may not give the folder away, maybe not even its
+  // group: then it stays the user's, which only that user's runs need.
+  if ((game.st_uid != geteuid() || game.st_gid != getegid()) &&
+      fchown(backups.get(), game.st_uid, game.st_gid) != 0 &&
+      (errno != EPERM || (fchown(backups.get(), static_cast<uid_t>(-1), game.st_gid) != 0 && errno != EPERM)))
+    Refuse(errno, where);
+  // A set-group-id game directory hands its group on; velkbak does too.
+  mode_t mode = (game.st_mode & (S_ISGID | 0777)) | S_IRWXU;
+  if (mode & (S_IWGRP | S_IWOTH)) mode |= S_ISVTX;
+  if (fchmod(backups.get(), mode) != 0) Refuse(errno, where);
+}
+
 }  // namespace
 
 bool IsRunName(std::string_view name) {
@@ -122,6 +203,7 @@ std::vector<std::string> RunNames(int backupFolder) {
   std::vector<std::string> names;
   DIR* d = fdopendir(dup(backupFolder));
   if (!d) return names;
+  rewinddir(d);   // the descriptor's place is shared with every earlier listing
   while (dirent* entry = readdir(d)) {
     struct stat st;
     if (IsRunName(entry->d_name) && fstatat(backupFolder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -137,6 +219,20 @@ int OpenBackupFolder(const fs::path& dir) {
   return ::open((dir / BackupFolderName).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+int OpenRunFolderOf(int backupFolder, const std::string& name) {
+  return openat(backupFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+BackupRun::~BackupRun() {
+  if (!run_.ok()) return;
+  ScopedFd backups(OpenBackupFolder(dir_));
+  // The run is complete once unlocked; unlocked only under velkbak's lock,
+  // so no other pass sees it complete before this one has run.
+  const bool locked = backups.ok() && LockForDeletion(backups.get());
+  run_ = ScopedFd();
+  if (locked) DeleteOldRunsLocked(backups.get(), folder_);
+}
+
 void BackupRun::Keep(const fs::path& dir, std::string_view name) {
   const fs::path source = ResolveName(dir, name);
   const std::string onDisk = source.filename().string();
@@ -144,25 +240,49 @@ void BackupRun::Keep(const fs::path& dir, std::string_view name) {
   ScopedFd file = OpenToKeep(source);
   if (!file.ok()) return;
   ScopedFd run(OpenRunFolder(dir));
+  const fs::path where = dir / BackupFolderName / folder_;
   if (!LinkInto(file.get(), run.get(), onDisk)) CopyInto(file.get(), run.get(), onDisk, source);
-  SyncFolder(run.get(), dir / BackupFolderName / folder_);
+  // The sum is of what the run holds: a copy may have met a file changing.
+  ScopedFd kept(openat(run.get(), onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  std::optional<ManifestFile> sum = kept.ok() ? SumOf(kept.get()) : std::nullopt;
+  if (!sum) Refuse(errno, where / onDisk);
+  sum->name = onDisk;
+  std::vector<ManifestFile> files = files_;
+  files.push_back(*sum);
+  // The manifest's rename and the folder's sync put the link (or copy) and
+  // the manifest listing it on the disk before the caller replaces or
+  // deletes the file.
+  WriteManifest(run.get(), Manifest{folder_, started_, geteuid(), UserName(geteuid()), files}, where);
+  files_ = std::move(files);
   kept_.insert(onDisk);
 }
 
 int BackupRun::OpenRunFolder(const fs::path& dir) {
   const fs::path where = dir / BackupFolderName;
-  if (mkdir(where.c_str(), 0700) != 0 && errno != EEXIST) Refuse(errno, where);
+  if (mkdir(where.c_str(), 0700) == 0) {
+    GiveBackupFolderAway(dir, where);
+    detail::SyncDirectory(dir, where);
+  } else if (errno != EEXIST) {
+    Refuse(errno, where);
+  }
   // Never through a link: the folder must be the game directory's own.
   ScopedFd backups(OpenBackupFolder(dir));
   if (!backups.ok()) Refuse(errno == ELOOP || errno == ENOTDIR ? EACCES : errno, where);
   if (!folder_.empty()) {
-    int run = openat(backups.get(), folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (run >= 0) return run;
-    if (errno != ENOENT) Refuse(errno, where / folder_);
-    folder_.clear();   // removed meanwhile: the run starts a new folder
+    // Still ours under its name, or the run starts a new folder.
+    int run = OpenRunFolderOf(backups.get(), folder_);
+    struct stat now {}, made {};
+    if (run >= 0 && fstat(run, &now) == 0 && fstat(run_.get(), &made) == 0 && now.st_dev == made.st_dev &&
+        now.st_ino == made.st_ino)
+      return run;
+    if (run >= 0) close(run);
+    else if (errno != ENOENT) Refuse(errno, where / folder_);
+    folder_.clear();
+    files_.clear();
+    kept_.clear();
   }
   MakeRunFolder(backups.get(), dir);
-  int run = openat(backups.get(), folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int run = dup(run_.get());
   if (run < 0) Refuse(errno, where / folder_);
   return run;
 }
@@ -177,11 +297,14 @@ void BackupRun::MakeRunFolder(int backups, const fs::path& dir) {
     }
     if (errno != EEXIST || attempt == MaxRunsPerSecond) Refuse(errno, where / name);
   }
+  // Locked before it has a manifest, so no deletion ever takes it for a
+  // complete run while this editor still keeps files in it.
+  run_ = ScopedFd(OpenRunFolderOf(backups, folder_));
+  if (!run_.ok()) Refuse(errno, where / folder_);
+  if (flock(run_.get(), LOCK_EX) != 0) Refuse(errno, where / folder_);
+  dir_ = dir;
   SyncFolder(backups, where);
-  std::vector<std::string> runs = RunNames(backups);
-  // Our own folder stays even when a clock set back makes it look oldest.
-  runs.erase(std::remove(runs.begin(), runs.end(), folder_), runs.end());
-  for (size_t i = 0; i + (KeptRuns - 1) < runs.size(); ++i) RemoveRun(backups, runs[i]);
+  if (LockForDeletion(backups)) DeleteOldRunsLocked(backups, folder_);
 }
 
 void KeepBackup(Program& p, std::string_view name) {

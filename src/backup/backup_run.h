@@ -4,12 +4,23 @@
 // deletes the game's files, the file as it is is kept in a folder of this
 // run inside the game directory: velkbak/YYYYMMDD-HHMMSS/. A hard link where
 // the file system allows (so a large message file costs no copy), a copy
-// otherwise. The newest KeptRuns runs stay; older ones are deleted.
+// otherwise.
+//
+// velkbak is shared by every account that runs the editor there: it is made
+// with the game directory's owner and group. Each run folder belongs to the
+// user who made it, is closed to others, and holds a manifest (manifest.h)
+// rewritten after each file kept. A run is locked while its editor lives;
+// the newest KeptRuns of the user's own complete runs stay, older ones are
+// deleted. Everything a rename or deletion relies on is on the disk first.
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "backup/manifest.h"
+#include "backup/scoped_fd.h"
 
 namespace velk {
 
@@ -23,14 +34,22 @@ constexpr size_t KeptRuns = 10;
 
 class BackupRun {
  public:
-  // `stamp` names the run's folder: its start as "YYYYMMDD-HHMMSS".
-  explicit BackupRun(std::string stamp) : stamp_(std::move(stamp)) {}
+  // `stamp` names the run's folder: its start as "YYYYMMDD-HHMMSS";
+  // `started` is the same moment as the manifest records it.
+  explicit BackupRun(std::string stamp, std::time_t started = std::time(nullptr))
+      : stamp_(std::move(stamp)), started_(started) {}
+  // Unlocks the run, then deletes the user's runs beyond the newest
+  // KeptRuns (best effort: nothing it meets is an error).
+  ~BackupRun();
+  BackupRun(const BackupRun&) = delete;
+  BackupRun& operator=(const BackupRun&) = delete;
 
   // Keeps `name` of `dir` (found without regard to case) as it is now. The
   // first version a run meets is the one kept, so a run's folder holds the
   // files as they were before the run changed them. A missing file, or one
   // that is not a regular file, is nothing to keep. The folder is made at
-  // the first file kept.
+  // the first file kept. On return the kept file and the manifest listing
+  // it are on the disk.
   void Keep(const std::filesystem::path& dir, std::string_view name);
 
   // The run folder's name; empty until something was kept.
@@ -41,7 +60,11 @@ class BackupRun {
   void MakeRunFolder(int backups, const std::filesystem::path& dir);
 
   std::string stamp_;
+  std::time_t started_;
   std::string folder_;
+  std::filesystem::path dir_;    // the game directory of the run folder
+  ScopedFd run_;                 // the run folder, locked while this run lives
+  std::vector<ManifestFile> files_;
   std::set<std::string> kept_;   // names as found on disk
 };
 
@@ -58,5 +81,9 @@ std::vector<std::string> RunNames(int backupFolder);
 // Opens the backup folder of `dir` (never through a symbolic link); -1 when
 // there is none.
 int OpenBackupFolder(const std::filesystem::path& dir);
+
+// Opens run folder `name` of the open backup folder, never through a link;
+// -1 when there is none.
+int OpenRunFolderOf(int backupFolder, const std::string& name);
 
 }  // namespace velk

@@ -1,4 +1,5 @@
 #pragma once
+// Ownership of a raw file descriptor.
 #include <unistd.h>
 
 #include <utility>

@@ -19,7 +19,7 @@
 
 #include "changelog/file_changes.h"
 #include "program/program.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace velk {
 

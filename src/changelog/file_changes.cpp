@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "monsters/monster_file.h"
-#include "recordfile/fatal_error.h"
-#include "recordfile/number_text.h"
+#include "base/fatal_error.h"
+#include "base/number_text.h"
 #include "recordfile/record_reader.h"
 #include "roster/player_file.h"
 #include "roster/roster_merge.h"

@@ -10,7 +10,7 @@
 #include "commands/commands.h"
 #include "console/terminal_text.h"
 #include "monsters/monster_file.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
 #include "settings/settings_files.h"

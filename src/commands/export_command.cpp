@@ -12,7 +12,7 @@
 #include "commands/player_json.h"
 #include "console/cp437.h"
 #include "monsters/monster_file.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "roster/player_file.h"
 #include "settings/settings_files.h"
 

@@ -8,7 +8,7 @@
 
 #include "commands/player_columns.h"
 #include "program/merge.h"
-#include "roster/player_roster.h"
+#include "program/player_roster.h"
 
 namespace velk {
 

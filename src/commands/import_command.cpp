@@ -16,7 +16,8 @@
 #include "commands/player_json.h"
 #include "console/terminal_text.h"
 #include "program/game_files.h"
-#include "recordfile/fatal_error.h"
+#include "program/progress.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
 #include "save/save.h"
@@ -27,18 +28,27 @@ namespace {
 
 // More would hide the first ones in a terminal; they are enough to start on.
 constexpr size_t ShownProblems = 20;
+// The import file is read in pieces of this size, so its progress shows.
+constexpr size_t ReadBlock = 1 << 20;
 
 std::optional<std::string> ReadWhole(const std::filesystem::path& file, std::istream& in) {
-  std::ostringstream text;
   if (file == "-") {
+    std::ostringstream text;
     text << in.rdbuf();
     return text.str();
   }
   std::ifstream stream(file, std::ios::binary);
   if (!stream) return std::nullopt;
-  text << stream.rdbuf();
+  std::error_code unknown;
+  const uintmax_t size = std::filesystem::file_size(file, unknown);
+  Progress progress("Reading", file.string(), unknown ? 0 : size);
+  std::string block(ReadBlock, '\0'), bytes;
+  while (stream.read(block.data(), static_cast<std::streamsize>(block.size())) || stream.gcount() > 0) {
+    bytes.append(block.data(), static_cast<size_t>(stream.gcount()));
+    progress.Update(bytes.size());
+  }
   if (stream.bad()) return std::nullopt;
-  return text.str();
+  return bytes;
 }
 
 // A problem may quote the file (a key, a cell): escaped, so that no control
@@ -158,7 +168,7 @@ int SaveWithBase(Program& p, const std::vector<PlayerRow>& base, const std::vect
 }  // namespace
 
 int SaveImportedRoster(Program& p, std::ostream& out, std::ostream& err) {
-  p.flags.playersDirty = 1;
+  p.flags.playersDirty = true;
   try {
     for (const std::string& line : SavePlayerFile(p, "import"))
       err << "velkedit import: " << EscapedForTerminal(line) << '\n';

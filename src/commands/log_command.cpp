@@ -10,7 +10,7 @@
 #include "changelog/change_log.h"
 #include "commands/commands.h"
 #include "console/terminal_text.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 

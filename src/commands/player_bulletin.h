@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "roster/player_roster.h"
-#include "settings/settings.h"
+#include "program/player_roster.h"
+#include "program/settings.h"
 
 namespace velk {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "roster/player_roster.h"
+#include "program/player_roster.h"
 
 namespace velk {
 

@@ -118,8 +118,8 @@ Charset ChooseCharset(const std::string& forced, const std::string& codeset, boo
   if (forced == "cp437") return Cp437Charset();
   if (forced == "utf-8") return Utf8Charset();
   if (forced == "ascii") return AsciiCharset();
-  if (codeset == "UTF-8") return Utf8Charset();
   if (bbsClient) return Cp437Charset();
+  if (codeset == "UTF-8") return Utf8Charset();
   return EightBitCharset(codeset).value_or(AsciiCharset());
 }
 

@@ -43,8 +43,9 @@ std::optional<Charset> EightBitCharset(const std::string& codeset);
 namespace velk {
 
 // The set to draw in: `forced` ("cp437", "utf-8" or "ascii") when given;
-// else UTF-8 in a UTF-8 locale, code page 437 for a BBS client type in any
-// other, and the locale's own set (`codeset`) otherwise.
+// else code page 437 for a BBS client type in any locale (the locale is the
+// server's, the terminal type says what the client speaks), UTF-8 in a
+// UTF-8 locale, and the locale's own set (`codeset`) otherwise.
 Charset ChooseCharset(const std::string& forced, const std::string& codeset, bool bbsClient);
 
 }  // namespace velk

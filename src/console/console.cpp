@@ -3,8 +3,8 @@
 // on Present), so a whole screen drawn between two keys costs one update.
 #include "console/console.h"
 
-#include "recordfile/fatal_error.h"
-#include "recordfile/number_text.h"
+#include "base/fatal_error.h"
+#include "base/number_text.h"
 
 namespace velk {
 

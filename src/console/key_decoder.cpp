@@ -138,15 +138,14 @@ constexpr auto Table = std::to_array<KeyBinding>({
 constexpr char32_t Esc = EscKey;
 constexpr size_t MaxSequence = 32;   // longer "sequences" are garbage, not keys
 
-// An ordinary character: ASCII controls are keys of their own (Ctrl+C is 3),
-// LF and DEL stand for Enter and Backspace, anything else is looked up in
-// the code page; a character the code page lacks cannot be typed. Neither
-// can the glyphs of the bytes that are editing keys (◘, ♪ and ← are the
-// bytes of Backspace, Enter and Esc): typed as characters they would act as
-// those keys instead of appearing.
+// An ordinary character: ASCII controls are keys of their own (Ctrl+C is 3,
+// Ctrl+J, LF, is 10: only CR is Enter), DEL stands for Backspace, anything
+// else is looked up in the code page; a character the code page lacks
+// cannot be typed. Neither can the glyphs of the bytes that are editing
+// keys (◘, ♪ and ← are the bytes of Backspace, Enter and Esc): typed as
+// characters they would act as those keys instead of appearing.
 std::string DosKeyForChar(char32_t ch) {
   if (ch == 0) return std::string("\0\x03", 2);   // Ctrl+@
-  if (ch == '\n') return std::string(1, EnterKey);
   if (ch == 0x7F) return std::string(1, BackspaceKey);
   if (ch < 0x80) return std::string(1, static_cast<char>(ch));
   auto b = Cp437FromUnicode(ch);

@@ -2,7 +2,24 @@
 
 #include <utility>
 
+#include "console/terminal.h"
+
 namespace velk {
+
+namespace {
+
+constexpr char32_t Esc = EscKey;
+constexpr char32_t Bel = 0x07;
+// The one-byte string terminator. In a one-byte set the byte 0x9C is kept
+// as this character and becomes the set's own character only outside a
+// string; in UTF-8 it arrives as U+009C.
+constexpr char32_t C1St = 0x9C;
+
+// ESC ] (OSC), ESC P (DCS), ESC X (SOS), ESC ^ (PM) and ESC _ (APC) open a
+// string that runs to its terminator.
+bool OpensString(char32_t ch) { return ch == ']' || ch == 'P' || ch == 'X' || ch == '^' || ch == '_'; }
+
+}  // namespace
 
 KeyParser::KeyParser(const Charset& charset, KeyDecoder decoder)
     : utf8_(charset.kind == CharsetKind::Utf8), typedHigh_(charset.typedHigh), decoder_(std::move(decoder)) {}
@@ -18,7 +35,11 @@ void KeyParser::Take(unsigned char byte) {
     return;
   }
   if (!utf8_) {
-    if (typedHigh_[byte - 0x80] != 0) chars_ += typedHigh_[byte - 0x80];
+    if (byte == C1St) {
+      chars_ += C1St;
+    } else if (typedHigh_[byte - 0x80] != 0) {
+      chars_ += typedHigh_[byte - 0x80];
+    }
     return;
   }
   if (need_ > 0) {
@@ -54,14 +75,99 @@ void KeyParser::Take(unsigned char byte) {
 }
 
 std::optional<std::string> KeyParser::Next(bool quiet) {
+  if (!ready_.empty()) {
+    std::string key = std::move(ready_.front());
+    ready_.pop_front();
+    return key;
+  }
+  return Decode(quiet);
+}
+
+bool KeyParser::KeyWaiting() {
+  if (!ready_.empty()) return true;
+  if (auto key = Decode(false)) ready_.push_back(std::move(*key));
+  return !ready_.empty();
+}
+
+std::optional<std::string> KeyParser::Decode(bool quiet) {
   if (quiet) need_ = 0;
   while (!chars_.empty()) {
+    if (inString_) {
+      if (!SkipString(quiet)) break;
+      continue;
+    }
+    const char32_t front = chars_.front();
+    // Telnet sends Enter as CR LF or CR NUL: one key.
+    if (std::exchange(afterCr_, false) && (front == '\n' || front == 0)) {
+      chars_.erase(0, 1);
+      continue;
+    }
+    if (front == Esc && chars_.size() >= 2 && OpensString(chars_[1])) {
+      // Alone, ESC and the letter are what they would be without strings
+      // (Alt+Shift+P is ESC P); with more after them, a string.
+      if (chars_.size() == 2 && !quiet) break;
+      if (chars_.size() > 2) {
+        chars_.erase(0, 2);
+        inString_ = true;
+        stringLength_ = 0;
+        continue;
+      }
+    }
+    if (front == C1St && !utf8_) {
+      chars_[0] = typedHigh_[C1St - 0x80];
+      if (chars_[0] == 0) {
+        chars_.erase(0, 1);
+        continue;
+      }
+    }
     const DecodedKey d = decoder_.Decode(chars_, !quiet);
-    if (d.used == 0) return std::nullopt;
+    if (d.used == 0) break;
     chars_.erase(0, d.used);
-    if (!d.key.empty()) return d.key;
+    if (!d.key.empty()) {
+      afterCr_ = front == '\r';
+      return d.key;
+    }
+  }
+  if (quiet) {
+    inString_ = false;
+    afterCr_ = false;
   }
   return std::nullopt;
+}
+
+bool KeyParser::SkipString(bool quiet) {
+  for (size_t i = 0; i < chars_.size(); ++i) {
+    const char32_t ch = chars_[i];
+    if (ch == Bel || ch == C1St) {
+      EndString(i + 1);
+      return true;
+    }
+    if (ch == Esc) {
+      if (i + 1 < chars_.size()) {
+        // ESC \ is the terminator; any other ESC ends the string and
+        // starts what follows.
+        EndString(chars_[i + 1] == '\\' ? i + 2 : i);
+        return true;
+      }
+      if (quiet) {
+        EndString(i + 1);
+        return true;
+      }
+      chars_.erase(0, i);   // the ESC may be the first half of ESC \ .
+      return false;
+    }
+    if (++stringLength_ > MaxTerminalString) {
+      EndString(i);
+      return true;
+    }
+  }
+  chars_.clear();
+  return false;
+}
+
+void KeyParser::EndString(size_t used) {
+  chars_.erase(0, used);
+  inString_ = false;
 }
 
 }  // namespace velk

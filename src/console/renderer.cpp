@@ -375,7 +375,7 @@ bool Renderer::Vertical(int from, int to, std::string& out) const {
 void Renderer::ResetPen(Pointer& at, std::string& out) const {
   out += caps_.resetAttributes;
   at.penKnown = true;
-  at.pen = Pen{};
+  at.pen = Pen{static_cast<int8_t>(caps_.resetForeground), static_cast<int8_t>(caps_.resetBackground), false, false};
   if (usesLineDrawing_) at.lineDrawing = resetEndsLineDrawing_ ? 0 : -1;
 }
 
@@ -385,25 +385,44 @@ void Renderer::SetPen(Pointer& at, const Look& look, std::string& out) const {
     return;
   }
   const Pen& pen = at.pen;
+  std::string sgr;
   // Bold and blink go off, and the default colours come back, only with a
   // reset of everything.
   if (!at.penKnown || (pen.bold && !look.bold) || (pen.blink && !look.blink) ||
       (look.foreground < 0 && pen.foreground >= 0) || (look.background < 0 && pen.background >= 0))
-    ResetPen(at, out);
-  if (look.bold && !at.pen.bold) out += caps_.bold;
-  if (look.blink && !at.pen.blink) out += caps_.blink;
-  if (look.foreground >= 0 && look.foreground != at.pen.foreground) out += caps_.foreground[look.foreground];
-  if (look.background >= 0 && look.background != at.pen.background) out += caps_.background[look.background];
+    ResetPen(at, sgr);
+  if (look.bold && !at.pen.bold) sgr += caps_.bold;
+  if (look.blink && !at.pen.blink) sgr += caps_.blink;
+  if (look.foreground >= 0 && look.foreground != at.pen.foreground) sgr += caps_.foreground[look.foreground];
+  if (look.background >= 0 && look.background != at.pen.background) sgr += caps_.background[look.background];
   at.pen = Pen{look.foreground, look.background, look.bold, look.blink};
+  out += Combined(std::move(sgr));
 }
 
 void Renderer::SetBackground(Pointer& at, int8_t background, std::string& out) const {
   if (at.penKnown && at.pen.background == background) return;
-  if (!at.penKnown || background < 0) ResetPen(at, out);
+  std::string sgr;
+  if (!at.penKnown || background < 0) ResetPen(at, sgr);
   if (background >= 0 && at.pen.background != background) {
-    out += caps_.background[background];
+    sgr += caps_.background[background];
     at.pen.background = background;
   }
+  out += Combined(std::move(sgr));
+}
+
+std::string Renderer::Combined(std::string sgr) const {
+  if (!caps_.combinedSgr) return sgr;
+  // A run of ESC [ parameters m becomes one ESC [ with all the parameters.
+  std::string parameters;
+  int count = 0;
+  for (size_t at = 0; at < sgr.size(); ++count) {
+    const size_t end = sgr.find('m', at);
+    if (sgr.compare(at, 2, "\x1b[") != 0 || end == std::string::npos) return sgr;
+    const std::string one = sgr.substr(at + 2, end - at - 2);
+    parameters += (count > 0 ? ";" : "") + (one.empty() ? std::string("0") : one);
+    at = end + 1;
+  }
+  return count > 1 ? "\x1b[" + parameters + "m" : sgr;
 }
 
 bool Renderer::CanErase() const { return !caps_.clearLine.empty() && (caps_.backColorErase || caps_.colors < 8); }

@@ -126,6 +126,9 @@ class Renderer {
   void SetPen(Pointer& at, const Look& look, std::string& out) const;
   void SetBackground(Pointer& at, int8_t background, std::string& out) const;
   void ResetPen(Pointer& at, std::string& out) const;
+  // `sgr` (attribute changes one after another) as the terminal takes it
+  // best: as it is, or as one sequence of all their parameters.
+  std::string Combined(std::string sgr) const;
   bool CanErase() const;
   bool SkipsCell(int r, int c) const;
   bool Differs(const State& s, const Job& j, int r, int c) const;

@@ -42,10 +42,29 @@ TerminalCaps AnsiCaps() {
     caps.foreground[n] = "\x1b[3" + std::to_string(n) + "m";
     caps.background[n] = "\x1b[4" + std::to_string(n) + "m";
   }
+  caps.combinedSgr = true;
+  // ANSI.SYS resets to light grey on black.
+  caps.resetForeground = 7;
+  caps.resetBackground = 0;
+  // The cursor sequences ANSI.SYS knows, in their shortest forms: a
+  // parameter of 1 left out, at the end of a position too.
   caps.position.assign(MaxRows * MaxColumns, std::string());
-  for (int r = 0; r < MaxRows; ++r)
-    for (int c = 0; c < MaxColumns; ++c)
-      caps.position[r * MaxColumns + c] = "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H";
+  for (int r = 0; r < MaxRows; ++r) {
+    const std::string row = std::to_string(r + 1);
+    for (int c = 0; c < MaxColumns; ++c) {
+      const std::string at = c > 0 ? row + ";" + std::to_string(c + 1) : r > 0 ? row : "";
+      caps.position[r * MaxColumns + c] = "\x1b[" + at + "H";
+    }
+  }
+  auto counted = [](int n, char final) { return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final; };
+  for (int n = 1; n <= MaxColumns; ++n) {
+    caps.right[n] = counted(n, 'C');
+    caps.left[n] = counted(n, 'D');
+  }
+  for (int n = 1; n <= MaxRows; ++n) {
+    caps.down[n] = counted(n, 'B');
+    caps.up[n] = counted(n, 'A');
+  }
   caps.home = "\x1b[H";
   caps.carriageReturn = "\r";
   caps.down1 = "\n";

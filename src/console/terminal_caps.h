@@ -19,6 +19,11 @@ struct TerminalCaps {
   bool autoMargins = true;      // a character in the last column wraps
   bool wrapDeferred = false;    // ... only when the next one comes (no scroll at the corner)
   int colors = 0;               // 0 (none), 8, or 16 and more
+  bool combinedSgr = false;     // attribute changes may share one ESC [ ... m
+  // The ANSI colours a reset of the attributes gives; -1: the terminal's
+  // own defaults, which may be any.
+  int resetForeground = -1;
+  int resetBackground = -1;
   int lines = 0;                // the description's size; 0 when it has none
   int columns = 0;
 
@@ -58,8 +63,8 @@ struct TerminalUnusable {
 // syncterm and their variants), drawn with only what ANSI.SYS understands.
 bool IsAnsiFamily(const std::string& term);
 
-// The built-in description for the ANSI family: cursor position, SGR
-// colours, erase line and erase display, nothing else.
+// The built-in description for the ANSI family: cursor position and moves,
+// SGR colours (combined), erase line and erase display, nothing else.
 TerminalCaps AnsiCaps();
 
 // The description of `term` from the terminal database; `found` says

@@ -1,6 +1,7 @@
 #include "console/tty_terminal.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -16,6 +17,14 @@ namespace {
 // A lone Esc is known once this long has passed without the rest of a
 // sequence; long enough for a sequence split over a slow link.
 constexpr int EscDelayMs = 75;
+// While a frame waits for the terminal's output queue to empty, the queue
+// is looked at this often.
+constexpr int OutputPollMs = 10;
+
+int QueuedOutput(int out) {
+  int queued = 0;
+  return ioctl(out, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
 
 termios RawModes(termios modes) {
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -34,7 +43,12 @@ termios RawModes(termios modes) {
 }  // namespace
 
 TtyTerminal::TtyTerminal(TerminalCaps caps, const Charset& charset, int in, int out)
-    : caps_(std::move(caps)), renderer_(caps_, charset), parser_(charset, KeyDecoder(caps_.keys)), in_(in), out_(out) {
+    : caps_(std::move(caps)),
+      renderer_(caps_, charset),
+      parser_(charset, KeyDecoder(caps_.keys)),
+      in_(in),
+      out_(out),
+      outputQueued_(QueuedOutput) {
   if (!isatty(in_) || tcgetattr(in_, &saved_) != 0)
     throw TerminalUnusable{"velkedit: standard input is not a terminal"};
   signals_ = std::make_unique<TerminalSignals>();
@@ -72,11 +86,28 @@ void TtyTerminal::Show(const Screen& screen) {
   if (!active_) return;
   last_ = screen;
   haveLast_ = true;
-  Draw();
+  undrawn_ = true;
+  // A key already here changes the screen again at once: the frame after
+  // it is the one worth sending.
+  if (!parser_.KeyWaiting()) ReadWaitingInput();
+  if (!parser_.KeyWaiting()) DrawIfSent();
 }
 
 void TtyTerminal::Draw() {
+  undrawn_ = false;
   if (!Write(renderer_.Render(FrameOf(last_, answering_)))) throw TerminalHangUp{0};
+}
+
+bool TtyTerminal::DrawIfSent() {
+  // A frame still going out is replaced by the newest one, not followed by
+  // every one in between.
+  if (undrawn_ && outputQueued_(out_) == 0) Draw();
+  return !undrawn_;
+}
+
+void TtyTerminal::ReadWaitingInput() {
+  pollfd input{in_, POLLIN, 0};
+  if (poll(&input, 1, 0) == 1 && (input.revents & POLLIN) != 0) ReadInput();
 }
 
 bool TtyTerminal::Write(std::string bytes) {
@@ -94,19 +125,30 @@ bool TtyTerminal::Write(std::string bytes) {
 
 std::string TtyTerminal::ReadKey() {
   if (!active_) throw TerminalHangUp{0};
+  int heldMs = 0;   // how long input has been held back without more coming
   for (;;) {
     if (int sig = signals_->StopSignal()) throw TerminalHangUp{sig};
     if (signals_->TakeSuspend()) Suspend();
     if (signals_->TakeResize()) Redraw();
     std::optional<std::string> key = parser_.Next(false);
     if (!key) {
+      // No whole key: the screen is due, once the line has room for it.
+      const bool drawn = DrawIfSent();
       // A key or character may be under way: wait the Esc delay for the
       // rest of it, else take it as it stands.
-      const auto wake = signals_->WaitForInput(in_, parser_.HoldsBack() ? EscDelayMs : -1);
+      const bool held = parser_.HoldsBack();
+      int waitMs = held ? EscDelayMs - heldMs : -1;
+      if (!drawn && (waitMs < 0 || waitMs > OutputPollMs)) waitMs = OutputPollMs;
+      const auto wake = signals_->WaitForInput(in_, waitMs);
       if (wake == TerminalSignals::Wake::Timeout) {
-        key = parser_.Next(true);
+        if (held) heldMs += waitMs;
+        if (held && heldMs >= EscDelayMs) {
+          key = parser_.Next(true);
+          heldMs = 0;
+        }
       } else if (wake != TerminalSignals::Wake::Signal) {
         ReadInput();
+        heldMs = 0;
       }
     }
     if (!key) continue;

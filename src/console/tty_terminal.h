@@ -1,9 +1,12 @@
 #pragma once
 // The terminal backend: draws the in-memory screen through the renderer and
 // reads keys from the terminal itself (raw mode, the key table, the Esc
-// delay), one write per frame.
+// delay), one write per frame. A screen is drawn only when no whole key is
+// waiting and the terminal has sent out the frame before it, so keys held
+// down or typed ahead cost the last frame only, not every one between.
 #include <termios.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,12 +49,20 @@ class TtyTerminal : public KeySource, public Display {
   void HandOver(const Screen& screen, bool lineAfter);
   // The stop signal that came while the program was busy, or 0.
   int PendingStopSignal();
+  // How many bytes written to `out` the terminal has yet to send (TIOCOUTQ
+  // by default); tests stand in for a slow line with their own.
+  void SetOutputQueue(std::function<int(int out)> queued) { outputQueued_ = std::move(queued); }
 
  private:
   void ReadSize();
   bool TooSmall() const;
   Frame FrameOf(const Screen& screen, bool question) const;
   void Draw();
+  // Draws the screen last shown if it is not drawn yet and the terminal's
+  // output queue is empty; true when nothing is left to draw.
+  bool DrawIfSent();
+  // Reads what input has come, without waiting.
+  void ReadWaitingInput();
   // Writes `bytes`, after what is pending, in one write where it can.
   bool Write(std::string bytes);
   void ReadInput();
@@ -73,6 +84,8 @@ class TtyTerminal : public KeySource, public Display {
   std::string pending_;   // to go out before the next bytes
   Screen last_;
   bool haveLast_ = false;
+  bool undrawn_ = false;      // last_ is not on the terminal yet
+  std::function<int(int)> outputQueued_;
   bool answering_ = false;
   bool active_ = false;       // raw modes and the alternate screen are ours
   bool handedOver_ = false;

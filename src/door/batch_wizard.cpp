@@ -1,7 +1,7 @@
 #include "door/batch_wizard.h"
 
 #include "door/dos_path.h"
-#include "door/play_as.h"
+#include "door/drop_files.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_writer.h"
 
@@ -31,6 +31,27 @@ std::string AskUntilAnswered(Console& c, bool emptyLineFirst, std::string_view q
 std::string WithBackslash(std::string path) {
   if (path.back() != '\\') path += '\\';
   return path;
+}
+
+// DOS finds only 8.3 names: a longer one in the batch file makes its copy
+// fail and leaves the session in the wrong directory. Each is pointed out
+// before the file is written; true when there is none or Y writes it anyway.
+bool DosCanUse(Console& c, const std::string& bbsPath, const std::string& gameDir, const std::string& dropFile) {
+  const struct {
+    const std::string& path;
+    const char* what;
+  } parts[] = {{bbsPath, "BBS path"}, {gameDir, "game directory"}, {dropFile, "drop file"}};
+  bool any = false;
+  c.SetColor(12);
+  for (const auto& part : parts) {
+    for (const std::string& name : NonDosNames(part.path)) {
+      Say(c, "Not a DOS 8.3 name: " + name + " (" + part.what + ")");
+      any = true;
+    }
+  }
+  if (!any) return true;
+  Say(c, "DOS cannot use it.  Write VELK2.BAT anyway? (y/N) ");
+  return c.WaitKey() == "Y";
 }
 
 }  // namespace
@@ -65,6 +86,7 @@ void RunBatchFileWizard(Program& p) {
   std::string dropFile = AskUntilAnswered(c, false, "What is the name of your dropfile?",
                                           "i.e. dorinfo1.def (or door.sys, no others supported yet)");
   std::string gameDropFile = WithBackslash(gameDir) + dropFile;
+  if (!DosCanUse(c, bbsPath, gameDir, dropFile)) return;
 
   RecordWriter out(bbsDir, BatchFileName);
   out.WriteTextLine("@echo off");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velk {
 
@@ -17,6 +18,15 @@ bool IsDosForm(std::string_view text);
 // "\"; no trailing backslash except for the root, which is "C:\". A relative
 // `hostPath` is taken relative to `base`.
 std::string DosFormOf(const std::filesystem::path& hostPath, const std::filesystem::path& base = "/");
+
+// True when DOS can use `name` as one part of a path: 1 to 8 characters, and
+// after a dot 1 to 3 more, each a letter, a digit, a byte above 127 or one of
+// ! # $ % & ' ( ) - @ ^ _ ` { } ~ (no blank). "." and ".." count too.
+bool IsDosName(std::string_view name);
+
+// The parts of a DOS-form path (drive part left out) that IsDosName
+// refuses, in order.
+std::vector<std::string> NonDosNames(std::string_view dosPath);
 
 // The host path a DOS-form text names: the drive letter and colon dropped,
 // "\" read as "/", each name found without regard to case. An absolute rest

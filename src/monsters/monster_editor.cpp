@@ -5,7 +5,7 @@
 
 #include "console/help_page.h"
 #include "monsters/monster_file.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 
 namespace velk {
 
@@ -28,7 +28,7 @@ constexpr HelpEntry MonsterEditorHelp[] = {
     {"F1, ?", "this help"},
 };
 
-MonsterLevel& CurrentLevel(Program& p) { return p.monsters.levels[p.currentMonsterLevel]; }
+MonsterLevel& CurrentLevel(Program& p) { return p.monsters.levels[p.monsters.currentMonsterLevel]; }
 
 // The first monster shown: 1 unless the level is longer than the window;
 // then the window ends on the current monster once that is past row 23,
@@ -48,7 +48,7 @@ int PromptRow(int listed, int current) {
 void EditName(Program& p) {
   Console& c = p.console;
   MonsterLevel& level = CurrentLevel(p);
-  const int current = p.currentMonster;
+  const int current = p.monsters.currentMonster;
   // Only slots the level holds can take a name; slots above the count are
   // held but neither listed nor saved.
   if (current < 0 || static_cast<size_t>(current) >= level.monsters.size()) return;
@@ -72,7 +72,7 @@ void DrawMonsterEditor(Program& p) {
   c.NewLine();
   c.NewLine();
   c.PrintMenuLine("E", "Edit monster #");
-  c.PrintNumber(p.currentMonster, SingleDigits);
+  c.PrintNumber(p.monsters.currentMonster, SingleDigits);
   c.NewLine();
   c.SetColor(7);
   c.PrintText("     (U and D arrows)");
@@ -80,18 +80,18 @@ void DrawMonsterEditor(Program& p) {
   c.SetColor(3);
   c.PrintText("  Level of Monsters:");
   c.SetColor(15);
-  c.PrintNumber(p.currentMonsterLevel, SingleDigits);
+  c.PrintNumber(p.monsters.currentMonsterLevel, SingleDigits);
   c.NewLine();
   c.SetColor(7);
   c.PrintText("     (R and L arrows)");
   c.NewLine();
   c.PrintMenuLine("Q", "Quit");
   c.NewLine();
-  const int first = FirstShown(listed, p.currentMonster);
+  const int first = FirstShown(listed, p.monsters.currentMonster);
   const int last = std::min(listed, first + ListRows - 1);
   for (int i = first; i <= last; ++i) {
     c.SetColor(15);
-    c.PrintText(i == p.currentMonster ? "   - " : "     ");
+    c.PrintText(i == p.monsters.currentMonster ? "   - " : "     ");
     c.SetColor(13);
     c.PrintText(level.monsters[static_cast<size_t>(i)].text[MonsterName]);
     c.NewLine();
@@ -103,35 +103,35 @@ void DrawMonsterEditor(Program& p) {
 
 void RunMonsterEditor(Program& p) {
   Console& c = p.console;
-  p.flags.changesPending = 1;
+  p.flags.changesPending = true;
   // The file is read on the first entry only; later entries go on editing
   // the table in memory.
-  if (p.flags.monstersDirty == 0) {
+  if (!p.flags.monstersDirty) {
     LoadMonsterFile(p);
-    p.currentMonster = 1;
-    p.currentMonsterLevel = 1;
+    p.monsters.currentMonster = 1;
+    p.monsters.currentMonsterLevel = 1;
   }
-  p.flags.monstersDirty = 1;
+  p.flags.monstersDirty = true;
   for (;;) {
     DrawMonsterEditor(p);
     const std::string key = c.WaitKey();
     const Arrow arrow = ArrowOf(key);
     const int listed = ListedMonsters(CurrentLevel(p));
     if (arrow == Arrow::Right) {
-      if (++p.currentMonsterLevel > MonsterLevelCount) p.currentMonsterLevel = 1;
+      if (++p.monsters.currentMonsterLevel > MonsterLevelCount) p.monsters.currentMonsterLevel = 1;
     } else if (arrow == Arrow::Left) {
-      if (--p.currentMonsterLevel == 0) p.currentMonsterLevel = MonsterLevelCount;
+      if (--p.monsters.currentMonsterLevel == 0) p.monsters.currentMonsterLevel = MonsterLevelCount;
     } else if (arrow == Arrow::Down) {
-      if (++p.currentMonster > listed) p.currentMonster = 1;
+      if (++p.monsters.currentMonster > listed) p.monsters.currentMonster = 1;
     } else if (arrow == Arrow::Up) {
       // Up wraps to the last monster; on a level without monsters it rests
       // on 0 instead of counting into numbers that have no slot.
-      if (--p.currentMonster <= 0) p.currentMonster = listed;
+      if (--p.monsters.currentMonster <= 0) p.monsters.currentMonster = listed;
     } else if (key == "E") {
       EditName(p);
     } else if (key == "Q") {
-      p.currentMonster = 1;
-      p.currentMonsterLevel = 1;
+      p.monsters.currentMonster = 1;
+      p.monsters.currentMonsterLevel = 1;
       return;
     } else if (IsHelpKey(key)) {
       ShowHelp(c, std::string(MonsterEditorTitle) + " Help", MonsterEditorHelp);

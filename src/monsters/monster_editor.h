@@ -1,4 +1,5 @@
 #pragma once
+// The monster name editor (main-menu key M).
 #include "program/program.h"
 
 namespace velk {

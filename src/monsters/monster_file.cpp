@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "program/known_files.h"
-#include "recordfile/fatal_error.h"
-#include "recordfile/number_text.h"
+#include "base/fatal_error.h"
+#include "base/number_text.h"
 #include "recordfile/record_writer.h"
 
 namespace velk {
@@ -111,7 +111,8 @@ MergeReport MergeMonsterFile(Program& p, const std::string& disk, const AskKeepO
     }
     if (there != ListedMonsters(was)) ++report.changedThere;
   }
-  p.monsters = std::move(onDisk);
+  // The levels are the merge's; the editor's place in them stays.
+  p.monsters.levels = std::move(onDisk.levels);
   return report;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+// monster.dat: its ten level blocks read, written and merged with a change
+// another program made on disk.
 #include "program/merge.h"
 #include "program/program.h"
 #include "recordfile/record_reader.h"

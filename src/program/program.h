@@ -9,20 +9,24 @@
 #include <string>
 
 #include "console/console.h"
-#include "monsters/monster_table.h"
+#include "program/monster_table.h"
+#include "program/player_roster.h"
 #include "recordfile/open_file_scan.h"
-#include "roster/player_roster.h"
 #include "roster/player_undo.h"
-#include "settings/settings.h"
+#include "program/settings.h"
+#include "program/monster_table.h"
+#include "program/player_roster.h"
+#include "program/settings.h"
 
 namespace velk {
 
-// Set to 1 when an editor is entered, never cleared during a run.
+// Set when something may change: an editor entered, L or F pressed, a
+// configuration value stepped. Never cleared during a run.
 struct Flags {
-  int changesPending = 0;   // the quit dialogue asks "Save changes?"
-  int playersDirty = 0;     // SaveAll writes player.dat
-  int monstersDirty = 0;    // SaveAll writes monster.dat; also: table loaded
-  int fightsDirty = 0;      // SaveAll writes fights.dat
+  bool changesPending = false;   // the quit dialogue asks "Save changes?"
+  bool playersDirty = false;     // SaveAll writes player.dat
+  bool monstersDirty = false;    // SaveAll writes monster.dat; also: table loaded
+  bool fightsDirty = false;      // SaveAll writes fights.dat
 };
 
 class BackupRun;
@@ -68,8 +72,6 @@ struct Program {
   Flags flags;
   PlayerRoster roster;
   MonsterTable monsters;
-  int currentMonster = 0;
-  int currentMonsterLevel = 0;
   // The last text looked for in the player editor or list; an empty answer
   // to "Find: " looks for it again.
   std::string lastSearch;

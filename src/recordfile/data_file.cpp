@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
 #include "recordfile/syscalls.h"
@@ -95,10 +95,14 @@ Walk FollowTrustedLinks(const fs::path& start, const char* operation) {
   ThrowFatal(number, std::string(operation) + " (" + Reason(w.refusal) + ")", w.refused.string());
 }
 
-mode_t DefaultFileMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// Gives the new file `fd` the owner and group asked for where the system
+// allows it. An ordinary user may not give a file away; the group alone may
+// still be set (a file shared with the game through its group).
+void GiveTo(int fd, uid_t owner, gid_t group, const fs::path& forFile) {
+  if (owner == geteuid() && group == getegid()) return;
+  bool given = sys::Fchown(fd, owner, group) == 0;
+  if (!given && errno == EPERM) given = sys::Fchown(fd, static_cast<uid_t>(-1), group) == 0;
+  if (!given && errno != EPERM) detail::ThrowErrno(errno, "set the owner", forFile);
 }
 
 }  // namespace
@@ -154,19 +158,20 @@ int CreateWorkFile(const fs::path& path) {
   ThrowFatal(PathFileAccessError, "create the work file", path.string());
 }
 
+mode_t NewFileMode(mode_t directoryMode) { return (directoryMode & 0666) | 0600; }
+
 void ApplyPermissionRule(int fd, const DataFile& replaced, const fs::path& forFile) {
-  mode_t mode = DefaultFileMode();
-  if (replaced.exists) {
-    const struct stat& old = replaced.status;
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      // An ordinary user may not give a file away; the group alone may
-      // still be kept (a file shared with the game through its group).
-      bool given = sys::Fchown(fd, old.st_uid, old.st_gid) == 0;
-      if (!given && errno == EPERM) given = sys::Fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
-      if (!given && errno != EPERM) detail::ThrowErrno(errno, "set the owner", forFile);
-    }
-    mode = old.st_mode & 0777;
+  struct stat like = replaced.status;
+  mode_t mode = like.st_mode & 0777;
+  if (!replaced.exists) {
+    // Nothing replaced: the file belongs to whoever owns its directory (the
+    // game's account, say, when root runs the editor), as the game's own
+    // files do.
+    const fs::path dir = forFile.parent_path().empty() ? fs::path(".") : forFile.parent_path();
+    if (sys::Stat(dir.c_str(), &like) != 0) detail::ThrowErrno(errno, "set the owner", forFile);
+    mode = NewFileMode(like.st_mode);
   }
+  GiveTo(fd, like.st_uid, like.st_gid, forFile);
   if (sys::Fchmod(fd, mode) != 0) detail::ThrowErrno(errno, "set permissions", forFile);
 }
 

@@ -53,10 +53,20 @@ int CreateWorkFile(const std::filesystem::path& path);
 // replaces `replaced` takes its permission bits (read, write, execute for
 // owner, group and others; set-id and sticky bits are not copied) and, where
 // the system allows it, its owner and group. A file that replaces nothing
-// gets 0666 less the umask, owned by the user. `replaced` is always the file
-// the link rule resolved, never whatever stood at the new file's own name.
-// Applied to the open descriptor `fd` of the new file before any data is
-// written to it; errors name `forFile`.
+// takes, where the system allows it, the owner and group of the directory
+// it is made in (the directory of `forFile`) and the mode NewFileMode gives
+// for that directory, whatever the umask: so whichever user runs the
+// editor, the account that owns the game directory can read and write every
+// file left there. `replaced` is always the file the link rule resolved,
+// never whatever stood at the new file's own name. Applied to the open
+// descriptor `fd` of the new file before any data is written to it; errors
+// name `forFile`.
 void ApplyPermissionRule(int fd, const DataFile& replaced, const std::filesystem::path& forFile);
+
+// The mode of a new file in a directory of mode `directoryMode`: the
+// directory's read and write bits for owner, group and others (0755 gives
+// 0644, 0775 gives 0664, 0700 gives 0600), and always read and write for
+// the owner.
+mode_t NewFileMode(mode_t directoryMode);
 
 }  // namespace velk

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/syscalls.h"
 

@@ -19,6 +19,11 @@ int PidOf(const char* name) {
   return *name != '\0' && *end == '\0' && pid > 0 ? static_cast<int>(pid) : 0;
 }
 
+bool SameFile(const std::filesystem::path& a, const struct stat& b) {
+  struct stat st;
+  return stat(a.c_str(), &st) == 0 && st.st_dev == b.st_dev && st.st_ino == b.st_ino;
+}
+
 std::string CommandName(const std::filesystem::path& process) {
   std::ifstream comm(process / "comm");
   std::string name;
@@ -57,12 +62,16 @@ std::vector<FileHolder> ScanProcessesHolding(const std::vector<WatchedFile>& fil
   std::vector<Found> found;
   DIR* processes = files.empty() ? nullptr : opendir(proc.c_str());
   if (processes == nullptr) return {};
+  // Another run of this program holds a data file only to read it: it
+  // writes by renaming a new file in, so none of its writes can be lost.
+  struct stat ownProgram {};
+  const bool knowOwn = stat((proc / std::to_string(self) / "exe").c_str(), &ownProgram) == 0;
   while (dirent* entry = readdir(processes)) {
     const int pid = PidOf(entry->d_name);
     if (pid == 0 || pid == self) continue;
     const std::filesystem::path process = proc / entry->d_name;
     const std::vector<size_t> held = HeldBy(process, files);
-    if (held.empty()) continue;
+    if (held.empty() || (knowOwn && SameFile(process / "exe", ownProgram))) continue;
     const std::string program = CommandName(process);
     for (size_t i : held) found.push_back({i, {pid, program, files[i].name}});
   }

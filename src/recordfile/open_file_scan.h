@@ -31,9 +31,10 @@ struct FileHolder {
 // The platform's answer to "who holds these open"; empty when not known.
 using HolderScan = std::function<std::vector<FileHolder>(const std::vector<WatchedFile>&)>;
 
-// The scan of `proc` (a mounted /proc), leaving out process `self`. One
-// holder for each process and file it holds, however many descriptors;
-// ordered by the files' order, then by pid.
+// The scan of `proc` (a mounted /proc), leaving out process `self` and the
+// processes that run the same program file as it (other runs of the
+// editor). One holder for each process and file it holds, however many
+// descriptors; ordered by the files' order, then by pid.
 std::vector<FileHolder> ScanProcessesHolding(const std::vector<WatchedFile>& files,
                                              const std::filesystem::path& proc = "/proc", pid_t self = getpid());
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "recordfile/data_file.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/syscalls.h"
 
 namespace velk {

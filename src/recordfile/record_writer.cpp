@@ -7,10 +7,12 @@
 
 #include <string>
 
-#include "recordfile/fatal_error.h"
+#include "recordfile/directory_syncs.h"
+#include "base/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/syscalls.h"
 
 namespace velk {
@@ -92,6 +94,12 @@ void RecordWriter::ClearPermissions(mode_t bits) {
   if (sys::Fstat(fd_, &st) != 0 || sys::Fchmod(fd_, st.st_mode & 0777 & ~bits) != 0) Fail("set permissions");
 }
 
+void RecordWriter::TakePermissionsOf(const struct stat& kept) {
+  if (committed_ || temp_.empty()) ThrowFatal(DeviceIoError, "set permissions", target_.string());
+  replaced_ = DataFile{target_, true, kept};
+  Prepare();
+}
+
 RecordWriter::~RecordWriter() {
   if (!committed_) Abandon();
 }
@@ -163,7 +171,7 @@ void RecordWriter::Commit() {
   if (sys::Rename(temp_.c_str(), target_.c_str()) != 0) Fail("rename");
   committed_ = true;
   temp_.clear();
-  detail::SyncDirectory(target_.parent_path(), target_);
+  if (!DirectorySyncBatch::Defer(target_.parent_path(), target_)) detail::SyncDirectory(target_.parent_path(), target_);
 }
 
 void RecordWriter::Fail(const char* operation) {

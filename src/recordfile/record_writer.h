@@ -2,7 +2,8 @@
 // Writing a record file. The new contents go to a temporary file beside the
 // target, created afresh and given its permissions (the permission rule of
 // data_file.h) before anything is written; Commit() flushes it to disk and
-// renames it over the target in one step. A writer destroyed without
+// renames it over the target in one step, then syncs the folder (or leaves
+// that to the open DirectorySyncBatch of a save). A writer destroyed without
 // Commit() removes its temporary file, so the old contents stay whole.
 #include <filesystem>
 #include <string>
@@ -42,6 +43,11 @@ class RecordWriter {
   // file being replaced and the rename over it stays short.
   void Sync();
   void Commit();
+
+  // Gives the new file the owner, group and mode of `kept` instead of those
+  // of the file it replaces: a file put back from a backup, or recreated in
+  // place of one deleted, is the one it was. Before anything is written.
+  void TakePermissionsOf(const struct stat& kept);
 
   // From now on every byte written is appended to `copy` as well: the
   // contents the file will hold, for a later comparison with the disk.

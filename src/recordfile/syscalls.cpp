@@ -15,9 +15,11 @@ FaultPlan plan;
 bool armed = false;
 long made[CallKinds] = {};
 size_t readLimit = 0;
+CallObserver observer = nullptr;
 
 // Counts the call and tells whether the armed plan fails it (errno set).
-bool Fails(Call call) {
+bool Fails(Call call, int fd = -1) {
+  if (observer) observer(call, fd);
   long n = ++made[static_cast<int>(call)];
   if (!armed || plan.call != call) return false;
   if (plan.once ? n != plan.nth : n < plan.nth) return false;
@@ -48,7 +50,7 @@ ssize_t Write(int fd, const void* buf, size_t n) {
 }
 
 int Fsync(int fd) {
-  if (Fails(Call::Fsync)) return -1;
+  if (Fails(Call::Fsync, fd)) return -1;
   return ::fsync(fd);
 }
 
@@ -118,6 +120,8 @@ void ArmFault(const FaultPlan& p) {
   armed = true;
   for (long& n : made) n = 0;
 }
+
+void ObserveCalls(CallObserver o) { observer = o; }
 
 void LimitReads(size_t bytes) { readLimit = bytes; }
 

@@ -51,6 +51,12 @@ void ArmFault(const FaultPlan& plan);
 // Test seam: every read returns at most `bytes` bytes (0: no limit), as a
 // pipe or a slow disk may, so block boundaries fall wherever a test wants.
 void LimitReads(size_t bytes);
+// Test seam: `observer` (null: none) is called before every call, with its
+// kind and, for Fsync, the descriptor (-1 for the others), so a test can
+// follow what is on the disk at each point of a save. It stays until it is
+// replaced; DisarmFaults leaves it.
+using CallObserver = void (*)(Call call, int fd);
+void ObserveCalls(CallObserver observer);
 // Disarms the fault plan and lifts the read limit.
 void DisarmFaults();
 // How many calls of `call` were made since the last ArmFault/DisarmFaults.

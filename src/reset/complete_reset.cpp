@@ -1,17 +1,34 @@
 #include "reset/complete_reset.h"
 
+#include <sys/stat.h>
+
+#include <optional>
+#include <string_view>
+
 #include "backup/backup_run.h"
 #include "changelog/change_log.h"
 #include "program/exits.h"
 #include "program/game_files.h"
 #include "recordfile/file_system.h"
+#include "recordfile/syscalls.h"
 #include "roster/player_file.h"
 
 namespace velk {
 
+namespace {
+
+std::optional<struct stat> StatusOf(const Program& p, const char* name) {
+  struct stat st {};
+  if (sys::Stat(ResolveName(p.gameDir, name).c_str(), &st) != 0) return std::nullopt;
+  return st;
+}
+
+}  // namespace
+
 std::optional<std::string> DeleteGameState(Program& p,
                                            const std::function<void(const char* name, int deleted)>& done) {
   ChangeLog log("reset");
+  std::optional<struct stat> playerFile;
   try {
     for (const char* name : ResetFiles()) {
       // Directories and other non-regular entries do not count as the file
@@ -21,12 +38,14 @@ std::optional<std::string> DeleteGameState(Program& p,
       int deleted = 0;
       for (; FileExists(p.gameDir, name); ++deleted) {
         KeepBackup(p, name);
+        if (name == std::string_view("player.dat") && !playerFile) playerFile = StatusOf(p, name);
         log.Around(p.gameDir, name, [&] { DeleteFile(p.gameDir, name); });
       }
       done(name, deleted);
     }
-    // The loop above left no player.dat that counts as one.
-    log.Around(p.gameDir, "player.dat", [&] { CreateEmptyPlayerFile(p); });
+    // The loop above left no player.dat that counts as one. The new one is
+    // the old one's: the game's account must still be able to write it.
+    log.Around(p.gameDir, "player.dat", [&] { CreateEmptyPlayerFile(p, playerFile ? &*playerFile : nullptr); });
   } catch (...) {
     // The files deleted before the failure are gone: logged all the same.
     log.Write(p.gameDir, p.platform);

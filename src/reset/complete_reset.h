@@ -1,4 +1,6 @@
 #pragma once
+// The complete reset (main-menu key R and the reset command): the game's
+// state files deleted, an empty roster, a fresh start.
 #include <functional>
 #include <optional>
 #include <string>

@@ -4,7 +4,9 @@
 #include <thread>
 
 #include "backup/backup_run.h"
-#include "recordfile/fatal_error.h"
+#include "program/progress.h"
+#include "base/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
@@ -36,6 +38,10 @@ bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry
   RecordReader in(p.gameDir, MessageFile);
   RecordWriter out(p.gameDir, MessageFile, MessageWorkFile);
   MessagePurge purge(in, out, aliases);
+  std::error_code unknown;
+  const uintmax_t size = std::filesystem::file_size(in.Path(), unknown);
+  Progress progress("Purging", in.Path().string(), unknown ? 0 : size);
+  purge.ReportTo(&progress);
   // A hard link to the file read: appends that come after the last look
   // below land in it too.
   KeepBackup(p, MessageFile);

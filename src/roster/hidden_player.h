@@ -3,8 +3,8 @@
 // keys and the player list, and for what is published of the roster.
 #include <string>
 
-#include "roster/player_roster.h"
-#include "settings/settings.h"
+#include "program/player_roster.h"
+#include "program/settings.h"
 
 namespace velk {
 

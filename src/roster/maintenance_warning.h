@@ -1,4 +1,6 @@
 #pragma once
+// The warning on the way into the player editor while the game's daily
+// maintenance has not run today.
 #include "program/program.h"
 
 namespace velk {

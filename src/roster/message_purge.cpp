@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "program/progress.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 
@@ -42,38 +43,51 @@ uint64_t CrMask64(const char* p, uint64_t& ctrlZ) {
 #endif
 }
 
-// True when the line made of `head` and `rest` is one of `lines`; the
-// lengths are compared first, so most lines cost nothing more.
-bool OneOf(const std::vector<std::string>& lines, std::string_view head, std::string_view rest) {
-  const size_t size = head.size() + rest.size();
-  for (const std::string& x : lines) {
-    if (x.size() == size && std::string_view(x).substr(0, head.size()) == head &&
-        std::string_view(x).substr(head.size()) == rest)
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 MessagePurge::MessagePurge(RecordReader& in, RecordWriter& out, const std::vector<std::string>& aliases)
-    : in_(in), out_(out), aliases_(aliases) {
-  for (const std::string& alias : aliases_) {
-    mentions_.push_back("f" + alias);
+    : in_(in), out_(out) {
+  const bool markIsAlias = std::find(aliases.begin(), aliases.end(), DeletedAliasMark) != aliases.end();
+  // A mention is tested first: it is marked, and the mark then tested.
+  for (const std::string& alias : aliases) {
+    lines_["f" + alias] = markIsAlias ? Kind::Dropped : Kind::Marked;
     longest_ = std::max(longest_, alias.size() + 1);
   }
+  for (const std::string& alias : aliases) lines_.emplace(alias, Kind::Dropped);
   matchLength_.assign(longest_ + 1, 0);
-  for (const std::string& alias : aliases_) matchLength_[alias.size()] = matchLength_[alias.size() + 1] = 1;
+  for (const std::string& alias : aliases) {
+    matchLength_[alias.size()] = matchLength_[alias.size() + 1] = 1;
+    if (!alias.empty()) matchStart_[static_cast<unsigned char>(alias[0])] = 1;
+  }
+  matchStart_['f'] = 1;   // every mention
+}
+
+// False for a line no alias or mention can be: its length or its first
+// byte is none of theirs. Most lines are told apart here, however many
+// aliases there are.
+[[gnu::always_inline]] inline bool MessagePurge::MayMatch(size_t size, char first) const {
+  return size <= longest_ && matchLength_[size] != 0 && (size == 0 || matchStart_[static_cast<unsigned char>(first)]);
 }
 
 // The mark is made first; the marked line is then tested like any other.
-// Most lines have a length no alias or mention has: they are kept at once.
+// Most lines can be no alias or mention (MayMatch): they are kept at once;
+// the others cost one lookup, however many aliases there are.
 [[gnu::always_inline]] inline MessagePurge::Kind MessagePurge::Classify(std::string_view head,
                                                                       std::string_view rest) const {
   const size_t size = head.size() + rest.size();
-  if (size > longest_ || matchLength_[size] == 0) return Kind::Kept;
-  if (OneOf(mentions_, head, rest)) return OneOf(aliases_, DeletedAliasMark, {}) ? Kind::Dropped : Kind::Marked;
-  return OneOf(aliases_, head, rest) ? Kind::Dropped : Kind::Kept;
+  if (!MayMatch(size, head.empty() ? (rest.empty() ? '\0' : rest[0]) : head[0])) return Kind::Kept;
+  std::string_view line = rest;
+  if (!head.empty()) {
+    // A line begun in an earlier block: rare, and no longer than an alias.
+    joined_.assign(head).append(rest);
+    line = joined_;
+  }
+  return Lookup(line);
+}
+
+[[gnu::always_inline]] inline MessagePurge::Kind MessagePurge::Lookup(std::string_view line) const {
+  const auto found = lines_.find(line);
+  return found == lines_.end() ? Kind::Kept : found->second;
 }
 
 // Finds the CRs and the first Ctrl-Z of `block`, the reader's unread bytes,
@@ -119,9 +133,9 @@ void MessagePurge::Survey(std::string_view block) {
 }
 
 // From the start of a line at `from`: passes over the lines that are kept
-// as they stand, the common case (ended by CR LF before any Ctrl-Z, with a
-// length no alias or mention has), and returns where the first line that
-// needs more starts (or the end of the block).
+// as they stand, the common case (ended by CR LF before any Ctrl-Z, and no
+// alias or mention), and returns where the first line that needs
+// more starts (or the end of the block).
 size_t MessagePurge::SkipKeptLines(std::string_view block, size_t from) const {
   const size_t skip = static_cast<size_t>(blockFrom_ - surveyFrom_);
   const size_t limit =
@@ -137,8 +151,7 @@ size_t MessagePurge::SkipKeptLines(std::string_view block, size_t from) const {
     const size_t cr = word * 64 + static_cast<size_t>(__builtin_ctzll(bits)) - skip;
     bits &= bits - 1;
     if (cr >= limit || cr + 1 >= block.size() || block[cr + 1] != '\n') return from;
-    const size_t length = cr - from;
-    if (length <= longest_ && matchLength_[length] != 0) return from;
+    if (MayMatch(cr - from, block[from]) && Lookup(block.substr(from, cr - from)) != Kind::Kept) return from;
     from = cr + 2;
   }
 }
@@ -163,6 +176,7 @@ void MessagePurge::SkipLine() {
 
 void MessagePurge::Stream() {
   while (!ended_) {
+    if (progress_ != nullptr) progress_->Update(static_cast<uint64_t>(in_.Position()));
     std::string_view block = in_.Unread();
     if (block.empty() || !Scan(block)) return;
   }

@@ -3,13 +3,17 @@
 // out without the messages addressed to some aliases.
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velk {
 
+class Progress;
 class RecordReader;
 class RecordWriter;
 
@@ -39,6 +43,8 @@ class MessagePurge {
   bool BetweenLines() const { return state_ == State::LineStart; }
   // The file has ended: a last line without its line end is ended.
   void Finish();
+  // Stream tells `progress` how far into the file it has come.
+  void ReportTo(Progress* progress) { progress_ = progress; }
 
  private:
   // Where the scan stands, also between two blocks.
@@ -51,6 +57,8 @@ class MessagePurge {
   };
   enum class Kind { Kept, Marked, Dropped };
 
+  bool MayMatch(size_t size, char first) const;
+  Kind Lookup(std::string_view line) const;
   Kind Classify(std::string_view head, std::string_view rest) const;
   void Survey(std::string_view block);
   size_t LineEnd(std::string_view block, size_t from) const;
@@ -61,10 +69,19 @@ class MessagePurge {
 
   RecordReader& in_;
   RecordWriter& out_;
-  std::vector<std::string> aliases_;
-  std::vector<std::string> mentions_;
+  // Looked up by a view of the line, without a copy of it.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  // Every alias (Dropped) and every mention, "f" and an alias (Marked, or
+  // Dropped when the mark itself is an alias deleted): a line found here is
+  // what its entry says, any other is kept.
+  std::unordered_map<std::string, Kind, Hash, std::equal_to<>> lines_;
+  mutable std::string joined_;   // an undecided line's head and rest, joined
   size_t longest_ = 0;    // the longest line that can match
   std::vector<uint8_t> matchLength_;   // by length: 1 when an alias or a mention has it
+  std::array<uint8_t, 256> matchStart_{};   // by first byte: 1 when an alias or a mention has it
   State state_ = State::LineStart;
   std::string head_;      // the start of an undecided line from earlier blocks
   bool ended_ = false;
@@ -75,6 +92,7 @@ class MessagePurge {
   off_t surveyFrom_ = 0, surveyTo_ = 0, ctrlZAt_ = -1;
   std::vector<uint64_t> crBits_;
   off_t blockFrom_ = 0;   // the file position of the block being scanned
+  Progress* progress_ = nullptr;
 };
 
 }  // namespace velk

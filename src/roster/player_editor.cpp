@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "console/help_page.h"
-#include "door/play_as.h"
-#include "recordfile/number_text.h"
+#include "roster/play_as.h"
+#include "base/number_text.h"
 #include "roster/delete_player.h"
 #include "roster/player_editor_rows.h"
 #include "roster/player_list.h"
@@ -189,8 +189,8 @@ void RunPlayerEditor(Program& p) {
   PlayerRoster& r = p.roster;
   // Row N+1 is the empty player shown when there are no players.
   if (r.currentPlayer < 1 || r.currentPlayer > (r.playerCount > 0 ? r.playerCount : 1)) r.currentPlayer = 1;
-  p.flags.changesPending = 1;
-  p.flags.playersDirty = 1;
+  p.flags.changesPending = true;
+  p.flags.playersDirty = true;
   for (;;) {
     DrawPlayerEditor(p);
     // Commands may read further keys of their own; only this one is the

@@ -1,4 +1,6 @@
 #pragma once
+// The player editor (main-menu key P): one player's fields and the keys
+// that change them.
 #include "program/program.h"
 
 namespace velk {

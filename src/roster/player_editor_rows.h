@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "roster/player_roster.h"
+#include "program/player_roster.h"
 
 namespace velk {
 

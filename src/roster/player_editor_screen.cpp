@@ -1,4 +1,4 @@
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "roster/player_editor.h"
 #include "roster/player_editor_rows.h"
 

@@ -1,8 +1,8 @@
 #include "roster/player_file.h"
 
 #include "program/known_files.h"
-#include "recordfile/fatal_error.h"
-#include "recordfile/number_text.h"
+#include "base/fatal_error.h"
+#include "base/number_text.h"
 #include "recordfile/record_writer.h"
 #include "roster/roster_merge.h"
 
@@ -12,8 +12,9 @@ namespace {
 constexpr const char* PlayerFile = "player.dat";
 }  // namespace
 
-void CreateEmptyPlayerFile(Program& p) {
+void CreateEmptyPlayerFile(Program& p, const struct stat* like) {
   RecordWriter out(p.gameDir, PlayerFile);
+  if (like) out.TakePermissionsOf(*like);
   out.WriteNumberLine(0, SingleDigits);
   out.Commit();
 }

@@ -1,4 +1,8 @@
 #pragma once
+// player.dat: the roster read, written and merged with a change another
+// program made on disk.
+#include <sys/stat.h>
+
 #include "program/merge.h"
 #include "program/program.h"
 #include "recordfile/record_reader.h"
@@ -7,7 +11,10 @@ namespace velk {
 
 class RecordWriter;
 
-void CreateEmptyPlayerFile(Program& p);
+// Writes a player file of no players. With `like`, the file gets that
+// owner, group and mode (the reset's, of the file it deleted); otherwise
+// those of the file it replaces, or of a new file.
+void CreateEmptyPlayerFile(Program& p, const struct stat* like = nullptr);
 void LoadRoster(Program& p);
 // The roster as `in` holds it, from its first line; replaces `r` (but not
 // the current player). A count outside 0..908 is error 9.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/help_page.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "roster/player_navigation.h"
 
 namespace velk {

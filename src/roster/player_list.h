@@ -1,4 +1,5 @@
 #pragma once
+// The player list, a screen of the player editor.
 #include "program/program.h"
 
 namespace velk {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "roster/hidden_player.h"
+#include "base/number_text.h"
 
 namespace velk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "roster/player_roster.h"
+#include "program/player_roster.h"
 
 namespace velk {
 

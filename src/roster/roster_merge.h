@@ -9,7 +9,7 @@
 #include <string>
 
 #include "program/merge.h"
-#include "roster/player_roster.h"
+#include "program/player_roster.h"
 
 namespace velk {
 

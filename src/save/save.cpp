@@ -6,8 +6,9 @@
 #include "backup/backup_run.h"
 #include "changelog/change_log.h"
 #include "monsters/monster_file.h"
+#include "base/fatal_error.h"
 #include "program/game_files.h"
-#include "recordfile/fatal_error.h"
+#include "recordfile/directory_syncs.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "roster/delete_player.h"
@@ -91,10 +92,10 @@ void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& repo
   // Every writer commits before it returns, so no file stays open between
   // the steps.
   if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports, log);
-  if (p.flags.playersDirty == 1) SaveFile(p, PlayerFile, dialogue, reports, log);
-  if (p.flags.monstersDirty == 1)
+  if (p.flags.playersDirty) SaveFile(p, PlayerFile, dialogue, reports, log);
+  if (p.flags.monstersDirty)
     SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports, log);
-  if (p.flags.fightsDirty == 1) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports, log);
+  if (p.flags.fightsDirty) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports, log);
   // The players deleted are gone from player.dat now: their messages go
   // last, so a message file that cannot be purged loses no other change.
   PurgeDeletedPlayers(p);
@@ -104,9 +105,9 @@ void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& repo
 std::vector<std::string> FilesToReplace(const Program& p) {
   std::vector<std::string> names;
   if (LockedFileDue(p)) names.push_back("locked.dat");
-  if (p.flags.playersDirty == 1) names.push_back(PlayerFile.name);
-  if (p.flags.monstersDirty == 1) names.push_back("monster.dat");
-  if (p.flags.fightsDirty == 1) names.push_back("fights.dat");
+  if (p.flags.playersDirty) names.push_back(PlayerFile.name);
+  if (p.flags.monstersDirty) names.push_back("monster.dat");
+  if (p.flags.fightsDirty) names.push_back("fights.dat");
   if (!p.roster.deleted.empty()) names.push_back("messages.dat");
   return names;
 }
@@ -146,17 +147,23 @@ bool SaveAll(Program& p) {
   }
   std::vector<FileReport> reports;
   ChangeLog log("save");
-  try {
-    SaveFiles(p, dialogue, reports, log);
-  } catch (...) {
-    // What ends the save part-way leaves the files before it written: their
-    // changes are logged all the same.
-    log.Write(p.gameDir, p.platform);
-    throw;
-  }
-  // The files are saved whatever becomes of the log.
   std::vector<std::string> notes;
-  if (std::optional<std::string> problem = log.Write(p.gameDir, p.platform)) notes.push_back(*problem);
+  {
+    // Each folder renamed into is synced once, after the last rename (the
+    // log's included).
+    DirectorySyncBatch syncs;
+    try {
+      SaveFiles(p, dialogue, reports, log);
+    } catch (...) {
+      // What ends the save part-way leaves the files before it written: their
+      // changes are logged all the same.
+      log.Write(p.gameDir, p.platform);
+      throw;
+    }
+    // The files are saved whatever becomes of the log.
+    if (std::optional<std::string> problem = log.Write(p.gameDir, p.platform)) notes.push_back(*problem);
+    syncs.Finish();
+  }
   if (!reports.empty() || !notes.empty()) dialogue.Report(reports, notes);
   c.SetColor(color);
   return true;

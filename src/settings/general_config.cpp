@@ -3,7 +3,7 @@
 #include "console/help_page.h"
 #include "program/known_files.h"
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 #include "settings/settings_files.h"
@@ -59,20 +59,20 @@ void RunGeneralConfig(Program& p) {
       continue;
     }
     if (key == "P") {
-      p.flags.changesPending = 1;
+      p.flags.changesPending = true;
       s.playerFightsPerDay = s.playerFightsPerDay + 1;
     } else if (key == "F") {
-      p.flags.changesPending = 1;
+      p.flags.changesPending = true;
       s.forestFightsPerDay = s.forestFightsPerDay + 1;
     } else if (key == "D") {
-      p.flags.changesPending = 1;
+      p.flags.changesPending = true;
       s.forestFightsPerDay = 15;
       s.playerFightsPerDay = -1;
     }
     if (s.playerFightsPerDay == 11) s.playerFightsPerDay = -1;
     if (s.forestFightsPerDay == 46) s.forestFightsPerDay = 5;
   }
-  p.flags.fightsDirty = 1;
+  p.flags.fightsDirty = true;
 }
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "program/known_files.h"
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 #include "settings/settings_files.h"

@@ -1,7 +1,7 @@
 #include "settings/settings_files.h"
 
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 
 namespace velk {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "recordfile/record_reader.h"
-#include "settings/settings.h"
+#include "program/settings.h"
 
 namespace velk {
 

@@ -1,8 +1,9 @@
 #pragma once
+// The merge rule for the settings files' single values.
 #include <string>
 
 #include "program/merge.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 
 namespace velk {
 

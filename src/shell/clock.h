@@ -1,4 +1,5 @@
 #pragma once
+// The clock at the platform's edge: today's date and the backup runs' stamps.
 #include <string>
 
 namespace velk {

@@ -2,13 +2,18 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "backup/backup_run.h"
 #include "backup/restore.h"
 #include "commands/commands.h"
+#include "console/terminal_text.h"
 #include "recordfile/open_file_scan.h"
 #include "shell/clock.h"
 
@@ -26,7 +31,7 @@ const char* const Usage =
     "       velkedit [-C DIR] reset --yes [--force]\n"
     "       velkedit [-C DIR] restore [RUN [--yes] [--force]]\n"
     "       velkedit [-C DIR] log [--since DATE] [--player NAME] [--format text|json]\n"
-    "       velkedit --help | --version\n"
+    "       velkedit -h|--help | -V|--version\n"
     "\n"
     "The sysop's editor for the VELK game: edits the player roster, monster\n"
     "names, fights per day, locked baud rate and FOSSIL switch, resets the\n"
@@ -64,14 +69,63 @@ const char* const Usage =
     "See velkedit(1) for the manual.\n";
 
 // What the parser fills in; a command's closure is built from it after the
-// parse, once every value is known.
+// parse, once every value is known. An option that takes a value collects
+// every one given, so that one given twice is told in plain words.
 struct Arguments {
-  std::string dir, format, charset, what, file, run, since, player, by, base;
+  std::vector<std::string> dir, format, charset, base;
+  std::string what, file, run, since, player, by;
   int top = 0;   // 0: not given
   bool yes = false, help = false, version = false, force = false, theirs = false, ours = false;
 };
 
 bool BulletinFormat(const std::string& format) { return format == "text" || format == "ansi"; }
+
+// What an option's value may be, said when it is missing or wrong.
+struct ValueOption {
+  const char* name;
+  const char* say;
+};
+constexpr ValueOption ValueOptions[] = {
+    {"-C", "say which game directory"},
+    {"--charset", "say cp437, utf-8 or ascii"},
+    {"--format", "say which format"},
+};
+
+const char* SayFor(std::string_view option) {
+  for (const ValueOption& o : ValueOptions)
+    if (option == o.name) return o.say;
+  return "";
+}
+
+// Thrown from the checks after the parse: the reason of a usage error.
+struct UsageMistake {
+  std::string reason;
+};
+
+// The one value of an option given at most once; empty when not given.
+std::string OneValue(const std::vector<std::string>& values, const char* option) {
+  if (values.size() > 1) throw UsageMistake{std::string(option) + ": given twice"};
+  return values.empty() ? std::string() : values.front();
+}
+
+void CheckMember(const std::string& value, const char* option, std::initializer_list<std::string_view> allowed) {
+  if (value.empty() || std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return;
+  std::string say = "say ";
+  for (const std::string_view* v = allowed.begin(); v != allowed.end(); ++v) {
+    if (v != allowed.begin()) say += v + 1 == allowed.end() ? " or " : ", ";
+    say += *v;
+  }
+  throw UsageMistake{std::string(option) + " " + value + ": " + say};
+}
+
+// CLI11 stops at an option whose value is missing; its message starts with
+// the option's name.
+std::string MismatchReason(const CLI::ParseError& e) {
+  const std::string text = e.what();
+  const std::string option = text.substr(0, text.find(':'));
+  const std::string say = SayFor(option);
+  return say.empty() ? text : option + ": " + say;
+}
 
 DataFormat FormatOf(const std::string& format, const std::string& file = {}) {
   if (format.empty()) return file.size() > 4 && file.substr(file.size() - 4) == ".csv" ? DataFormat::Csv : DataFormat::Json;
@@ -82,6 +136,15 @@ ExportedData ExportedOf(const std::string& word) {
   if (word == "monsters") return ExportedData::Monsters;
   if (word == "settings") return ExportedData::Settings;
   return ExportedData::Players;
+}
+
+// A command runs in the game directory (main has entered it) and names its
+// files by their full paths, as the editor does: the user can find them
+// from wherever the command was started.
+std::filesystem::path GameDirectory() {
+  std::error_code gone;   // the directory removed meanwhile: "." still works
+  std::filesystem::path dir = std::filesystem::current_path(gone);
+  return gone ? std::filesystem::path(".") : dir;
 }
 
 // The commands keep what they replace or delete, as the editor does, and
@@ -109,26 +172,31 @@ struct Parser {
     // --help and --version are flags of our own: CLI11 would answer them at
     // once, whatever else the line holds.
     app.set_help_flag();
-    app.add_flag("--help", a.help);
-    app.add_flag("--version", a.version);
-    app.add_option("-C", a.dir);
-    app.add_option("--charset", a.charset)->check(CLI::IsMember({"cp437", "utf-8", "ascii"}));
+    app.add_flag("-h,--help", a.help);
+    app.add_flag("-V,--version", a.version);
+    // What the parser does not know is kept, and told by Extra below.
+    app.allow_extras();
+    Collecting(app.add_option("-C", a.dir));
+    Collecting(app.add_option("--charset", a.charset));
     app.require_subcommand(0, 1);
 
     exportCommand = Command("export");
-    exportCommand->add_option("DATA", a.what)->required()->check(CLI::IsMember({"players", "monsters", "settings"}));
-    exportCommand->add_option("--format", a.format)->check(CLI::IsMember({"json", "csv", "text", "ansi"}));
-    exportCommand->add_option("--top", a.top)->check(CLI::Range(1, MaxPlayers));
+    exportCommand->add_option("DATA", a.what);
+    AddFormat(exportCommand);
+    exportCommand->add_option("--top", a.top)->check([](const std::string& n) {
+      const bool digits = !n.empty() && n.size() <= 3 && n.find_first_not_of("0123456789") == std::string::npos;
+      return digits && std::stoi(n) >= 1 && std::stoi(n) <= MaxPlayers ? std::string() : "say how many players, 1 to 908";
+    });
     exportCommand->add_option("--by", a.by)->check([](const std::string& name) {
       return BulletinFieldNamed(name) ? std::string() : "no field " + name + " to rank by";
     });
     importCommand = Command("import");
-    importCommand->add_option("DATA", a.what)->required()->check(CLI::IsMember({"players"}));
-    importCommand->add_option("FILE", a.file)->required();
+    importCommand->add_option("DATA", a.what);
+    importCommand->add_option("FILE", a.file);
     AddFormat(importCommand);
-    CLI::Option* base = importCommand->add_option("--base", a.base);
-    CLI::Option* theirs = importCommand->add_flag("--theirs", a.theirs)->needs(base);
-    importCommand->add_flag("--ours", a.ours)->needs(base)->excludes(theirs);
+    Collecting(importCommand->add_option("--base", a.base));
+    importCommand->add_flag("--theirs", a.theirs);
+    importCommand->add_flag("--ours", a.ours);
     AddForce(importCommand);
     checkCommand = Command("check");
     resetCommand = Command("reset");
@@ -140,81 +208,132 @@ struct Parser {
     AddForce(restoreCommand);
     logCommand = Command("log");
     logCommand->add_option("--since", a.since)->check([](const std::string& since) {
-      return IsLogDate(since) ? std::string() : "--since takes YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
+      return IsLogDate(since) ? std::string() : "say YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
     });
     logCommand->add_option("--player", a.player);
-    logCommand->add_option("--format", a.format)->check(CLI::IsMember({"text", "json"}));
+    AddFormat(logCommand);
   }
-
-  void AddForce(CLI::App* command) { command->add_flag("--force", a.force); }
 
   CLI::App* Command(const char* name) {
     CLI::App* command = app.add_subcommand(name);
     command->fallthrough();
+    command->allow_extras();
     return command;
   }
 
-  void AddFormat(CLI::App* command) {
-    command->add_option("--format", a.format)->check(CLI::IsMember({"json", "csv"}));
+  static void Collecting(CLI::Option* option) {
+    option->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   }
 
-  // What the export's options cannot mean together; empty when they can.
-  std::string ExportMistake() const {
-    if (!exportCommand->parsed()) return {};
-    if (BulletinFormat(a.format) && a.what != "players") return "--format text and ansi are for players";
-    if (!BulletinFormat(a.format) && (a.top != 0 || !a.by.empty())) return "--top and --by go with --format text or ansi";
-    return {};
+  void AddFormat(CLI::App* command) { Collecting(command->add_option("--format", a.format)); }
+  void AddForce(CLI::App* command) { command->add_flag("--force", a.force); }
+
+  // The command given, or null.
+  const CLI::App* Given() const {
+    const std::vector<CLI::App*> given = app.get_subcommands();
+    return given.empty() ? nullptr : given.front();
+  }
+
+  // Words the parser did not take: the first is the reason.
+  void Extra() const {
+    const std::vector<std::string> extra = app.remaining();
+    if (extra.empty()) return;
+    const std::string& word = extra.front();
+    const bool option = word.size() > 1 && word[0] == '-';
+    if (const CLI::App* command = Given()) {
+      const std::string name = command->get_name();
+      throw UsageMistake{name + ": " + word + (option ? " is not an option of " + name : " is not expected here")};
+    }
+    throw UsageMistake{option ? word + ": no such option"
+                       : word + ": no such command; the commands are export, import, check, reset, restore and log"};
+  }
+
+  // The values the commands take, in plain words where one is missing or
+  // wrong.
+  void CheckValues() const {
+    CheckMember(OneValue(a.charset, "--charset"), "--charset", {"cp437", "utf-8", "ascii"});
+    OneValue(a.dir, "-C");
+    const std::string format = OneValue(a.format, "--format");
+    if (logCommand->parsed()) {
+      CheckMember(format, "--format", {"text", "json"});
+    } else if (exportCommand->parsed()) {
+      CheckMember(format, "--format", {"json", "csv", "text", "ansi"});
+    } else {
+      CheckMember(format, "--format", {"json", "csv"});
+    }
+    if (exportCommand->parsed()) {
+      if (a.what.empty()) throw UsageMistake{"export: say what to export: players, monsters or settings"};
+      if (a.what != "players" && a.what != "monsters" && a.what != "settings")
+        throw UsageMistake{"export: " + a.what + " cannot be exported: say players, monsters or settings"};
+      if (BulletinFormat(format) && a.what != "players") throw UsageMistake{"export: --format text and ansi are for players"};
+      if (!BulletinFormat(format) && (a.top != 0 || !a.by.empty()))
+        throw UsageMistake{"export: --top and --by go with --format text or ansi"};
+    }
+    if (importCommand->parsed()) {
+      if (a.what.empty()) throw UsageMistake{"import: say what to import: players"};
+      if (a.what != "players") throw UsageMistake{"import: " + a.what + " cannot be imported, only players"};
+      if (a.file.empty()) throw UsageMistake{"import: say which file to import the players from (- for standard input)"};
+      const std::string base = OneValue(a.base, "--base");
+      if ((a.theirs || a.ours) && base.empty()) throw UsageMistake{"import: --theirs and --ours go with --base"};
+      if (a.theirs && a.ours) throw UsageMistake{"import: --theirs or --ours, not both"};
+    }
   }
 
   // The command that was given, run in the game directory.
   std::function<int()> CommandGiven() const {
-    if (exportCommand->parsed() && BulletinFormat(a.format)) {
-      const BulletinStyle style = a.format == "ansi" ? BulletinStyle::Ansi : BulletinStyle::Text;
+    if (exportCommand->parsed() && BulletinFormat(Format())) {
+      const BulletinStyle style = Format() == "ansi" ? BulletinStyle::Ansi : BulletinStyle::Text;
       const BulletinField* by = a.by.empty() ? &BulletinFields().front() : BulletinFieldNamed(a.by);
       return [style, top = a.top != 0 ? a.top : DefaultBulletinTop, by] {
-        return BulletinCommand(".", style, top, *by, std::cout);
+        return BulletinCommand(GameDirectory(), style, top, *by, std::cout);
       };
     }
     if (exportCommand->parsed()) {
-      return [what = ExportedOf(a.what), format = FormatOf(a.format)] {
-        return ExportCommand(".", what, format, std::cout);
+      return [what = ExportedOf(a.what), format = FormatOf(Format())] {
+        return ExportCommand(GameDirectory(), what, format, std::cout);
       };
     }
     if (importCommand->parsed()) {
       const std::filesystem::path file = FromCaller(a.file);
-      ImportChoices choices{a.base.empty() ? std::filesystem::path() : FromCaller(a.base), FormatOf(a.format, a.base),
-                            a.theirs ? Settle::Theirs : a.ours ? Settle::Ours : Settle::Ask, a.force};
-      return [file, format = FormatOf(a.format, a.file), choices] {
-        return ImportPlayersCommand(".", file, format, CommandPlatform(), std::cin, std::cout, std::cerr, choices);
+      const std::string base = a.base.empty() ? std::string() : a.base.front();
+      const ImportChoices choices{base.empty() ? std::filesystem::path() : FromCaller(base), FormatOf(Format(), base),
+                                  a.theirs ? Settle::Theirs : a.ours ? Settle::Ours : Settle::Ask, a.force};
+      return [file, format = FormatOf(Format(), a.file), choices] {
+        return ImportPlayersCommand(GameDirectory(), file, format, CommandPlatform(), std::cin, std::cout, std::cerr,
+                                    choices);
       };
     }
-    if (checkCommand->parsed()) return [] { return CheckCommand(".", std::cout); };
+    if (checkCommand->parsed()) return [] { return CheckCommand(GameDirectory(), std::cout); };
     if (logCommand->parsed()) {
-      return [filter = LogFilter{a.since, a.player}, format = a.format == "json" ? LogFormat::Json : LogFormat::Text] {
-        return LogCommand(".", filter, format, std::cout, std::cerr);
+      return [filter = LogFilter{a.since, a.player}, format = Format() == "json" ? LogFormat::Json : LogFormat::Text] {
+        return LogCommand(GameDirectory(), filter, format, std::cout, std::cerr);
       };
     }
     if (resetCommand->parsed()) {
       return [yes = a.yes, force = a.force] {
-        return ResetCommand(".", yes, CommandPlatform(), std::cout, std::cerr, force);
+        return ResetCommand(GameDirectory(), yes, CommandPlatform(), std::cout, std::cerr, force);
       };
     }
     if (restoreCommand->parsed() && a.run.empty()) {
       if (a.yes) return {};   // --yes answers a question that listing never asks
-      return [] { return ListBackupRuns(".", std::cout, std::cerr); };
+      return [] { return ListBackupRuns(GameDirectory(), std::cout, std::cerr); };
     }
     if (restoreCommand->parsed()) {
       return [run = a.run, yes = a.yes, force = a.force] {
         BackupRun keep(RunStampFromClock());
-        return RestoreBackupRun(".", run, yes, std::cin, std::cout, std::cerr, keep, CommandPlatform(), force);
+        return RestoreBackupRun(GameDirectory(), run, yes, std::cin, std::cout, std::cerr, keep, CommandPlatform(),
+                                force);
       };
     }
     return {};
   }
+
+  std::string Format() const { return a.format.empty() ? std::string() : a.format.front(); }
 };
 
-int UsageError(const std::string& what) {
-  std::cerr << "velkedit: " << what << "\n\n" << Usage;
+int UsageError(const std::string& why) {
+  // The reason may quote what was typed: escaped like every outside text.
+  std::cerr << "velkedit: " << EscapedForTerminal(why) << "\nTry 'velkedit --help'.\n";
   return 2;
 }
 
@@ -226,34 +345,37 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   try {
     parser.app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    result.exitStatus = UsageError(e.what());
+    result.exitStatus = UsageError(MismatchReason(e));
     return result;
   }
   const Arguments& a = parser.a;
-  const bool commandGiven = !parser.app.get_subcommands().empty();
+  const bool commandGiven = parser.Given() != nullptr;
   if (a.help || a.version) {
     // Alone, they answer; with anything else they are a mistake.
     if (argc != 2) {
-      result.exitStatus = UsageError("--help and --version stand alone");
+      result.exitStatus = UsageError(std::string(a.help ? "--help" : "--version") + " stands alone");
     } else {
       std::cout << (a.help ? std::string(Usage) : std::string("velkedit ") + VELK_VERSION + "\n");
       result.exitStatus = 0;
     }
     return result;
   }
+  try {
+    parser.Extra();
+    parser.CheckValues();
+  } catch (const UsageMistake& e) {
+    result.exitStatus = UsageError(e.reason);
+    return result;
+  }
   if (commandGiven && !a.charset.empty()) {
     result.exitStatus = UsageError("--charset belongs to the editor, not to a command");
     return result;
   }
-  result.gameDir = a.dir;
-  result.charset = a.charset;
-  if (const std::string mistake = parser.ExportMistake(); !mistake.empty()) {
-    result.exitStatus = UsageError(mistake);
-    return result;
-  }
+  result.gameDir = OneValue(a.dir, "-C");
+  result.charset = OneValue(a.charset, "--charset");
   if (commandGiven) {
     result.command = parser.CommandGiven();
-    if (!result.command) result.exitStatus = UsageError("--yes goes with restore RUN");
+    if (!result.command) result.exitStatus = UsageError("restore: --yes goes with the run to put back (restore RUN --yes)");
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
+// How a fatal error is shown before the run ends.
 #include "console/console.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace velk {
 

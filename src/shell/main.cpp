@@ -18,11 +18,13 @@
 #include "console/terminal_text.h"
 #include "console/tty_terminal.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/open_file_scan.h"
 #include "shell/clock.h"
 #include "shell/command_line.h"
 #include "shell/fatal_report.h"
+#include "shell/game_directory.h"
+#include "shell/progress_display.h"
 #include "shell/startup.h"
 
 namespace {
@@ -106,11 +108,25 @@ int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
 }
 
 // -C DIR: the run works in DIR as if started there, so the game, the batch
-// file and every relative name see the same directory.
-bool EnterGameDirectory(const std::filesystem::path& dir) {
-  if (dir.empty() || chdir(dir.c_str()) == 0) return true;
+// file and every relative name see the same directory. The exit status when
+// it cannot: 2 for a directory that is not there, 1 for a refused link.
+int EnterGameDirectory(const std::filesystem::path& dir) {
+  if (dir.empty()) return 0;
+  try {
+    const int fd = OpenGameDirectory(dir);
+    if (fd >= 0) {
+      const int rc = fchdir(fd);
+      const int err = errno;
+      close(fd);
+      errno = err;
+      if (rc == 0) return 0;
+    }
+  } catch (const FatalError& e) {
+    ReportOnStderr(e);
+    return 1;
+  }
   std::fprintf(stderr, "velkedit: -C %s: %s\n", EscapedForTerminal(dir.string()).c_str(), std::strerror(errno));
-  return false;
+  return 2;
 }
 
 }  // namespace
@@ -118,7 +134,7 @@ bool EnterGameDirectory(const std::filesystem::path& dir) {
 int main(int argc, char** argv) {
   const CommandLine commandLine = ParseCommandLine(argc, argv);
   if (commandLine.exitStatus >= 0) return commandLine.exitStatus;
-  if (!EnterGameDirectory(commandLine.gameDir)) return 2;
+  if (const int status = EnterGameDirectory(commandLine.gameDir); status != 0) return status;
   // A file-size limit (ulimit -f) must fail the write that passes it (EFBIG,
   // error 61, the terminal restored, no temporary file left) instead of
   // killing the editor or a command mid-save.
@@ -127,6 +143,10 @@ int main(int argc, char** argv) {
     // What the commands print escapes what the locale's character set
     // cannot show.
     std::setlocale(LC_CTYPE, "");
+    // Long work says how far it has come on a terminal; a script's log
+    // gets only the output.
+    ProgressOnStderr progress(STDERR_FILENO);
+    if (isatty(STDERR_FILENO)) SetProgressDisplay(&progress);
     try {
       return commandLine.command();
     } catch (const FatalError& e) {
@@ -139,10 +159,13 @@ int main(int argc, char** argv) {
   std::string note;
   std::unique_ptr<TtyTerminal> terminal;
   std::unique_ptr<Console> console;
+  std::unique_ptr<ProgressRow> progressRow;
   int status = 0;
   try {
     terminal = OpenTerminal(commandLine.charset, note);
     console = std::make_unique<Console>(*terminal, terminal.get());
+    progressRow = std::make_unique<ProgressRow>(*console);
+    SetProgressDisplay(progressRow.get());
     RunEditor(*console, std::filesystem::current_path(),
               Platform{.today = TodayFromClock,
                        .backups = std::make_shared<BackupRun>(RunStampFromClock()),
@@ -150,6 +173,7 @@ int main(int argc, char** argv) {
   } catch (...) {
     status = EndRun(std::current_exception(), terminal.get(), console.get());
   }
+  SetProgressDisplay(nullptr);
   terminal.reset();
   if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
   return status;

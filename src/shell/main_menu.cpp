@@ -12,7 +12,7 @@
 #include "program/game_files.h"
 #include "program/merge.h"
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "reset/complete_reset.h"
 #include "roster/maintenance_warning.h"
 #include "roster/player_editor.h"
@@ -117,7 +117,7 @@ void DrawMainMenu(Program& p) {
 
 void ConfirmQuit(Program& p) {
   Console& c = p.console;
-  if (p.flags.changesPending == 0) {
+  if (!p.flags.changesPending) {
     c.ClearScreen();
     throw QuitRequest{};
   }
@@ -163,10 +163,10 @@ void DispatchMainMenu(Program& p) {
   if (key == "Q") {
     ConfirmQuit(p);
   } else if (key == "L") {
-    p.flags.changesPending = 1;
+    p.flags.changesPending = true;
     AskLockedBaud(p);
   } else if (key == "F") {
-    p.flags.changesPending = 1;
+    p.flags.changesPending = true;
     ToggleFossil(p);
   } else if (key == "M") {
     RunMonsterEditor(p);

@@ -1,4 +1,5 @@
 #pragma once
+// The main menu and its quit dialogue.
 #include "program/program.h"
 
 namespace velk {

@@ -1,4 +1,6 @@
 #pragma once
+// Start-up: the settings and the roster read, then the main loop, for one
+// Program at a time.
 #include <filesystem>
 
 #include "program/program.h"

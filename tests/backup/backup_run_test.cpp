@@ -2,12 +2,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+
 #include <functional>
+#include <iostream>
+#include <optional>
+#include <tuple>
 
 #include "backup/backup_run.h"
+#include "backup/manifest.h"
+#include "backup/scoped_fd.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
 #include "reset/complete_reset.h"
 #include "roster/delete_player.h"
@@ -50,20 +58,20 @@ TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
        [](BackupHarness& h) {
          LoadRoster(h.program);
          h.program.roster.playerText[1][Alias] = "Annie";
-         h.program.flags.playersDirty = 1;
+         h.program.flags.playersDirty = true;
          SaveAll(h.program);
        }},
       {"save monster.dat", {{"monster.dat", CrLf({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"})}},
        [](BackupHarness& h) {
          LoadMonsterFile(h.program);
-         h.program.flags.monstersDirty = 1;
+         h.program.flags.monstersDirty = true;
          SaveAll(h.program);
        }},
       {"save fights.dat and locked.dat", {{"fights.dat", "20,3\r\n"}, {"locked.dat", "2400\r\n"}},
        [](BackupHarness& h) {
          LoadSettings(h.program);
          h.program.settings.lockedBaud = 19200;
-         h.program.flags.fightsDirty = 1;
+         h.program.flags.fightsDirty = true;
          SaveAll(h.program);
        }},
       {"purge messages.dat", {{"messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"})}},
@@ -88,6 +96,21 @@ TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
       EXPECT_NE(fs::exists(h.File(name)) ? ReadBytes(h.File(name)) : "(gone)", bytes) << name << " was not changed";
       EXPECT_EQ(ReadBytes(h.Kept(name)), bytes) << name;
     }
+    // The manifest, written last, names the run and lists what it holds.
+    ScopedFd run(open(h.Run().c_str(), O_RDONLY | O_DIRECTORY));
+    const std::optional<Manifest> manifest = ReadManifest(run.get());
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->run, Stamp);
+    EXPECT_EQ(manifest->user, geteuid());
+    std::vector<std::string> listed;
+    for (const ManifestFile& f : manifest->files) {
+      listed.push_back(f.name);
+      EXPECT_EQ(f.size, ReadBytes(h.Kept(f.name)).size()) << f.name;
+    }
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+    expected.push_back("manifest");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(NamesIn(h.Run()), expected);
   }
@@ -182,6 +205,39 @@ TEST(Backup, AFailedCopyCallLeavesNoCopy) {
   }
 }
 
+// A manifest that cannot be written or synced stops the save with the
+// error, before the file it lists is replaced.
+TEST(Backup, AFailedManifestStopsTheSaveBeforeTheFileIsReplaced) {
+  for (auto [call, err, number] : {std::tuple{sys::Call::Write, ENOSPC, 61}, {sys::Call::Fsync, EIO, 57}}) {
+    long calls = 0;
+    {
+      BackupHarness clean;
+      WriteBytes(clean.File("fights.dat"), "20,3\r\n");
+      sys::DisarmFaults();
+      clean.program.platform.backups->Keep(clean.dir.path(), "fights.dat");
+      calls = sys::CallsMade(call);
+    }
+    ASSERT_GT(calls, 0);
+    for (long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(call)) + " #" + std::to_string(n));
+      BackupHarness h;
+      WriteBytes(h.File("fights.dat"), "20,3\r\n");
+      LoadSettings(h.program);
+      h.program.settings.forestFightsPerDay = 25;
+      h.program.flags.fightsDirty = true;
+      sys::ArmFault({.call = call, .nth = n, .err = err});
+      try {
+        SaveAll(h.program);
+        ADD_FAILURE() << "the save went on";
+      } catch (const FatalError& e) {
+        EXPECT_EQ(e.number, number);
+      }
+      sys::DisarmFaults();
+      EXPECT_EQ(ReadBytes(h.File("fights.dat")), "20,3\r\n");
+    }
+  }
+}
+
 // Another user's link at a data file name is not followed to keep what it
 // points to (the save refuses it, the reset deletes only the link).
 TEST(Backup, AnotherUsersLinkIsNotFollowed) {
@@ -195,24 +251,112 @@ TEST(Backup, AnotherUsersLinkIsNotFollowed) {
   EXPECT_FALSE(fs::exists(h.dir.path() / "velkbak"));
 }
 
-TEST(Backup, TheNewestTenRunsStayAndOtherEntriesAreLeftAlone) {
+// A complete run of this user, kept as the editor keeps it, started at
+// `time`.
+void MakeRun(const fs::path& dir, const std::string& stamp, std::time_t time) {
+  WriteBytes(dir / "player.dat", stamp);
+  BackupRun(stamp, time).Keep(dir, "player.dat");
+  fs::remove(dir / "player.dat");
+}
+
+// Only this user's complete runs count and go, oldest by the time their
+// manifest records (the name of a run made under a clock set wrong says
+// nothing); a run another editor still makes, a half-made one and
+// everything else stay.
+TEST(Backup, TheNewestTenOfTheUsersOwnCompleteRunsStay) {
   BackupHarness h;
-  fs::create_directories(h.dir.path() / "velkbak" / "notes");
-  for (int second = 10; second < 22; ++second) {
-    fs::path old = h.dir.path() / "velkbak" / ("20261221-0000" + std::to_string(second));
-    fs::create_directories(old);
-    WriteBytes(old / "player.dat", "old");
-  }
+  const fs::path velkbak = h.dir.path() / "velkbak";
+  for (int i = 0; i < 11; ++i) MakeRun(h.dir.path(), "20261221-0000" + std::to_string(10 + i), 1000 + i);
+  MakeRun(h.dir.path(), "20301231-235959", 999);   // named late, made first
+  BackupRun inProgress("20200101-000000", 500);
+  WriteBytes(h.File("fights.dat"), "in progress");
+  inProgress.Keep(h.dir.path(), "fights.dat");
+  fs::create_directories(velkbak / "20200101-000001");   // half made: no manifest
+  fs::create_directories(velkbak / "notes");
   fs::create_directories(h.Run());   // a run that started in the same second
   WriteBytes(h.File("player.dat"), "now");
   h.program.platform.backups->Keep(h.dir.path(), "player.dat");
   EXPECT_EQ(h.program.platform.backups->FolderName(), std::string(Stamp) + "-2");
-  std::vector<std::string> expected = {"20261221-000014", "20261221-000015", "20261221-000016",
-                                       "20261221-000017", "20261221-000018", "20261221-000019",
-                                       "20261221-000020", "20261221-000021", Stamp,
+  std::vector<std::string> expected = {"20200101-000000", "20200101-000001", "20261221-000012", "20261221-000013",
+                                       "20261221-000014", "20261221-000015", "20261221-000016", "20261221-000017",
+                                       "20261221-000018", "20261221-000019", "20261221-000020", Stamp,
                                        std::string(Stamp) + "-2", "notes"};
-  EXPECT_EQ(NamesIn(h.dir.path() / "velkbak"), expected);
+  EXPECT_EQ(NamesIn(velkbak), expected);
   EXPECT_EQ(ReadBytes(h.Run(std::string(Stamp) + "-2") / "player.dat"), "now");
+}
+
+// Runs planted by another account (future-dated, with manifests copied
+// from real ones) are not this user's: they neither count nor go.
+TEST(Backup, AnotherUsersRunsNeitherCountNorGo) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's runs need root";
+  BackupHarness h;
+  const fs::path velkbak = h.dir.path() / "velkbak";
+  for (int i = 0; i < 9; ++i) MakeRun(h.dir.path(), "20261221-00001" + std::to_string(i), 1000 + i);
+  for (int i = 0; i < 10; ++i) {
+    const fs::path planted = velkbak / ("2099010" + std::to_string(i) + "-000000");
+    fs::copy(velkbak / "20261221-000010", planted);
+    ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+  }
+  WriteBytes(h.File("player.dat"), "now");
+  h.program.platform.backups->Keep(h.dir.path(), "player.dat");
+  EXPECT_EQ(NamesIn(velkbak).size(), 9u + 10u + 1u);
+}
+
+// velkbak made by root belongs to the game directory's owner and has its
+// mode (sticky where others may write it), so the game's account can keep
+// runs too; each run folder is its maker's and closed to others. A file
+// with no predecessor belongs to the directory's owner as well.
+TEST(Backup, TheBackupFolderIsTheGameDirectorysOwnersAndARunItsMakers) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  for (mode_t gameMode : {0755, 0775}) {
+    BackupHarness h;
+    ASSERT_EQ(chown(h.dir.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(h.dir.path().c_str(), gameMode), 0);
+    WriteBytes(h.File("player.dat"), OnePlayer);
+    LoadRoster(h.program);
+    h.program.flags.playersDirty = true;
+    SaveAll(h.program);
+    struct stat st {};
+    ASSERT_EQ(stat((h.dir.path() / "velkbak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, gameMode == 0755 ? 0755u : 01775u);
+    ASSERT_EQ(stat(h.Run().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+  }
+}
+
+// Editors started at once each keep their files: none deletes a run another
+// is still making, and when all are done at most ten runs of the user stay.
+TEST(Backup, RunsMadeAtOnceNeverDeleteEachOther) {
+  BackupHarness h;
+  WriteBytes(h.File("player.dat"), OnePlayer);
+  constexpr int Editors = 25;
+  std::vector<pid_t> children;
+  for (int i = 0; i < Editors; ++i) {
+    std::cout.flush();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int code = 0;
+      try {
+        BackupRun run(Stamp);
+        run.Keep(h.dir.path(), "player.dat");
+        code = fs::exists(h.dir.path() / "velkbak" / run.FolderName() / "player.dat") ? 0 : 2;
+      } catch (...) {
+        code = 3;
+      }
+      _exit(code);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(NamesIn(h.dir.path() / "velkbak").size(), KeptRuns);
 }
 
 // A backup folder that is not a directory of its own stops the save before
@@ -228,7 +372,7 @@ TEST(Backup, ABackupFolderThatIsNoDirectoryStopsTheSaveFirst) {
     }
     WriteBytes(h.File("fights.dat"), "20,3\r\n");
     LoadSettings(h.program);
-    h.program.flags.fightsDirty = 1;
+    h.program.flags.fightsDirty = true;
     try {
       SaveAll(h.program);
       ADD_FAILURE() << "no error";

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <sstream>
 
 #include "backup/backup_run.h"
@@ -10,18 +14,28 @@
 namespace velk::test {
 namespace {
 
-// A game directory with two kept runs.
+// A file written afresh, never through the inode a run may have kept.
+void Replace(const fs::path& file, std::string_view bytes) {
+  fs::remove(file);
+  WriteBytes(file, bytes);
+}
+
+// A game directory with two runs kept as the editor keeps them.
 struct KeptRuns {
   KeptRuns() {
-    WriteBytes(dir.path() / "player.dat", "player now");
+    WriteBytes(dir.path() / "fights.dat", "fights before");
+    BackupRun("20261221-090000", 1000).Keep(dir.path(), "fights.dat");
+    WriteBytes(dir.path() / "player.dat", "player before");
+    WriteBytes(dir.path() / "messages.dat", "messages before");
+    {
+      BackupRun second("20261222-120000", 2000);
+      second.Keep(dir.path(), "player.dat");
+      second.Keep(dir.path(), "messages.dat");
+    }
+    Replace(dir.path() / "player.dat", "player now");
+    fs::remove(dir.path() / "messages.dat");
     WriteBytes(dir.path() / "MESSAGES.DAT", "messages now");
-    WriteBytes(dir.path() / "fights.dat", "fights now");
-    fs::create_directories(Run("20261221-090000"));
-    WriteBytes(Run("20261221-090000") / "fights.dat", "fights before");
-    fs::create_directories(Run("20261222-120000"));
-    fs::permissions(Run("20261222-120000"), fs::perms::owner_all);
-    WriteBytes(Run("20261222-120000") / "player.dat", "player before");
-    WriteBytes(Run("20261222-120000") / "messages.dat", "messages before");
+    Replace(dir.path() / "fights.dat", "fights now");
   }
   fs::path Run(const std::string& name) const { return dir.path() / "velkbak" / name; }
 
@@ -33,7 +47,7 @@ struct KeptRuns {
   }
 
   TempDir dir;
-  BackupRun keep{"20261223-080000"};
+  BackupRun keep{"20261223-080000", 3000};
   std::ostringstream out, err;
 };
 
@@ -45,11 +59,11 @@ TEST(Restore, ListsTheRunsOldestFirstWithTheirFiles) {
 
   // Whoever can write the game directory can plant a velkbak with such a
   // run: its names reach the terminal escaped, never as controls.
-  WriteBytes(k.Run("20261221-090000") / "x\x1b]2;owned\a", "planted");
+  WriteBytes(k.Run("20261222-120000") / "x\x1b]2;owned\a", "planted");
   k.out.str("");
   EXPECT_EQ(ListBackupRuns(k.dir.path(), k.out, k.err), 0);
   EXPECT_EQ(k.out.str(),
-            "20261221-090000 fights.dat x\\x1b]2;owned\\x07\n20261222-120000 messages.dat player.dat\n");
+            "20261221-090000 fights.dat\n20261222-120000 messages.dat player.dat x\\x1b]2;owned\\x07\n");
 
   TempDir empty;
   std::ostringstream out, err;
@@ -58,17 +72,15 @@ TEST(Restore, ListsTheRunsOldestFirstWithTheirFiles) {
   EXPECT_NE(err.str(), "");
 }
 
-// The question and the report name a planted file as the listing does.
-TEST(Restore, NamesAskedAboutAndReportedAreEscaped) {
+// A planted file and a run name that names no run reach the terminal
+// escaped, as the listing shows them.
+TEST(Restore, NamesReportedAreEscaped) {
   KeptRuns k;
   WriteBytes(k.Run("20261221-090000") / "x\x1b]2;owned\a", "planted");
-  EXPECT_EQ(k.Restore("20261221-090000", false, "n\n"), 1);
-  EXPECT_EQ(k.err.str().substr(0, k.err.str().find('\n')), "Run 20261221-090000 holds: fights.dat x\\x1b]2;owned\\x07");
-  EXPECT_EQ(k.Restore("20261221-090000", false, "y\n"), 0) << k.err.str();
-  EXPECT_NE(k.out.str().find("restored x\\x1b]2;owned\\x07\n"), std::string::npos) << k.out.str();
-  EXPECT_EQ(k.out.str().find('\x1b'), std::string::npos);
-  EXPECT_EQ(k.err.str().find('\x1b'), std::string::npos);
-  // A run name that names no run is quoted escaped too.
+  EXPECT_EQ(k.Restore("20261221-090000", true, ""), 1);
+  EXPECT_EQ(k.err.str(),
+            "velkedit: velkbak/20261221-090000 does not match its manifest: x\\x1b]2;owned\\x07 is not in its "
+            "manifest; nothing restored\n");
   EXPECT_EQ(k.Restore("x\x1b[5n", false, "y\n"), 1);
   EXPECT_NE(k.err.str().find("no run x\\x1b[5n is kept here"), std::string::npos) << k.err.str();
   EXPECT_EQ(k.err.str().find('\x1b'), std::string::npos);
@@ -89,21 +101,44 @@ TEST(Restore, PutsTheRunsFilesBackAndKeepsTheOnesItReplaces) {
   }
 }
 
-TEST(Restore, DeclinedUnknownOrForeignRunsChangeNothing) {
+// Every run the restore does not trust is refused with its reason, and
+// nothing is changed or kept.
+TEST(Restore, DeclinedUnknownOrUntrustedRunsChangeNothing) {
+  const std::string R = "20261222-120000", Other = "20261221-090000";
   const struct {
     const char* what;
     std::string run, typed;
     std::function<void(KeptRuns&)> prepare;
+    std::string said;   // a part of what the restore says
   } cases[] = {
-      {"answer n", "20261222-120000", "n\n", nullptr},
-      {"Enter", "20261222-120000", "\n", nullptr},
-      {"end of input", "20261222-120000", "", nullptr},
-      {"no such run", "20261222-120001", "y\n", nullptr},
-      {"not a run's name", "../velkbak/20261222-120000", "y\n", nullptr},
-      {"a folder others may write", "20261222-120000", "y\n",
-       [](KeptRuns& k) { fs::permissions(k.Run("20261222-120000"), fs::perms::group_write, fs::perm_options::add); }},
+      {"answer n", R, "n\n", nullptr, "Nothing restored."},
+      {"Enter", R, "\n", nullptr, "Nothing restored."},
+      {"end of input", R, "", nullptr, "Nothing restored."},
+      {"no such run", "20261222-120001", "y\n", nullptr, "no run 20261222-120001 is kept here"},
+      {"not a run's name", "../velkbak/" + R, "y\n", nullptr, "is kept here"},
+      {"a folder others may write", R, "y\n",
+       [&](KeptRuns& k) { fs::permissions(k.Run(R), fs::perms::group_write, fs::perm_options::add); },
+       "velkbak/20261222-120000 may be written by others; nothing restored"},
       {"a link in place of the run", "20261222-130000", "y\n",
-       [](KeptRuns& k) { fs::create_directory_symlink(k.Run("20261222-120000"), k.Run("20261222-130000")); }},
+       [&](KeptRuns& k) { fs::create_directory_symlink(k.Run(R), k.Run("20261222-130000")); }, "is kept here"},
+      {"no manifest (half made)", R, "y\n", [&](KeptRuns& k) { fs::remove(k.Run(R) / "manifest"); },
+       "velkbak/20261222-120000 has no manifest: the run was never completed; nothing restored"},
+      {"a manifest cut short", R, "y\n",
+       [&](KeptRuns& k) { fs::resize_file(k.Run(R) / "manifest", fs::file_size(k.Run(R) / "manifest") - 4); },
+       "has no manifest"},
+      {"two runs' names swapped", R, "y\n",
+       [&](KeptRuns& k) {
+         fs::rename(k.Run(R), k.Run("swap"));
+         fs::rename(k.Run(Other), k.Run(R));
+         fs::rename(k.Run("swap"), k.Run(Other));
+       },
+       "velkbak/20261222-120000 holds the manifest of run 20261221-090000: it was renamed; nothing restored"},
+      {"a kept file changed, same size", R, "y\n", [&](KeptRuns& k) { Replace(k.Run(R) / "player.dat", "player BEFORE"); },
+       "velkbak/20261222-120000 does not match its manifest: player.dat is not the file kept; nothing restored"},
+      {"a kept file gone", R, "y\n", [&](KeptRuns& k) { fs::remove(k.Run(R) / "messages.dat"); },
+       "does not match its manifest: messages.dat is missing"},
+      {"a file added", R, "y\n", [&](KeptRuns& k) { WriteBytes(k.Run(R) / "fights.dat", "planted"); },
+       "does not match its manifest: fights.dat is not in its manifest"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,7 +148,37 @@ TEST(Restore, DeclinedUnknownOrForeignRunsChangeNothing) {
     EXPECT_EQ(ReadBytes(k.dir.path() / "player.dat"), "player now");
     EXPECT_EQ(ReadBytes(k.dir.path() / "MESSAGES.DAT"), "messages now");
     EXPECT_FALSE(fs::exists(k.Run("20261223-080000")));
-    EXPECT_NE(k.err.str(), "");
+    EXPECT_NE(k.err.str().find(c.said), std::string::npos) << k.err.str();
+  }
+}
+
+// Another user's run is refused saying whose it is, and the listing says so
+// too. As root, the files put back are the kept copies' own: owner, group
+// and mode, whoever owns the file replaced or when it is gone.
+TEST(Restore, RunsOfOtherUsersAndTheOwnersOfFilesPutBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's run and giving files away need root";
+  {
+    KeptRuns k;
+    ASSERT_EQ(chown(k.Run("20261221-090000").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(k.Restore("20261221-090000", true, ""), 1);
+    EXPECT_NE(k.err.str().find("velkbak/20261221-090000 was made by nobody, not by root; nothing restored"),
+              std::string::npos) << k.err.str();
+    EXPECT_EQ(ListBackupRuns(k.dir.path(), k.out, k.err), 0);
+    EXPECT_EQ(k.out.str(), "20261221-090000 fights.dat (nobody's)\n20261222-120000 messages.dat player.dat\n");
+  }
+  KeptRuns k;
+  for (const char* name : {"player.dat", "messages.dat"}) {
+    ASSERT_EQ(chown((k.Run("20261222-120000") / name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((k.Run("20261222-120000") / name).c_str(), 0660), 0);
+  }
+  fs::remove(k.dir.path() / "MESSAGES.DAT");   // put back with no file to replace
+  EXPECT_EQ(k.Restore("20261222-120000", true, ""), 0) << k.err.str();
+  for (const char* name : {"player.dat", "messages.dat"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((k.dir.path() / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, 65534u) << name;
+    EXPECT_EQ(st.st_gid, 65534u) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << name;
   }
 }
 

@@ -11,7 +11,7 @@
 #include "commands/commands.h"
 #include "commands/player_columns.h"
 #include "log_fixture.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "reset/complete_reset.h"
 #include "save/save.h"
 
@@ -165,12 +165,17 @@ TEST(ChangeLogReset, EveryPlayerAndFileDeleted) {
 TEST(ChangeLogRestore, ValuesPutBackAndOtherFilesBySize) {
   Harness h;
   MakeGame(h.base);
-  BackupRun kept("20261222-090000");
-  kept.Keep(h.base, "player.dat");
-  kept.Keep(h.base, "messages.dat");
+  {
+    // The run is finished (its editor gone) before it is restored.
+    BackupRun kept("20261222-090000");
+    kept.Keep(h.base, "player.dat");
+    kept.Keep(h.base, "messages.dat");
+  }
   LoadRoster(h.program);
   Stat(h.program, "Ann Real", Experience) = 7;
   SaveRoster(h.program);
+  // Replaced, as the purge replaces it: the kept copy is a link to the old file.
+  fs::remove(h.File("messages.dat"));
   WriteBytes(h.File("messages.dat"), "");
   std::istringstream in;
   std::ostringstream out, err;

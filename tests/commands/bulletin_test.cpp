@@ -9,7 +9,7 @@
 #include "command_fixture.h"
 #include "console/cp437.h"
 #include "console/terminal_text.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace velk::test {
 namespace {

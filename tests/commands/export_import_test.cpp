@@ -3,7 +3,7 @@
 #include "command_fixture.h"
 #include "commands/command_program.h"
 #include "commands/player_columns.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace velk::test {
 namespace {

@@ -13,6 +13,17 @@ namespace {
 
 const std::string Holders = "2 processes have player.dat open: 4711 dosbox, 4712 dosbox.\n";
 
+// Run 20261221-090000, kept as the editor keeps one, holds "player before";
+// player.dat stays as it is.
+void KeepRun(CommandHarness& h) {
+  if (fs::exists(h.File("velkbak/20261221-090000"))) return;
+  const std::string now = ReadBytes(h.File("player.dat"));
+  WriteBytes(h.File("player.dat"), "player before");
+  BackupRun("20261221-090000", 1000).Keep(h.base, "player.dat");
+  fs::remove(h.File("player.dat"));   // a new file, not the inode kept
+  WriteBytes(h.File("player.dat"), now);
+}
+
 TEST(HeldOpen, ImportResetAndRestoreRefuseUnlessForced) {
   struct Case {
     const char* name;
@@ -39,11 +50,8 @@ TEST(HeldOpen, ImportResetAndRestoreRefuseUnlessForced) {
        " 0 \r\n"},
       {"restore --yes",
        [](CommandHarness& h, bool force) {
-         const fs::path run = h.File("velkbak/20261221-090000");
-         fs::create_directories(run);
-         fs::permissions(run, fs::perms::owner_all);
-         WriteBytes(run / "player.dat", "player before");
-         BackupRun keep("20261222-090000");
+         KeepRun(h);
+         BackupRun keep("20261222-090000", 2000);
          return RestoreBackupRun(h.base, "20261221-090000", true, h.in, h.out, h.err, keep, h.platform, force);
        },
        "velkedit: " + Holders + "velkedit: the game is running; nothing restored (--force restores all the same)\n",
@@ -77,11 +85,8 @@ TEST(HeldOpen, OnlyTheFilesACommandReplacesCount) {
 TEST(HeldOpen, RestoreNamesThemBeforeItsQuestion) {
   CommandHarness h;
   h.WriteRoster(1);
-  const fs::path run = h.File("velkbak/20261221-090000");
-  fs::create_directories(run);
-  fs::permissions(run, fs::perms::owner_all);
-  WriteBytes(run / "player.dat", "player before");
-  BackupRun keep("20261222-090000");
+  KeepRun(h);
+  BackupRun keep("20261222-090000", 2000);
   h.in.str("n\n");
   h.platform.holders = NodesHolding({"player.dat"}, {{88, "dosemu"}});
   EXPECT_EQ(RestoreBackupRun(h.base, "20261221-090000", false, h.in, h.out, h.err, keep, h.platform), 1);

@@ -90,11 +90,12 @@ TEST(Charset, Choice) {
     const char* name;
   };
   const Case cases[] = {
-      {"", "UTF-8", false, "UTF-8"},           {"", "UTF-8", true, "UTF-8"},
+      {"", "UTF-8", false, "UTF-8"},           {"", "UTF-8", true, "CP437"},
       {"", "ISO-8859-1", true, "CP437"},       {"", "ANSI_X3.4-1968", true, "CP437"},
       {"", "ISO-8859-1", false, "ISO-8859-1"}, {"", "ANSI_X3.4-1968", false, "ANSI_X3.4-1968"},
       {"", "NO-SUCH-SET", false, "ASCII"},     {"cp437", "UTF-8", false, "CP437"},
       {"utf-8", "ISO-8859-1", true, "UTF-8"},  {"ascii", "UTF-8", false, "ASCII"},
+      {"utf-8", "UTF-8", true, "UTF-8"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChooseCharset(c.forced, c.codeset, c.bbsClient).name, c.name)

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "recordfile/fatal_error.h"
-#include "recordfile/number_text.h"
+#include "base/fatal_error.h"
+#include "base/number_text.h"
 #include "support/test_support.h"
 
 namespace velk::test {

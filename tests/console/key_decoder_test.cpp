@@ -53,7 +53,7 @@ TEST(KeyDecoder, OrdinaryCharactersInUtf8) {
       {"letter", {"a"}, {"a"}},
       {"a burst is every key of it", {"q7 \t"}, {"q", "7", " ", "\t"}},
       {"CR is Enter", {"\r"}, {"\r"}},
-      {"LF is Enter", {"\n"}, {"\r"}},
+      {"LF (Ctrl+J) is a character of its own", {"\n"}, {"\n"}},
       {"DEL is Backspace", {"\x7f"}, {"\b"}},
       {"Ctrl+H is Backspace", {"\b"}, {"\b"}},
       {"Ctrl+C is a key", {"\x03"}, {"\x03"}},
@@ -160,6 +160,89 @@ TEST(KeyDecoder, AltLettersGiveThePcScanCodes) {
     EXPECT_EQ(decoder.Decode(std::u32string{U'\x1b', static_cast<char32_t>(digits[i])}, false).key, Ext(0x78 + i))
         << "Alt+" << digits[i];
   }
+}
+
+// Every way of cutting `bytes` into two reads, and into one read a byte.
+std::vector<std::vector<std::string>> Splits(const std::string& bytes) {
+  std::vector<std::vector<std::string>> splits{{bytes}};
+  for (size_t at = 1; at < bytes.size(); ++at) splits.push_back({bytes.substr(0, at), bytes.substr(at)});
+  std::vector<std::string> bytewise;
+  for (char ch : bytes) bytewise.emplace_back(1, ch);
+  splits.push_back(bytewise);
+  return splits;
+}
+
+// Each case's bytes give its keys however they are split into reads.
+void CheckEverySplit(const Charset& charset, const std::vector<std::pair<std::string, std::vector<std::string>>>& cases) {
+  for (const auto& [bytes, keys] : cases) {
+    for (const auto& reads : Splits(bytes)) {
+      KeyParser parser(charset, KeyDecoder());
+      EXPECT_EQ(Keys(parser, reads), keys) << "bytes " << testing::PrintToString(bytes) << " in " << reads.size()
+                                           << " reads";
+    }
+  }
+}
+
+TEST(KeyDecoder, EnterIsCrAndTelnetsCrLfOrCrNulIsOneEnter) {
+  const std::string nul(1, '\0');
+  CheckEverySplit(Utf8Charset(), {
+      {"a\r\nb", {"a", "\r", "b"}},
+      {"a\r" + nul + "b", {"a", "\r", "b"}},
+      {"\r\n\r\n", {"\r", "\r"}},
+      {"\r\r\n", {"\r", "\r"}},
+      {"\r\n\n", {"\r", "\n"}},
+      {"ab\ncd\r", {"a", "b", "\n", "c", "d", "\r"}},
+      {"\n\r", {"\n", "\r"}},
+      {"\r\x1b[A", {"\r", Ext(0x48)}},
+  });
+  Check(Utf8Charset(), {
+      // A pause between them: Enter, then Ctrl+J or Ctrl+@ typed.
+      {"LF after a pause", {"\r", Pause, "\n"}, {"\r", "\n"}},
+      {"NUL after a pause", {"\r", Pause, nul}, {"\r", Ext(0x03)}},
+      {"NUL without CR", {nul}, {Ext(0x03)}},
+      {"Enter of the keypad is not a CR", {"\x1bOM\n"}, {"\r", "\n"}},
+  });
+}
+
+TEST(KeyDecoder, TerminalStringsAreDroppedWholeHoweverSplit) {
+  // Each reply between "a" and "z": only those two are keys.
+  const std::vector<std::string> replies = {
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",   // OSC, ST
+      "\x1b]2;title\x07",                     // OSC, BEL
+      "\x1bP1+r524742\x1b\\",                // DCS
+      "\x1bPq#0;2;0;0;0~-\x1b\\",            // DCS with a letter after P
+      "\x1bXsos\x1b\\",                      // SOS
+      "\x1b^pm\x07",                          // PM
+      "\x1b_apc\x1b\\",                      // APC
+      "\x1b]0;\xC3\x9C ok\x07",              // text inside, a 0x9C among its bytes
+      "\x1b]11;x\xC2\x9C",                    // ended by the one-character ST
+  };
+  std::vector<std::pair<std::string, std::vector<std::string>>> utf8;
+  for (const std::string& reply : replies) utf8.push_back({"a" + reply + "z", {"a", "z"}});
+  // A reply's end as an Esc that starts something else: that is kept.
+  utf8.push_back({"\x1b]11;x\x1b[Az", {Ext(0x48), "z"}});
+  CheckEverySplit(Utf8Charset(), utf8);
+  // In a one-byte set the byte 0x9C ends a string and is a character
+  // elsewhere (the pound sign in code page 437).
+  CheckEverySplit(Cp437Charset(), {
+      {"a\x1b]11;x\x9C\x9C", {"a", "\x9C"}},
+      {"a\x1bP1$r0m\x1b\\z", {"a", "z"}},
+  });
+}
+
+TEST(KeyDecoder, TerminalStringsEndAtAPauseOrTheBound) {
+  Check(Utf8Charset(), {
+      {"a pause cuts a string off", {"\x1b]11;rgb:00", Pause, "q"}, {"q"}},
+      {"a pause after a half ST", {"\x1b]11;x\x1b", Pause, "\\q"}, {"\\", "q"}},
+      // Alone, ESC and the letter are Alt with it, or Esc and the character.
+      {"Alt+Shift+P", {"\x1bP"}, {Ext(0x19)}},
+      {"Alt+Shift+X split", {"\x1b", "X"}, {Ext(0x2D)}},
+      {"Esc and ]", {"\x1b]"}, {"\x1b", "]"}},
+  });
+  // A string that never ends is dropped up to the bound; the rest are keys.
+  const std::string runaway = "\x1b]" + std::string(MaxTerminalString, 'x') + "qw";
+  KeyParser parser(Utf8Charset(), KeyDecoder());
+  EXPECT_EQ(Keys(parser, {runaway}), (std::vector<std::string>{"q", "w"}));
 }
 
 // The table itself: a key name means one DOS key, a sequence appears once,

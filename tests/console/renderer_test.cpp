@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -123,12 +124,30 @@ class Terminal {
     return j < out.size() && out[j] >= 0x30 && out[j] <= 0x7E ? j - i + 1 : 0;
   }
 
+  // SGR parameters with each reset followed by ANSI.SYS's colours.
+  static std::string AnsiSysReset(const std::string& parameters) {
+    std::string out;
+    size_t at = 0;
+    for (;;) {
+      const size_t end = std::min(parameters.find(';', at), parameters.size());
+      const std::string one = parameters.substr(at, end - at);
+      out += (out.empty() ? "" : ";") + (one.empty() || one == "0" ? std::string("0;37;40") : one);
+      if (end == parameters.size()) return out;
+      at = end + 1;
+    }
+  }
+
   std::string Sequence(const std::string& seq) {
     const char final = seq.back();
     const bool csi = seq[1] == '[';
-    if (caps_.ansiFamily && (!csi || std::string("HmKJ").find(final) == std::string::npos ||
+    if (caps_.ansiFamily && (!csi || std::string("HmKJABCD").find(final) == std::string::npos ||
                              (final == 'J' && seq != "\x1b[2J")))
       return "a sequence ANSI.SYS lacks: " + seq.substr(1);
+    // ANSI.SYS resets to light grey on black, the emulator to its defaults.
+    if (caps_.ansiFamily && final == 'm') {
+      Write("\x1b[" + AnsiSysReset(seq.substr(2, seq.size() - 3)) + "m");
+      return {};
+    }
     const bool erases = csi && std::string("KJLMX@P").find(final) != std::string::npos;
     if (erases && !caps_.backColorErase) {
       // This terminal erases in its default colours, whatever is set.
@@ -282,10 +301,18 @@ TEST(Renderer, DrawsEveryPairOfScreensAsTheTerminalShowsThem) {
           const Frame b = Changed(rng, a);
           const std::string context = std::string(name) + ", " + setName + ", " + std::to_string(columns) + "x" +
                                       std::to_string(rows) + ", pair " + std::to_string(n) + ": ";
-          std::string problem = term.Feed(renderer.Render(a));
+          const std::string first = renderer.Render(a);
+          std::string problem = term.Feed(first);
           if (problem.empty()) problem = Compare(term, a, renderer, caps, set, rows, columns);
           ASSERT_EQ(problem, "") << context << "first screen";
-          problem = term.Feed(renderer.Render(b));
+          const std::string change = renderer.Render(b);
+          // Attributes changed at one place go in one sequence where the
+          // terminal takes that.
+          if (caps.combinedSgr) {
+            static const std::regex twoInARow("\x1b\\[[0-9;]*m\x1b\\[[0-9;]*m");
+            EXPECT_FALSE(std::regex_search(first + change, twoInARow)) << context << "SGR after SGR";
+          }
+          problem = term.Feed(change);
           if (problem.empty()) problem = Compare(term, b, renderer, caps, set, rows, columns);
           ASSERT_EQ(problem, "") << context << "change to the second";
           // Nothing changed: nothing is sent.

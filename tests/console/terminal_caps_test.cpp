@@ -60,8 +60,13 @@ TEST(TerminalCaps, BbsClientTypesGetTheBuiltInDescription) {
     std::string note;
     const TerminalCaps caps = DescribeTerminal(term, note);
     EXPECT_TRUE(caps.ansiFamily) << term;
+    // ANSI.SYS's sequences in their shortest forms, and nothing it lacks.
     EXPECT_EQ(caps.Position(4, 9), "\x1b[5;10H") << term;
-    EXPECT_TRUE(caps.toRow[3].empty() && caps.right[2].empty() && caps.insertLines[1].empty()) << term;
+    EXPECT_EQ(caps.Position(4, 0), "\x1b[5H") << term;
+    EXPECT_EQ(caps.Position(0, 0), "\x1b[H") << term;
+    EXPECT_EQ(caps.right[1] + caps.right[12] + caps.up[2] + caps.down[1], "\x1b[C\x1b[12C\x1b[2A\x1b[B") << term;
+    EXPECT_TRUE(caps.combinedSgr) << term;
+    EXPECT_TRUE(caps.toRow[3].empty() && caps.toColumn[2].empty() && caps.insertLines[1].empty()) << term;
     EXPECT_TRUE(caps.lineDrawingOn.empty() && caps.enterScreen.empty()) << term;
     // Only what the database lacks is said.
     bool inDatabase = false;

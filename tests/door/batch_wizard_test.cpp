@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "door/batch_wizard.h"
 #include "door/dos_path.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "support/test_support.h"
 
 namespace velk::test {
@@ -16,8 +17,24 @@ std::string Batch(const std::string& bbsPath, const std::string& drop, const std
   return CrLf({"@echo off", "copy " + bbsPath + drop + " " + joined, "cd " + gameDir, "velk.exe", "cd " + bbsPath});
 }
 
-struct WizardHarness : Harness {
-  WizardHarness() {
+// A scratch directory DOS could use (the usual one's name is longer than
+// 8.3, and the wizard would point that out).
+struct DosScratch {
+  DosScratch() {
+    static int counter = 0;
+    path = fs::path("/tmp") / ("vw" + std::to_string(getpid() % 100000) + std::to_string(counter++ % 10));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~DosScratch() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+struct WizardHarness : DosScratch, Harness {
+  WizardHarness() : Harness(path) {
     fs::create_directory(File("game"));
     fs::create_directory(File("BBS"));
     program.gameDir = File("game");
@@ -28,7 +45,7 @@ struct WizardHarness : Harness {
 TEST(BatchWizard, ScreenAndFileForADosFormAnswer) {
   WizardHarness w;
   // Typed in lower case; the directory on disk is BBS.
-  std::string answer = Dos(w.dir.path()) + "\\bbs";
+  std::string answer = Dos(w.base) + "\\bbs";
   w.keys.Type("\r" + answer + "\rDORINFO1.DEF\rx");
   RunBatchFileWizard(w.program);
   EXPECT_EQ(w.BatchFile(), Batch(answer + "\\", "DORINFO1.DEF", Dos(w.File("game"))));
@@ -84,9 +101,10 @@ TEST(BatchWizard, GameDirectoryAtTheRoot) {
 TEST(BatchWizard, EnterRepeatsQuestionsCommaCutsTrailingBlanksStay) {
   WizardHarness w;
   fs::create_directory(w.File("bbs  "));
-  std::string answer = Dos(w.dir.path()) + "\\bbs  ";
-  // Enter, blanks only and a comma first are all empty answers.
-  w.keys.Type("\r\r   \r,x\r" + answer + ",ignored\r\r  \rdorinfo1.def,x\rx");
+  std::string answer = Dos(w.base) + "\\bbs  ";
+  // Enter, blanks only and a comma first are all empty answers; DOS cannot
+  // use the blanks, and Y writes the file anyway.
+  w.keys.Type("\r\r   \r,x\r" + answer + ",ignored\r\r  \rdorinfo1.def,x\ryx");
   RunBatchFileWizard(w.program);
   EXPECT_EQ(w.keys.Remaining(), 0u);
   EXPECT_EQ(ReadBytes(w.File("bbs  ") / "velk2.bat"), Batch(answer + "\\", "dorinfo1.def", Dos(w.File("game"))));
@@ -128,13 +146,40 @@ TEST(BatchWizard, OverwriteOnlyAfterYes) {
   }
 }
 
+// A name DOS cannot use is pointed out, where it is, before anything is
+// written; only Y writes the file all the same.
+TEST(BatchWizard, NamesDosCannotUseAskFirst) {
+  for (const std::string key : {"n", "\r", "y"}) {
+    SCOPED_TRACE(key);
+    WizardHarness w;
+    fs::create_directory(w.File("longbbsdirectory"));
+    const std::string answer = Dos(w.base) + "\\longbbsdirectory\\";
+    w.keys.Type("y" + answer + "\rdoor.sys.txt\r" + key);
+    if (key == "y") w.keys.Type("x");
+    RunBatchFileWizard(w.program);
+    EXPECT_EQ(w.keys.Remaining(), 0u);
+    EXPECT_EQ(w.RowTrimmed(10), "Not a DOS 8.3 name: longbbsdirectory (BBS path)");
+    EXPECT_EQ(w.RowTrimmed(11), "Not a DOS 8.3 name: door.sys.txt (drop file)");
+    EXPECT_EQ(w.RowTrimmed(12), "DOS cannot use it.  Write VELK2.BAT anyway? (y/N)");
+    EXPECT_EQ(w.ColorAt(10, 1), 12);
+    EXPECT_EQ(w.ColorAt(12, 1), 12);
+    const fs::path batch = w.File("longbbsdirectory") / "velk2.bat";
+    if (key == "y") {
+      EXPECT_EQ(ReadBytes(batch), Batch(answer, "door.sys.txt", Dos(w.File("game"))));
+      EXPECT_EQ(w.RowTrimmed(14), "A batch file called VELK2.BAT has been created and placed in:");
+    } else {
+      EXPECT_FALSE(fs::exists(batch));
+    }
+  }
+}
+
 TEST(BatchWizard, DecliningAtTheStartWritesNothing) {
   WizardHarness w;
   w.keys.Type("n");
   RunBatchFileWizard(w.program);
   EXPECT_EQ(w.keys.Remaining(), 0u);
   EXPECT_TRUE(fs::is_empty(w.File("BBS")));
-  EXPECT_EQ(w.program.flags.changesPending, 0);
+  EXPECT_FALSE(w.program.flags.changesPending);
 }
 
 TEST(BatchWizard, MissingBbsDirectoryIsError76) {

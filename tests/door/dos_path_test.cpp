@@ -43,5 +43,21 @@ TEST(DosPath, DosTextFoundOnDiskWithoutRegardToCase) {
   EXPECT_EQ(HostPathOfDos(dosDir + "\\Nowhere\\", "/"), dir.path() / "Nowhere");
 }
 
+TEST(DosPath, EightDotThreeNames) {
+  const std::pair<const char*, bool> names[] = {
+      {"BBS", true}, {"bbs", true}, {"DORINFO1.DEF", true}, {"door.sys", true}, {"A", true},
+      {"12345678.123", true}, {"!#$%&'()", true}, {"-@^_`{}~.X", true}, {"\x8e\xff", true},
+      {".", true}, {"..", true},
+      {"longbbsdirectory", false}, {"123456789", false}, {"NAME.TEXT", false}, {"A.B.C", false},
+      {".profile", false}, {"NAME.", false}, {"bbs  ", false}, {"my bbs", false}, {"A+B", false},
+      {"A,B", false}, {"A;B", false}, {"A=B", false}, {"A[1]", false}, {"A\"B", false}, {"A*", false},
+      {"A?", false}, {"A|B", false}, {"A<B", false}, {"A:B", false}, {"", false},
+  };
+  for (const auto& [name, dos] : names) EXPECT_EQ(IsDosName(name), dos) << name;
+  EXPECT_EQ(NonDosNames("C:\\doors\\longbbsdirectory\\velk\\"), std::vector<std::string>{"longbbsdirectory"});
+  EXPECT_EQ(NonDosNames("C:\\"), std::vector<std::string>{});
+  EXPECT_EQ(NonDosNames("c:my bbs\\..\\door.sys.txt"), (std::vector<std::string>{"my bbs", "door.sys.txt"}));
+}
+
 }  // namespace
 }  // namespace velk::test

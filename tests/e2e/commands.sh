@@ -124,8 +124,11 @@ run -C "$dir/nowhere" check
 rm "$game/player.dat"
 run -C "$game" export players
 [ $status -eq 1 ] && grep -q "Error 53 (File not found)" err.txt || fail "export without player.dat: $status: $(cat err.txt)"
+# The file is named where the user finds it, not relative to -C.
+grep -qF "$(realpath "$game")/player.dat" err.txt || fail "export without player.dat names: $(cat err.txt)"
 run export weapons
-[ $status -eq 2 ] && grep -q "Usage: velkedit" err.txt || fail "export weapons: status $status"
+[ $status -eq 2 ] && [ "$(cat err.txt)" = "velkedit: export: weapons cannot be exported: say players, monsters or settings
+Try 'velkedit --help'." ] || fail "export weapons: status $status: $(cat err.txt)"
 
 run --help
 for word in "export players|monsters|settings" "import players FILE" "check" "reset --yes" "-C DIR"; do

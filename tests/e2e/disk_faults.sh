@@ -44,7 +44,7 @@ expect_error 75 "$dir/nowrite" "$dir/nowrite.copy" "locked.dat without write bit
 make_game "$dir/nobbs"
 cp -a "$dir/nobbs" "$dir/nobbs.copy"
 run_editor "$dir/nobbs" "Batch File Wizard|u" "Continue?|y" "path to your BBS|$dir/no such dir/bbs"$'\r' \
-  "name of your dropfile|DORINFO1.DEF"$'\r'
+  "name of your dropfile|DORINFO1.DEF"$'\r' "Write VELK2.BAT anyway?|y"
 expect_error 76 "$dir/nobbs" "$dir/nobbs.copy" "batch file into a missing directory"
 [ ! -e "$dir/no such dir" ] || fail "the missing directory was made"
 

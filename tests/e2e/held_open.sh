@@ -10,6 +10,11 @@ binary=$(realpath "$1")
 e2e_begin held_open
 game="$dir/game"
 make_game "$game"
+# A run in velkbak to restore: an import before the node comes keeps the
+# player.dat it replaces.
+"$binary" -C "$game" export players >"$dir/players.json"
+"$binary" -C "$game" import players "$dir/players.json" >/dev/null 2>&1 || fail "the first import: $?"
+run=$(ls "$game/velkbak")
 holder=
 stop_holder() {
   [ -z "$holder" ] || { kill "$holder" 2>/dev/null || true; wait "$holder" 2>/dev/null || true; }
@@ -20,7 +25,7 @@ trap stop_holder EXIT
 as_node=()
 if [ "$(id -u)" = 0 ]; then
   chmod 711 "$dir"
-  chown -R 65534:65534 "$game"
+  chown 65534:65534 "$game" "$game"/*.dat   # the game's files; velkbak stays root's
   as_node=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 else
   echo "SKIPPED: the node as another user needs root (run as $(id -un)); the node runs as this user"
@@ -35,7 +40,6 @@ done
 cp -a "$game" "$dir/before"
 
 # The commands refuse, naming the node, and change nothing; --force goes on.
-"$binary" -C "$game" export players >"$dir/players.json"
 expect_refusal() {
   local what=$1 status=0
   shift
@@ -46,9 +50,7 @@ expect_refusal() {
 }
 expect_refusal import import players "$dir/players.json"
 expect_refusal reset reset --yes
-mkdir -p -m 700 "$game/velkbak/20261221-090000"
-cp "$game/player.dat" "$game/velkbak/20261221-090000/"
-expect_refusal restore restore 20261221-090000 --yes
+expect_refusal restore restore "$run" --yes
 "$binary" -C "$game" import players "$dir/players.json" --force >/dev/null 2>&1 || fail "import --force: $?"
 echo "ok: import, reset --yes and restore --yes refuse while the node holds the files; --force imports"
 

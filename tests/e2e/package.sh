@@ -14,6 +14,13 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 command -v lintian >/dev/null || fail "lintian is needed (scripts/install-deps.sh installs it)"
+# Only an optimised build has the checked libc calls lintian looks for: any
+# other is no package to hand out, so there is nothing to judge.
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+case "$build_type" in
+  Release | RelWithDebInfo | MinSizeRel) ;;
+  *) echo "SKIPPED: a $build_type build is not built as a package is (no _FORTIFY_SOURCE for lintian to find)"; exit 77 ;;
+esac
 
 (cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack"; }
 deb=$(ls "$scratch"/out/velkedit_*.deb)

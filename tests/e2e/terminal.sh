@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real terminal: velkedit in tmux at 80x25 (TERM tmux-256color) draws the
-# main menu with its colours, decodes lower-case letters, UTF-8 input, arrows
-# and Alt+F keys, shows CP437 bytes of a player's alias as glyphs (never as
-# controls), asks for 80x24 when the window is smaller and quits from there,
-# and gives the terminal back as it was when it ends - by quitting or by a
-# hang-up - or when it is stopped.
+# main menu with its colours, drops the strings a terminal sends in reply,
+# keeps Ctrl-J in a typed answer, decodes lower-case letters, UTF-8 input,
+# arrows and Alt+F keys, shows CP437 bytes of a player's alias as glyphs
+# (never as controls), asks for 80x24 when the window is smaller and quits
+# from there, and gives the terminal back as it was when it ends - by
+# quitting or by a hang-up - or when it is stopped.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
@@ -61,6 +62,27 @@ expect_row 14 "  Q) Quit"
 # The title in light magenta, the letters in light cyan, the labels in cyan.
 tmux_ capture-pane -p -e -S 1 -E 1 | grep -q $'\e\\[95mVelkmoor' || fail "title not light magenta"
 tmux_ capture-pane -p -e -S 6 -E 6 | grep -q $'\e\\[96mP\e\\[37m) \e\\[36mPlayer' || fail "menu line colours"
+
+# Replies a terminal sends are not keys, however many: an OSC ended by ST
+# (its letters would open the complete reset), five ended by BEL (each
+# would flip FOSSIL), a DCS (its m would open the monster editor).
+osc_st="1b 5d 31 31 3b 72 67 62 3a 30 30 30 30 2f 30 30 30 30 2f 30 30 30 30 1b 5c"
+osc_bel="1b 5d 31 31 3b 66 66 66 66 07"
+dcs="1b 50 31 24 72 6d 1b 5c"
+tmux_ send-keys -H $osc_st $osc_bel $osc_bel $osc_bel $osc_bel $osc_bel $dcs
+sleep 0.5
+expect_row 2 "              Velkmoor Editors and Configuration"
+expect_row 10 "  F) Fossil Enabled: No"
+expect_row 14 "  Q) Quit"
+
+# Ctrl-J is part of a typed answer: 24, Ctrl-J, f, Enter sets the rate 24
+# and leaves FOSSIL alone.
+tmux_ send-keys l
+wait_for "Enter locked baud rate:"
+tmux_ send-keys -l "24"
+tmux_ send-keys C-j f Enter
+wait_for "  L) Locked Baud:  24"
+expect_row 10 "  F) Fossil Enabled: No"
 
 # A lower-case l opens the locked baud prompt; a smiling face typed in UTF-8
 # is echoed as itself (CP437 byte 1), Left takes it back, Esc clears the

@@ -4,12 +4,12 @@
 # Each run: the main menu where a terminal of that height has it; a
 # player's alias holding e acute, one half, a line and a face, sent in the
 # terminal's own character set (UTF-8; Latin-1 bytes; code page 437 bytes
-# for a BBS client outside UTF-8 or with --charset cp437; the line-drawing
-# set; "?"); a typed e acute stored as code page 437 byte 0x82; the
-# terminal given back. BBS
-# client types get nothing but cursor position, colours and erase; a BBS
-# type the terminal database lacks runs on the built-in description and
-# says so on standard error. TERM unset, dumb or unknown is refused.
+# for a BBS client type in any locale, or with --charset cp437; the
+# line-drawing set; "?"); a typed e acute stored as code page 437 byte
+# 0x82; the terminal given back. BBS client types get nothing but cursor
+# position and moves, colours and erase; a BBS type the terminal database
+# lacks runs on the built-in description and says so on standard error.
+# TERM unset, dumb or unknown is refused.
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
@@ -45,8 +45,9 @@ tmux-256color C.UTF-8 24 utf-8
 screen-256color C.UTF-8 25 utf-8
 linux C 25 ascii
 vt100 C 24 ascii
-ansi C 25 cp437
+ansi C.UTF-8 25 cp437
 pcansi C 24 cp437
+ansi C.UTF-8 24 utf-8 --charset=utf-8
 syncterm $latin1 24 cp437
 xterm-256color $latin1 25 latin-1
 rxvt-unicode-256color $latin1 24 latin-1
@@ -86,9 +87,10 @@ while read -r term locale rows set args; do
   esac
   case $term in
     ansi | pcansi | syncterm)
-      # Nothing but cursor position (H), colours (m), erase line (K) and
-      # display (2J): no other sequence, no line-drawing switch.
-      others=$(LC_ALL=C grep -aoE $'\e(\\[[0-9;]*[A-Za-z]|[^[])' "$dir/raw" | LC_ALL=C grep -avxE $'\e\\[([0-9]+;[0-9]+H|H|[0-9;]*m|K|2J)' | sort -u | cat -v || true)
+      # Nothing but cursor position (H) and moves (A-D), colours (m),
+      # erase line (K) and display (2J): no other sequence, no line-drawing
+      # switch.
+      others=$(LC_ALL=C grep -aoE $'\e(\\[[0-9;]*[A-Za-z]|[^[])' "$dir/raw" | LC_ALL=C grep -avxE $'\e\\[([0-9]+(;[0-9]+)?H|H|[0-9]*[ABCD]|[0-9;]*m|K|2J)' | sort -u | cat -v || true)
       [ -z "$others" ] || fail "$what: sequences a BBS client lacks: $others"
       LC_ALL=C grep -qa $'[\x0e\x0f]' "$dir/raw" && fail "$what: a character-set switch sent" ;;
   esac

@@ -81,10 +81,10 @@ TEST(MonsterEditorScreen, ShortLevelRowsAndColours) {
   EXPECT_EQ(s.row, 14);
   EXPECT_EQ(s.column, 1);
   // Leaving at once still counts as a change, and resets the position.
-  EXPECT_EQ(rig.program.flags.changesPending, 1);
-  EXPECT_EQ(rig.program.flags.monstersDirty, 1);
-  EXPECT_EQ(rig.program.currentMonster, 1);
-  EXPECT_EQ(rig.program.currentMonsterLevel, 1);
+  EXPECT_TRUE(rig.program.flags.changesPending);
+  EXPECT_TRUE(rig.program.flags.monstersDirty);
+  EXPECT_EQ(rig.program.monsters.currentMonster, 1);
+  EXPECT_EQ(rig.program.monsters.currentMonsterLevel, 1);
 }
 
 TEST(MonsterEditorScreen, FourteenMonstersEndWithTheNoteOnRow24) {
@@ -176,8 +176,8 @@ TEST(MonsterEditorKeys, WrapsAndKeyForms) {
     for (int m = 1; m <= count; ++m) EXPECT_EQ(Trimmed(s, 9 + m), Listed(step.level, m, m == step.current));
     EXPECT_EQ(Trimmed(s, 10 + count), Note);
   }
-  EXPECT_EQ(rig.program.currentMonster, 1);
-  EXPECT_EQ(rig.program.currentMonsterLevel, 1);
+  EXPECT_EQ(rig.program.monsters.currentMonster, 1);
+  EXPECT_EQ(rig.program.monsters.currentMonsterLevel, 1);
 }
 
 TEST(MonsterEditorRename, TypedLineForms) {
@@ -211,9 +211,9 @@ TEST(MonsterEditorRename, TypedLineForms) {
 TEST(MonsterEditorRename, PromptBlanksTheRowAndEchoesInLightMagenta) {
   MonsterHarness rig({3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // A name longer than the blanked columns 6 to 65.
-  rig.program.flags.monstersDirty = 1;
-  rig.program.currentMonster = 2;
-  rig.program.currentMonsterLevel = 1;
+  rig.program.flags.monstersDirty = true;
+  rig.program.monsters.currentMonster = 2;
+  rig.program.monsters.currentMonsterLevel = 1;
   rig.program.monsters.levels[1].count = 3;
   rig.program.monsters.levels[1].monsters[2].text[MonsterName] = std::string(60, 'a') + "0123456789";
   rig.Type("eNew\rq");

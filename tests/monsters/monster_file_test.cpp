@@ -7,7 +7,7 @@
 #include "monsters/monster_file.h"
 #include "monsters/monster_fixture.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "save/save.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
@@ -173,7 +173,7 @@ TEST(MonsterFile, NotReadAtStartUpNorWrittenWhenTheEditorWasNeverOpened) {
   EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 19200 \r\n 0 \r\n");
   EXPECT_EQ(ReadBytes(h.File("monster.dat")), "7\r\n");
   EXPECT_EQ(fs::last_write_time(h.File("monster.dat")), before);
-  EXPECT_EQ(h.program.flags.monstersDirty, 0);
+  EXPECT_FALSE(h.program.flags.monstersDirty);
 }
 
 TEST(MonsterFile, ReadOnceAndKeptAcrossOpenings) {

@@ -16,7 +16,7 @@
 
 #include "hostile_util.h"
 #include "record_test_util.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 #include "recordfile/syscalls.h"

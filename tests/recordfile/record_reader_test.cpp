@@ -5,7 +5,7 @@
 #include <string>
 
 #include "record_test_util.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/syscalls.h"
 #include "support/test_support.h"
 

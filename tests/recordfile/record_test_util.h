@@ -2,7 +2,7 @@
 // Helpers of the record file tests.
 #include <functional>
 
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace velk::test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "record_test_util.h"
-#include "recordfile/number_text.h"
+#include "base/number_text.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/syscalls.h"
 #include "support/test_support.h"
@@ -115,16 +115,37 @@ TEST_F(WriterTest, RewritesAnExistingNameWhateverItsCase) {
   EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"PLAYER.DAT"});
 }
 
-TEST_F(WriterTest, KeepsPermissionBitsAndGivesNewFilesTheUsualMode) {
+// A new file takes its directory's read and write bits, whatever the
+// umask: the account that owns the game directory can write what the
+// editor leaves there.
+TEST_F(WriterTest, KeepsPermissionBitsAndGivesNewFilesTheDirectorysMode) {
   test::WriteBytes(dir.path() / "a.dat", "old\r\n");
   chmod((dir.path() / "a.dat").c_str(), 0640);
   Write([](RecordWriter& w) { w.WriteTextLine("new"); }, "a.dat");
   EXPECT_EQ(ModeOf(dir.path() / "a.dat"), 0640u);
 
-  mode_t mask = umask(0);
+  const mode_t mask = umask(077);
+  for (auto [dirMode, fileMode] : {std::pair<mode_t, mode_t>{0755, 0644}, {0775, 0664}, {0700, 0600},
+                                   {0711, 0600}, {01777, 0666}, {02750, 0640}}) {
+    ASSERT_EQ(chmod(dir.path().c_str(), dirMode), 0);
+    fs::remove(dir.path() / "b.dat");
+    Write([](RecordWriter& w) { w.WriteTextLine("new"); }, "b.dat");
+    EXPECT_EQ(ModeOf(dir.path() / "b.dat"), fileMode) << std::oct << dirMode;
+  }
   umask(mask);
+  chmod(dir.path().c_str(), 0700);
+}
+
+// As root, a new file belongs to the owner and group of the directory it
+// is made in, not to root.
+TEST_F(WriterTest, NewFilesBelongToTheDirectorysOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
   Write([](RecordWriter& w) { w.WriteTextLine("new"); }, "b.dat");
-  EXPECT_EQ(ModeOf(dir.path() / "b.dat"), 0666u & ~mask);
+  struct stat st {};
+  ASSERT_EQ(stat((dir.path() / "b.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
 }
 
 TEST_F(WriterTest, SymbolicLinkStaysAndItsFileIsReplaced) {

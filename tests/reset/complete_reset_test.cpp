@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "reset/complete_reset.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
@@ -103,6 +104,25 @@ TEST(CompleteReset, DeletesTheListedFilesWhateverTheirCaseAndKeepsTheRest) {
   for (const char* name : kept) EXPECT_EQ(ReadBytes(h.File(name)), "kept");
   EXPECT_TRUE(fs::is_directory(h.File("TITEM.DAT")));
   EXPECT_TRUE(fs::is_fifo(h.File("garden.dat")));
+}
+
+// The empty player file the reset makes is the deleted one's: the game's
+// account, which owned it, can still write it when root ran the reset.
+TEST(CompleteReset, TheNewPlayerFileHasTheDeletedOnesOwnerGroupAndMode) {
+  Harness h;
+  WriteBytes(h.File("PLAYER.DAT"), " 0 \r\n");
+  ASSERT_EQ(chmod(h.File("PLAYER.DAT").c_str(), 0660), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(h.File("PLAYER.DAT").c_str(), 65534, 65534), 0);
+  }
+  h.keys.Type("yx");
+  EXPECT_TRUE(ResetRestarts(h));
+  struct stat st {};
+  ASSERT_EQ(stat(h.File("player.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(st.st_uid, root ? 65534u : geteuid());
+  EXPECT_EQ(st.st_gid, root ? 65534u : getegid());
 }
 
 TEST(CompleteReset, WithNoFilesStillPrintsEveryDotAndCreatesThePlayerFile) {

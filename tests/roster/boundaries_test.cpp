@@ -4,7 +4,7 @@
 // refused with its error number; nothing is cut short without a word.
 #include <gtest/gtest.h>
 
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
 #include "support/test_support.h"

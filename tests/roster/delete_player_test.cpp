@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "editor_fixture.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
@@ -235,6 +235,26 @@ TEST(DeletePlayer, PurgeIsTheSameWhereverReadsEnd) {
       EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), c.out.value_or(c.in));
       EXPECT_EQ(NamesIn(e.dir.path()), std::vector<std::string>{"messages.dat"});
     }
+  }
+}
+
+// A save that deleted the whole roster: each line is looked up among all
+// the aliases at once, many of them as long as the line, and the purge
+// drops and marks as it does for one, wherever the reads end.
+TEST(DeletePlayer, ManyAliasesPurgedInOnePass) {
+  std::vector<std::string> aliases = {"Bob"};
+  for (int n = 1; n < 908; ++n) aliases.push_back("A" + std::to_string(n));
+  const std::string in = Messages + CrLf({"A5", "x", " 1 ", "to A5", "fA907", "A9070", "A500", "x", " 0 ", "fA1",
+                                          "A90", "x", " 2 ", "one", "two", "A908", "last"});
+  const std::string out = Purged + CrLf({"f|x", "A9070", "f|x", "A908", "last"});
+  for (size_t limit : {0, 1, 3}) {
+    SCOPED_TRACE("reads of " + std::to_string(limit) + " bytes");
+    EditorHarness e;
+    WriteBytes(e.dir.path() / "messages.dat", in);
+    sys::LimitReads(limit);
+    PurgePlayerMessages(e.program, aliases);
+    sys::DisarmFaults();
+    EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), out);
   }
 }
 

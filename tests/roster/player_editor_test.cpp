@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "roster/player_file.h"
 
 namespace velk::test {
@@ -241,8 +241,8 @@ TEST(PlayerEditor, OtherKeysOnlyRedrawAndFlagsAreSet) {
   e.Run();
   EXPECT_EQ(e.program.roster.playerStats, before);
   EXPECT_EQ(e.log.shown.size(), 8u) << "one redraw per key";
-  EXPECT_EQ(e.program.flags.changesPending, 1);
-  EXPECT_EQ(e.program.flags.playersDirty, 1);
+  EXPECT_TRUE(e.program.flags.changesPending);
+  EXPECT_TRUE(e.program.flags.playersDirty);
 }
 
 TEST(PlayerEditor, PlayThenNoLeavesThePlayer) {

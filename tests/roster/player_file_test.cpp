@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "roster/player_file.h"
 #include "support/test_support.h"
 

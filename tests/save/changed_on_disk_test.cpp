@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "../monsters/monster_fixture.h"
-#include "door/play_as.h"
+#include "monsters/monster_fixture.h"
+#include "roster/play_as.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
 #include "roster/delete_player.h"

@@ -64,12 +64,12 @@ TEST(GeneralConfig, CyclesTable) {
 TEST(GeneralConfig, DefaultsAndFlags) {
   ConfigHarness h;
   h.Press("d");
-  EXPECT_EQ(h.program.flags.changesPending, 1);
-  EXPECT_EQ(h.program.flags.fightsDirty, 1);
+  EXPECT_TRUE(h.program.flags.changesPending);
+  EXPECT_TRUE(h.program.flags.fightsDirty);
   ConfigHarness quitOnly;
   quitOnly.Press("x");
-  EXPECT_EQ(quitOnly.program.flags.changesPending, 0);
-  EXPECT_EQ(quitOnly.program.flags.fightsDirty, 1);
+  EXPECT_FALSE(quitOnly.program.flags.changesPending);
+  EXPECT_TRUE(quitOnly.program.flags.fightsDirty);
 }
 
 TEST(GeneralConfig, FightsFileBytes) {

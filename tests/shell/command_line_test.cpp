@@ -14,53 +14,68 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
     int status;          // -1: the editor or a command runs
     bool command;
     const char* dir;
+    const char* reason;  // of a usage error (status 2)
   } cases[] = {
-      {{}, -1, false, ""},
-      {{"-C", "game"}, -1, false, "game"},
-      {{"export", "players"}, -1, true, ""},
-      {{"-C", "game", "export", "monsters", "--format", "csv"}, -1, true, "game"},
-      {{"export", "settings", "--format=json", "-C", "game"}, -1, true, "game"},
-      {{"export", "players", "--format", "text"}, -1, true, ""},
-      {{"export", "players", "--format", "ansi", "--top", "5", "--by", "strength"}, -1, true, ""},
-      {{"export", "monsters", "--format", "text"}, 2, false, ""},
-      {{"export", "players", "--top", "5"}, 2, false, ""},
-      {{"export", "players", "--format", "csv", "--by", "Experience"}, 2, false, ""},
-      {{"export", "players", "--format", "text", "--by", "StatusFlags"}, 2, false, ""},
-      {{"export", "players", "--format", "text", "--top", "0"}, 2, false, ""},
-      {{"import", "players", "roster.txt", "--format", "text"}, 2, false, ""},
-      {{"import", "players", "roster.csv"}, -1, true, ""},
-      {{"import", "players", "-"}, -1, true, ""},
-      {{"import", "players", "f.json", "--base", "b.json", "--theirs", "--force"}, -1, true, ""},
-      {{"import", "players", "f.json", "--ours"}, 2, false, ""},   // settles nothing without a base
-      {{"import", "players", "f.json", "--base", "b.json", "--ours", "--theirs"}, 2, false, ""},
-      {{"reset", "--yes", "--force"}, -1, true, ""},
-      {{"restore", "20261222-120000", "--yes", "--force"}, -1, true, ""},
-      {{"check", "--force"}, 2, false, ""},
-      {{"check"}, -1, true, ""},
-      {{"reset", "--yes"}, -1, true, ""},
-      {{"reset"}, -1, true, ""},   // runs, and refuses without --yes
-      {{"log"}, -1, true, ""},
-      {{"log", "--since", "2026-12-22", "--player", "Ann", "--format", "json"}, -1, true, ""},
-      {{"log", "--since", "2026-12-22T10:00"}, -1, true, ""},
-      {{"log", "--since", "yesterday"}, 2, false, ""},
-      {{"log", "--format", "csv"}, 2, false, ""},
-      {{"--help"}, 0, false, ""},
-      {{"--version"}, 0, false, ""},
-      {{"--help", "check"}, 2, false, ""},
-      {{"export"}, 2, false, ""},
-      {{"export", "weapons"}, 2, false, ""},
-      {{"export", "players", "--format", "xml"}, 2, false, ""},
-      {{"export", "players", "--yes"}, 2, false, ""},
-      {{"import", "players"}, 2, false, ""},
-      {{"import", "monsters", "m.json"}, 2, false, ""},
-      {{"check", "--format", "csv"}, 2, false, ""},
-      {{"check", "extra"}, 2, false, ""},
-      {{"reset", "--format", "csv"}, 2, false, ""},
-      {{"--yes"}, 2, false, ""},
-      {{"-C"}, 2, false, ""},
-      {{"-C", "a", "-C", "b"}, 2, false, ""},
-      {{"--bogus"}, 2, false, ""},
-      {{"restart"}, 2, false, ""},
+      {{}, -1, false, "", ""},
+      {{"-C", "game"}, -1, false, "game", ""},
+      {{"export", "players"}, -1, true, "", ""},
+      {{"-C", "game", "export", "monsters", "--format", "csv"}, -1, true, "game", ""},
+      {{"export", "settings", "--format=json", "-C", "game"}, -1, true, "game", ""},
+      {{"import", "players", "roster.csv"}, -1, true, "", ""},
+      {{"import", "players", "-"}, -1, true, "", ""},
+      {{"check"}, -1, true, "", ""},
+      {{"reset", "--yes"}, -1, true, "", ""},
+      {{"reset"}, -1, true, "", ""},   // runs, and refuses without --yes
+      {{"--help"}, 0, false, "", ""},
+      {{"-h"}, 0, false, "", ""},
+      {{"--version"}, 0, false, "", ""},
+      {{"-V"}, 0, false, "", ""},
+      {{"--help", "check"}, 2, false, "", "--help stands alone"},
+      {{"-V", "-C", "game"}, 2, false, "", "--version stands alone"},
+      {{"export"}, 2, false, "", "export: say what to export: players, monsters or settings"},
+      {{"export", "weapons"}, 2, false, "", "export: weapons cannot be exported: say players, monsters or settings"},
+      {{"export", "players", "--format", "xml"}, 2, false, "", "--format xml: say json, csv, text or ansi"},
+      {{"export", "players", "--format"}, 2, false, "", "--format: say which format"},
+      {{"export", "players", "--format=csv", "--format=csv"}, 2, false, "", "--format: given twice"},
+      {{"export", "players", "--yes"}, 2, false, "", "export: --yes is not an option of export"},
+      {{"import"}, 2, false, "", "import: say what to import: players"},
+      {{"import", "players"}, 2, false, "",
+       "import: say which file to import the players from (- for standard input)"},
+      {{"import", "monsters", "m.json"}, 2, false, "", "import: monsters cannot be imported, only players"},
+      {{"import", "players", "a.json", "b.json"}, 2, false, "", "import: b.json is not expected here"},
+      {{"check", "--format", "csv"}, 2, false, "", "check: --format is not an option of check"},
+      {{"check", "extra"}, 2, false, "", "check: extra is not expected here"},
+      {{"reset", "--format", "csv"}, 2, false, "", "reset: --format is not an option of reset"},
+      {{"restore", "--yes"}, 2, false, "", "restore: --yes goes with the run to put back (restore RUN --yes)"},
+      {{"--yes"}, 2, false, "", "--yes: no such option"},
+      {{"-C"}, 2, false, "", "-C: say which game directory"},
+      {{"-C", "a", "-C", "b"}, 2, false, "", "-C: given twice"},
+      {{"--bogus"}, 2, false, "", "--bogus: no such option"},
+      {{"restart"}, 2, false, "", "restart: no such command; the commands are export, import, check, reset, restore and log"},
+      {{"check\x1b[2J"}, 2, false, "",
+       "check\\x1b[2J: no such command; the commands are export, import, check, reset, restore and log"},
+      {{"export", "players", "--format", "text"}, -1, true, "", ""},
+      {{"export", "players", "--format", "ansi", "--top", "5", "--by", "strength"}, -1, true, "", ""},
+      {{"export", "monsters", "--format", "text"}, 2, false, "", "export: --format text and ansi are for players"},
+      {{"export", "players", "--top", "5"}, 2, false, "", "export: --top and --by go with --format text or ansi"},
+      {{"export", "players", "--format", "csv", "--by", "Experience"}, 2, false, "",
+       "export: --top and --by go with --format text or ansi"},
+      {{"export", "players", "--format", "text", "--by", "StatusFlags"}, 2, false, "", "--by: no field StatusFlags to rank by"},
+      {{"export", "players", "--format", "text", "--top", "0"}, 2, false, "", "--top: say how many players, 1 to 908"},
+      {{"import", "players", "roster.txt", "--format", "text"}, 2, false, "", "--format text: say json or csv"},
+      {{"import", "players", "f.json", "--base", "b.json", "--theirs", "--force"}, -1, true, "", ""},
+      {{"import", "players", "f.json", "--ours"}, 2, false, "", "import: --theirs and --ours go with --base"},
+      {{"import", "players", "f.json", "--base", "b.json", "--ours", "--theirs"}, 2, false, "",
+       "import: --theirs or --ours, not both"},
+      {{"import", "players", "f.json", "--base", "a.json", "--base", "b.json"}, 2, false, "", "--base: given twice"},
+      {{"reset", "--yes", "--force"}, -1, true, "", ""},
+      {{"restore", "20261222-120000", "--yes", "--force"}, -1, true, "", ""},
+      {{"check", "--force"}, 2, false, "", "check: --force is not an option of check"},
+      {{"log"}, -1, true, "", ""},
+      {{"log", "--since", "2026-12-22", "--player", "Ann", "--format", "json"}, -1, true, "", ""},
+      {{"log", "--since", "2026-12-22T10:00"}, -1, true, "", ""},
+      {{"log", "--since", "yesterday"}, 2, false, "", "--since: say YYYY-MM-DD, maybe with THH:MM or THH:MM:SS"},
+      {{"log", "--format", "csv"}, 2, false, "", "--format csv: say text or json"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"velkedit"};
@@ -78,12 +93,22 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
       EXPECT_EQ(line.gameDir, c.dir) << shown;
     }
     if (c.status == 2) {
-      EXPECT_EQ(err.rfind("velkedit: ", 0), 0u) << shown << ": the reason comes first";
-      EXPECT_NE(err.find("Usage: velkedit"), std::string::npos) << shown;
+      EXPECT_EQ(err, std::string("velkedit: ") + c.reason + "\nTry 'velkedit --help'.\n") << shown;
     }
     if (c.status != 0) {
       EXPECT_EQ(out, "") << shown;
     }
+  }
+}
+
+TEST(CommandLine, HelpAndVersionOnStandardOutput) {
+  for (const char* option : {"-h", "--help", "-V", "--version"}) {
+    const char* argv[] = {"velkedit", option};
+    testing::internal::CaptureStdout();
+    ParseCommandLine(2, argv);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const bool help = option[1] == 'h' || option[2] == 'h';
+    EXPECT_EQ(out.rfind(help ? "Usage: velkedit" : "velkedit " VELK_VERSION "\n", 0), 0u) << option;
   }
 }
 
@@ -115,7 +140,7 @@ TEST(CommandLine, Charset) {
     if (c.status < 0) {
       EXPECT_EQ(line.charset, c.charset) << shown;
     } else {
-      EXPECT_NE(err.find("Usage: velkedit"), std::string::npos) << shown;
+      EXPECT_NE(err.find("Try 'velkedit --help'."), std::string::npos) << shown;
     }
   }
 }

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 

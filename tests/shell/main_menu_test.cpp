@@ -84,7 +84,7 @@ TEST(MainMenu, LowerCaseKeysAndOtherKeysOnlyRedraw) {
   h.keys.Type("qn");
   EXPECT_THROW(RunProgram(h.program), QuitRequest);
   EXPECT_EQ(h.program.settings.fossilEnabled, 1);
-  EXPECT_EQ(h.program.flags.changesPending, 1);
+  EXPECT_TRUE(h.program.flags.changesPending);
 }
 
 TEST(MainMenu, PlayerKeyDoesNothingWithoutPlayerFile) {
@@ -94,7 +94,7 @@ TEST(MainMenu, PlayerKeyDoesNothingWithoutPlayerFile) {
   h.keys.Type("p");
   DispatchMainMenu(h.program);
   EXPECT_EQ(h.program.roster.currentPlayer, 0);
-  EXPECT_EQ(h.program.flags.changesPending, 0);
+  EXPECT_FALSE(h.program.flags.changesPending);
   EXPECT_EQ(h.keys.Remaining(), 0u);
 }
 

@@ -81,7 +81,7 @@ TEST(SmallTerminal, EveryScreenOfASessionFitsIn24Rows) {
   keys.Type("eHydra\r");
   keys.Add(RightKey());                                    // a short level: E prompts on row 25
   keys.Type("eOgre\r" "q");
-  keys.Type("u\r" + std::string(10, '\r') + "bbs\rDOOR.SYS\rx");   // the wizard, questions repeated
+  keys.Type("u\r" + std::string(10, '\r') + "bbs\rDOOR.SYS\ryx");   // the wizard, questions repeated
   keys.Type("qc");                                         // "Save changes?", cancelled
   keys.Type("rn");                                         // the reset warning, declined
   keys.Type("q");
@@ -89,7 +89,7 @@ TEST(SmallTerminal, EveryScreenOfASessionFitsIn24Rows) {
   EXPECT_EQ(keys.Remaining(), 0u);
 
   // A fatal error report after the wizard's screen.
-  keys.Type("\r" + std::string(10, '\r') + "no-such-dir\rDOOR.SYS\r");
+  keys.Type("\r" + std::string(10, '\r') + "no-such-dir\rDOOR.SYS\ry");
   try {
     RunBatchFileWizard(h.program);
     ADD_FAILURE() << "the wizard wrote into a missing directory";

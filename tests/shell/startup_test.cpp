@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 

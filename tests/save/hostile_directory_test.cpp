@@ -8,12 +8,13 @@
 #include <functional>
 
 #include "door/batch_wizard.h"
-#include "door/play_as.h"
-#include "hostile_util.h"
-#include "record_test_util.h"
+#include "door/drop_files.h"
+#include "roster/play_as.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
+#include "recordfile/hostile_util.h"
+#include "recordfile/record_test_util.h"
 #include "reset/complete_reset.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
@@ -72,7 +73,7 @@ TEST_F(HostileDirectory, EveryDataFileRefusesAnotherUsersLink) {
       {"door.sys", "WriteDoorSysDropFile", [](SaveHarness& a) { WriteDoorSysDropFile(a.program, "x; cmd #"); }, 75},
       {"bbs/velk2.bat", "RunBatchFileWizard",
        [](SaveHarness& a) {
-         a.keys.Type("y" + (a.program.gameDir / "bbs").string() + "\ryDORINFO1.DEF\rx");
+         a.keys.Type("y" + (a.program.gameDir / "bbs").string() + "\ryDORINFO1.DEF\ryx");
          RunBatchFileWizard(a.program);
        },
        75},

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "door/play_as.h"
+#include "roster/play_as.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "roster/player_file.h"
 #include "support/test_support.h"
 
@@ -132,7 +132,7 @@ TEST(PlayAs, QuestionInYellowAndEveryOtherKeyDeclines) {
     SCOPED_TRACE(key);
     Harness h;
     OnePlayer(h, "Bo\x03");
-    h.program.flags.playersDirty = 1;
+    h.program.flags.playersDirty = true;
     WriteBytes(h.File("dorinfo1.def"), "old");
     h.keys.Add(key);
     PlayAsCurrentPlayer(h.program);
@@ -149,7 +149,7 @@ TEST(PlayAs, QuestionInYellowAndEveryOtherKeyDeclines) {
 TEST(PlayAs, NoDropFileSavesShowsTheErrorAndReturns) {
   Harness h;
   OnePlayer(h, "Ann");
-  h.program.flags.playersDirty = 1;
+  h.program.flags.playersDirty = true;
   MakeGame(h.File("velk.exe"));
   h.keys.Type("yx");
   PlayAsCurrentPlayer(h.program);
@@ -199,8 +199,8 @@ TEST(PlayAs, SavesBeforeTheDropFileIsWritten) {
   WriteBytes(h.File("player.dat"), " 0 \r\n");
   LoadRoster(h.program);
   OnePlayer(h, "New Name");
-  h.program.flags.playersDirty = 1;
-  h.program.flags.changesPending = 1;
+  h.program.flags.playersDirty = true;
+  h.program.flags.changesPending = true;
   MakeGame(h.File("velk.exe"));
   WriteBytes(h.File("dorinfo1.def"), "read-only");
   fs::permissions(h.File("dorinfo1.def"), fs::perms::owner_read);
@@ -217,7 +217,7 @@ TEST(PlayAs, SavedRosterAndDropFileBothWrittenBeforeTheStart) {
   WriteBytes(h.File("player.dat"), " 0 \r\n");
   LoadRoster(h.program);
   OnePlayer(h, "New Name");
-  h.program.flags.playersDirty = 1;
+  h.program.flags.playersDirty = true;
   MakeGame(h.File("velk.exe"));
   WriteBytes(h.File("door.sys"), "");
   h.keys.Type("y");

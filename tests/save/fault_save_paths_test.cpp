@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "monsters/monster_file.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
 #include "roster/player_file.h"
 #include "save_path_table.h"

@@ -35,6 +35,9 @@ inline int ListedMonsters(const MonsterLevel& level) {
 
 struct MonsterTable {
   std::array<MonsterLevel, MonsterLevelCount + 1> levels;   // 1..10 used
+  // The monster editor's place: the monster shown and its level.
+  int currentMonster = 0;
+  int currentMonsterLevel = 0;
 };
 
 }  // namespace velk

@@ -1,4 +1,4 @@
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 
 #include <cerrno>
 #include <string>

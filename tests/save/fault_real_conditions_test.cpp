@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "door/batch_wizard.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "save_path_table.h"
 
 namespace velk::test {
@@ -169,6 +169,7 @@ TEST_F(RealConditions, BatchFileIntoAMissingDirectoryIsError76) {
   a.keys.Type("y");
   a.keys.Type((root_ / "no such bbs" / "dir").string() + "\r");
   a.keys.Type("DORINFO1.DEF\r");
+  a.keys.Type("y");   // written although DOS cannot use the names
   int number = 0;
   try {
     RunBatchFileWizard(a.program);

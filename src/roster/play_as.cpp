@@ -1,25 +1,17 @@
-#include "door/play_as.h"
+#include "roster/play_as.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "door/drop_files.h"
 #include "program/exits.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
-#include "recordfile/number_text.h"
-#include "recordfile/record_writer.h"
 #include "save/save.h"
 
 namespace velk {
-
-namespace {
-
-constexpr const char* DorinfoName = "dorinfo1.def";
-constexpr const char* DoorSysName = "door.sys";
-
-}  // namespace
 
 void PlayAsCurrentPlayer(Program& p) {
   Console& c = p.console;
@@ -48,36 +40,6 @@ void PlayAsCurrentPlayer(Program& p) {
     return;
   }
   StartGameInPlace(p);
-}
-
-// The writer finds the existing file whatever the case of its name and
-// replaces that one. The name goes in byte for byte, control bytes included:
-// the game reads it back the same way.
-void WriteDorinfoDropFile(Program& p, const std::string& realName) {
-  RecordWriter out(p.gameDir, DorinfoName);
-  out.WriteTextLine("X");
-  out.WriteTextLine("");
-  out.WriteTextLine("");
-  out.WriteTextLine("COM0");
-  out.WriteTextLine("0 BAUD,N,8,1");
-  out.WriteNumberLine(1, SingleDigits);
-  out.WriteTextLine(realName);
-  out.WriteTextLine("");
-  out.WriteTextLine("X");
-  out.WriteNumberLine(1, SingleDigits);
-  out.WriteNumberLine(5, SingleDigits);
-  out.WriteNumberLine(30, SingleDigits);
-  out.Commit();
-}
-
-void WriteDoorSysDropFile(Program& p, const std::string& realName) {
-  RecordWriter out(p.gameDir, DoorSysName);
-  out.WriteTextLine("COM0:");
-  for (int line = 2; line <= 9; ++line) out.WriteNumberLine(0, SingleDigits);
-  out.WriteTextLine(realName);
-  for (int line = 11; line <= 18; ++line) out.WriteNumberLine(0, SingleDigits);
-  out.WriteNumberLine(30, SingleDigits);
-  out.Commit();
 }
 
 // Checks here what can be checked before the terminal is given up, so the

@@ -43,7 +43,7 @@ TEST(Quit, QuestionIgnoresOtherKeysAndCancelReturnsToTheMenu) {
 
 TEST(Quit, QuestionRowsAndColoursThenCancel) {
   Harness h;
-  h.program.flags.changesPending = 1;
+  h.program.flags.changesPending = true;
   DrawMainMenu(h.program);
   h.keys.Type("c");
   ConfirmQuit(h.program);
@@ -113,8 +113,8 @@ TEST(SaveAll, WritesInItsOrderAsTheFlagsAsk) {
   Program& p = h.program;
   p.settings.forestFightsPerDay = 45;
   p.settings.playerFightsPerDay = 10;
-  p.flags.fightsDirty = 1;
-  p.flags.playersDirty = 1;
+  p.flags.fightsDirty = true;
+  p.flags.playersDirty = true;
   p.roster.Reset(0);
   SaveAll(p);
   EXPECT_EQ(ReadBytes(h.File("fights.dat")), " 45 " + std::string(10, ' ') + " 10 \r\n");

@@ -1,17 +1,13 @@
 #pragma once
-#include <string>
-
+// Playing the game as a player (player editor key P): the save, the drop
+// file, and the game started in place of the editor.
 #include "program/program.h"
 
 namespace velk {
 
-constexpr const char* GameExecutableName = "velk.exe";
-
 // Player editor key P. Returns when declined or when no drop file exists;
 // otherwise throws StartGameRequest after saving and writing the drop file.
 void PlayAsCurrentPlayer(Program& p);
-void WriteDorinfoDropFile(Program& p, const std::string& realName);
-void WriteDoorSysDropFile(Program& p, const std::string& realName);
 // Checks that the game can be started (53 missing, 75 not startable) and
 // throws StartGameRequest.
 [[noreturn]] void StartGameInPlace(Program& p);

@@ -7,7 +7,8 @@
 
 #include "changelog/change_log.h"
 #include "door/batch_wizard.h"
-#include "door/play_as.h"
+#include "door/drop_files.h"
+#include "roster/play_as.h"
 #include "monsters/monster_file.h"
 #include "monsters/monster_fixture.h"
 #include "program/exits.h"
@@ -111,11 +112,13 @@ void Nothing(SaveHarness&) {}
 
 void BatchKeys(SaveHarness& a) {
   // Continue, the BBS directory as a host path, overwrite, the drop file,
-  // the closing key.
+  // write it although DOS cannot use the scratch directory's long name, the
+  // closing key.
   a.keys.Type("y");
   a.keys.Type((a.program.gameDir / "bbs").string() + "\r");
   a.keys.Type("y");
   a.keys.Type("DORINFO1.DEF\r");
+  a.keys.Type("y");
   a.keys.Type("x");
 }
 
