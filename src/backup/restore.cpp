@@ -16,6 +16,7 @@
 #include "backup/scoped_fd.h"
 #include "changelog/change_log.h"
 #include "console/terminal_text.h"
+#include "program/game_files.h"
 #include "program/progress.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/record_writer.h"
@@ -149,7 +150,8 @@ int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ost
 }
 
 int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, bool yes, std::istream& in,
-                     std::ostream& out, std::ostream& err, BackupRun& keep, const Platform& platform) {
+                     std::ostream& out, std::ostream& err, BackupRun& keep, const Platform& platform,
+                     bool force) {
   ScopedFd backups(OpenBackupFolder(dir));
   ScopedFd folder(IsRunName(run) && backups.ok() ? OpenRunFolderOf(backups.get(), run) : -1);
   struct stat st {};
@@ -178,6 +180,14 @@ int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, b
     err << "velkedit: run " << run << " holds no files\n";
     return 1;
   }
+  // A node in the game holding a file open goes on with the old one.
+  const std::vector<std::string> held = HolderLines(HoldersOf(dir, files, platform.holders));
+  for (const std::string& line : held) err << "velkedit: " << EscapedForTerminal(line) << '\n';
+  if (yes && !force && !held.empty()) {
+    err << "velkedit: the game is running; nothing restored (--force restores all the same)\n";
+    return 1;
+  }
+  if (!held.empty() && !yes) err << "velkedit: their writes after the restore would go to the old files.\n";
   if (!yes && !Confirmed(run, files, in, err)) {
     err << "Nothing restored.\n";
     return 1;

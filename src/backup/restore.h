@@ -21,10 +21,13 @@ int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ost
 // owner, group and mode. Only this user's run, closed to others, whose
 // manifest names it and matches its files, is put back; any other is
 // refused saying why. What changed goes to the change log, with the time and
-// user of `platform`; a log that cannot be written is said on `err`. Returns
+// user of `platform`; a log that cannot be written is said on `err`. The
+// processes the platform finds holding those files open are named before
+// the question; with `yes` they refuse the restore unless `force`. Returns
 // the exit status: 0 when the files were put back, 1 when declined or
 // refused.
 int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, bool yes, std::istream& in,
-                     std::ostream& out, std::ostream& err, BackupRun& keep, const Platform& platform);
+                     std::ostream& out, std::ostream& err, BackupRun& keep, const Platform& platform,
+                     bool force = false);
 
 }  // namespace velk

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/import_base.h"
 #include "commands/player_bulletin.h"
 #include "program/program.h"
 
@@ -24,11 +25,22 @@ int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataForma
 int BulletinCommand(const std::filesystem::path& dir, BulletinStyle style, int top, const BulletinField& by,
                     std::ostream& out);
 
+// What the import's options choose besides FILE and its form.
+struct ImportChoices {
+  std::filesystem::path base;   // --base BASE: the export FILE was edited from
+  DataFormat baseFormat = DataFormat::Json;
+  Settle settle = Settle::Ask;  // --theirs, --ours
+  bool force = false;           // --force: also while player.dat is held open
+};
+
 // import players FILE ("-": standard input): replaces the roster with the
-// file's players, saved as the editor saves; nothing changes unless every
-// value of the file is good.
+// file's players (or with --base only what changed from BASE to FILE),
+// saved as the editor saves; nothing changes unless every value of the
+// files is good, nor while another process holds player.dat open (unless
+// --force).
 int ImportPlayersCommand(const std::filesystem::path& dir, const std::filesystem::path& file, DataFormat format,
-                         const Platform& platform, std::istream& in, std::ostream& out, std::ostream& err);
+                         const Platform& platform, std::istream& in, std::ostream& out, std::ostream& err,
+                         const ImportChoices& choices = {});
 
 // The last step of the import: `rows` become the roster of `p` (read before
 // from player.dat, if there was one) and are saved by the editor's save step.
@@ -36,14 +48,18 @@ int ImportPlayersCommand(const std::filesystem::path& dir, const std::filesystem
 // cannot be answered here: nothing is written, and the status is 1.
 struct PlayerRow;
 int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ostream& out, std::ostream& err);
+// The same step for the roster `p` holds already.
+int SaveImportedRoster(Program& p, std::ostream& out, std::ostream& err);
 
 // check: reads every data file as the editor does and reports each problem
 // with its file and line on `out`; 1 when there is any.
 int CheckCommand(const std::filesystem::path& dir, std::ostream& out);
 
-// reset: the complete reset, only when `yes` (else 2, and nothing deleted).
+// reset: the complete reset, only when `yes` (else 2, and nothing deleted);
+// refused (1) while another process holds a file it deletes open, unless
+// `force`.
 int ResetCommand(const std::filesystem::path& dir, bool yes, const Platform& platform, std::ostream& out,
-                 std::ostream& err);
+                 std::ostream& err, bool force = false);
 
 // log: the change log, oldest record first; `since` (a date, maybe with a
 // time, in the records' local time) and `player` (a real name or alias,

@@ -1,14 +1,16 @@
 // import players: a whole roster from a JSON or CSV file of the export's
-// form. The file is checked completely first; a good one is saved through
-// the editor's own save step for player.dat.
+// form, or only what changed from a base export to it. The files are checked
+// completely first; a good import is saved through the editor's own save
+// step for player.dat, unless a node of the game holds player.dat open.
 #include <ostream>
+#include <utility>
 
 #include "commands/command_program.h"
 #include "commands/commands.h"
+#include "commands/import_base.h"
 #include "commands/import_file.h"
 #include "console/terminal_text.h"
-#include "program/progress.h"
-#include "base/fatal_error.h"
+#include "program/game_files.h"
 #include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
@@ -68,10 +70,67 @@ void ReadReplacedRoster(Program& p, std::ostream& err) {
   }
 }
 
+std::string SourceName(const std::filesystem::path& file) {
+  return file == "-" ? std::string("standard input") : file.string();
+}
+
+// The players of `file` in its form, or nothing when it cannot be read or
+// holds a bad value (said on `err`).
+std::optional<std::vector<PlayerRow>> ReadPlayers(const std::filesystem::path& file, DataFormat format,
+                                                  std::istream& in, std::ostream& err) {
+  ImportFile f = ReadImportFile(file, format, in);
+  if (!f.unreadable.empty()) {
+    err << "velkedit import: cannot read " << EscapedForTerminal(f.source) << ": " << f.unreadable << '\n';
+    return std::nullopt;
+  }
+  if (!f.problems.Empty()) {
+    ReportProblems(f.source, f.problems, err);
+    return std::nullopt;
+  }
+  return std::move(f.rows);
+}
+
+// A node holding player.dat open would go on writing into the old file.
+bool HeldOpen(const std::filesystem::path& dir, const Platform& platform, std::ostream& err) {
+  const std::vector<std::string> lines =
+      HolderLines(HoldersOf(dir, std::vector<std::string>{"player.dat"}, platform.holders));
+  for (const std::string& line : lines) err << "velkedit import: " << EscapedForTerminal(line) << '\n';
+  if (!lines.empty())
+    err << "velkedit import: their writes after the import would go to the old file; nothing was written"
+           " (--force imports all the same)\n";
+  return !lines.empty();
+}
+
+std::string Plural(int n, const char* one, const char* many) { return std::to_string(n) + (n == 1 ? one : many); }
+
+// The import of what changed from BASE to FILE into the roster read from
+// player.dat; with a conflict left unsettled nothing is written.
+int SaveWithBase(Program& p, const std::vector<PlayerRow>& base, const std::vector<PlayerRow>& rows,
+                 const ImportChoices& choices, const std::string& file, std::ostream& out, std::ostream& err) {
+  BaseMerge merged = MergeImportWithBase(base, rows, p.roster, choices.settle);
+  const std::string baseName = SourceName(choices.base);
+  for (const Conflict& c : merged.conflicts)
+    err << "velkedit import: " << EscapedForTerminal(c.who + ", " + c.field + ": " + c.ours + " in " + file + ", " +
+                                                      c.theirs + " in player.dat (changed by the game)")
+        << '\n';
+  if (!merged.conflicts.empty()) {
+    err << "velkedit import: " << Plural(static_cast<int>(merged.conflicts.size()), " value", " values")
+        << " changed both in " << EscapedForTerminal(file) << " and by the game; nothing was written"
+        << " (--ours takes the file's, --theirs the game's)\n";
+    return 1;
+  }
+  for (const std::string& note : merged.report.notes) err << "velkedit import: " << EscapedForTerminal(note) << '\n';
+  err << "velkedit import: from " << EscapedForTerminal(baseName) << " to " << EscapedForTerminal(file) << ": "
+      << Plural(merged.changedValues, " value", " values") << " changed, "
+      << Plural(merged.addedPlayers, " player", " players") << " added, " << merged.deletedPlayers
+      << " deleted; the rest stays as player.dat holds it\n";
+  p.roster = std::move(merged.roster);
+  return SaveImportedRoster(p, out, err);
+}
+
 }  // namespace
 
-int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ostream& out, std::ostream& err) {
-  SetRoster(p.roster, rows);
+int SaveImportedRoster(Program& p, std::ostream& out, std::ostream& err) {
   p.flags.playersDirty = true;
   try {
     for (const std::string& line : SavePlayerFile(p, "import"))
@@ -86,20 +145,31 @@ int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ost
   return 0;
 }
 
+int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ostream& out, std::ostream& err) {
+  SetRoster(p.roster, rows);
+  return SaveImportedRoster(p, out, err);
+}
+
 int ImportPlayersCommand(const std::filesystem::path& dir, const std::filesystem::path& file, DataFormat format,
-                         const Platform& platform, std::istream& in, std::ostream& out, std::ostream& err) {
-  const ImportFile f = ReadImportFile(file, format, in);
-  if (!f.unreadable.empty()) {
-    err << "velkedit import: cannot read " << EscapedForTerminal(f.source) << ": " << f.unreadable << '\n';
-    return 1;
-  }
-  if (!f.problems.Empty()) {
-    ReportProblems(f.source, f.problems, err);
-    return 1;
-  }
+                         const Platform& platform, std::istream& in, std::ostream& out, std::ostream& err,
+                         const ImportChoices& choices) {
+  const std::optional<std::vector<PlayerRow>> rows = ReadPlayers(file, format, in, err);
+  if (!rows) return 1;
+  const bool withBase = !choices.base.empty();
+  std::optional<std::vector<PlayerRow>> base;
+  if (withBase && !(base = ReadPlayers(choices.base, choices.baseFormat, in, err))) return 1;
+  if (!choices.force && HeldOpen(dir, platform, err)) return 1;
   CommandProgram command(dir, platform);
-  if (FileExists(dir, "player.dat")) ReadReplacedRoster(command.program, err);
-  return SaveImportedPlayers(command.program, f.rows, out, err);
+  if (!withBase) {
+    err << "velkedit import: without --base every field of every player is set from the file;"
+           " what the game changed since the export is overwritten\n";
+    if (FileExists(dir, "player.dat")) ReadReplacedRoster(command.program, err);
+    return SaveImportedPlayers(command.program, *rows, out, err);
+  }
+  // The three-way merge needs player.dat as the game left it: one that
+  // does not load stops the import (without --base it is replaced whole).
+  if (FileExists(dir, "player.dat")) LoadRoster(command.program);
+  return SaveWithBase(command.program, *base, *rows, choices, SourceName(file), out, err);
 }
 
 }  // namespace velk

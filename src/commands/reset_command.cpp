@@ -3,16 +3,25 @@
 
 #include "commands/command_program.h"
 #include "commands/commands.h"
+#include "console/terminal_text.h"
+#include "program/game_files.h"
 #include "reset/complete_reset.h"
 
 namespace velk {
 
 int ResetCommand(const std::filesystem::path& dir, bool yes, const Platform& platform, std::ostream& out,
-                 std::ostream& err) {
+                 std::ostream& err, bool force) {
   if (!yes) {
     err << "velkedit reset: the complete reset deletes every player and the game's state files;"
            " \"velkedit reset --yes\" does it. Nothing was deleted.\n";
     return 2;
+  }
+  // A node in the game would go on with the files it holds open, deleted.
+  const std::vector<std::string> held = HolderLines(HoldersOf(dir, ResetFiles(), platform.holders));
+  if (!force && !held.empty()) {
+    for (const std::string& line : held) err << "velkedit reset: " << EscapedForTerminal(line) << '\n';
+    err << "velkedit reset: the game is running; nothing was deleted (--force resets all the same)\n";
+    return 1;
   }
   CommandProgram command(dir, platform);
   const std::optional<std::string> logProblem =

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "program/monster_table.h"
 #include "program/player_roster.h"
+#include "recordfile/open_file_scan.h"
 #include "roster/player_undo.h"
 #include "program/settings.h"
 #include "program/monster_table.h"
@@ -55,6 +56,9 @@ struct Platform {
   // where they are not given, the log asks the system.
   std::function<std::string()> now = nullptr;
   std::function<RunUser()> user = nullptr;
+  // Which other processes hold the game's files open (the nodes in the
+  // game); without one, as in most tests, none are seen.
+  HolderScan holders = nullptr;
 };
 
 struct Program {

@@ -2,13 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <optional>
 #include <string_view>
 
 #include "backup/backup_run.h"
 #include "changelog/change_log.h"
 #include "program/exits.h"
+#include "program/game_files.h"
 #include "recordfile/file_system.h"
 #include "recordfile/syscalls.h"
 #include "roster/player_file.h"
@@ -16,13 +16,6 @@
 namespace velk {
 
 namespace {
-
-// The game's running state; walked from the top on every reset.
-constexpr std::array<const char*, 17> ResetFileList = {
-    "daily.dis",  "ydaily.dis",   "wexchat.dis", "player.dat",   "dragon.dat", "time.dat",
-    "fights.dat", "flowers.dat",  "messages.dat", "fort.dat",    "dirt.dis",   "dragtime.dat",
-    "titem.dat",  "fortknow.dat", "fcarry.dat",  "bimtalk.dis", "garden.dat",
-};
 
 std::optional<struct stat> StatusOf(const Program& p, const char* name) {
   struct stat st {};
@@ -49,7 +42,7 @@ std::optional<std::string> DeleteGameState(
   ChangeLog log("reset");
   std::optional<struct stat> playerFile;
   try {
-    for (const char* name : ResetFileList) {
+    for (const char* name : ResetFiles()) {
       // Directories and other non-regular entries do not count as the file
       // and stay. Every spelling of the name goes (PLAYER.DAT beside
       // player.dat would otherwise be loaded as the new roster). A file that

@@ -26,8 +26,10 @@ void PlayAsCurrentPlayer(Program& p) {
 
   // Everything is saved before a drop file is even looked for, and stays
   // saved whatever follows. A save that cannot complete leaves the sysop in
-  // the editor, edits kept.
-  if (!RunOrReport(p, [&] { SaveAll(p); })) return;
+  // the editor, edits kept; declined because a node holds a file open, the
+  // game is not started either.
+  bool saved = false;
+  if (!RunOrReport(p, [&] { saved = SaveAll(p); }) || !saved) return;
   // Whatever stands at a drop file's name counts, so that a FIFO or a
   // dangling link there is refused by the writer instead of passed over.
   if (EntryExists(p.gameDir, DorinfoName)) {

@@ -6,6 +6,7 @@
 #include "changelog/change_log.h"
 #include "monsters/monster_file.h"
 #include "base/fatal_error.h"
+#include "program/game_files.h"
 #include "program/known_files.h"
 #include "recordfile/directory_syncs.h"
 #include "recordfile/file_system.h"
@@ -95,6 +96,26 @@ void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& repo
   PurgeDeletedPlayers(p);
 }
 
+// The files this save replaces, in its order.
+std::vector<std::string> FilesToReplace(const Program& p) {
+  std::vector<std::string> names;
+  if (LockedFileDue(p)) names.push_back("locked.dat");
+  if (p.flags.playersDirty) names.push_back(PlayerFile.name);
+  if (p.flags.monstersDirty) names.push_back("monster.dat");
+  if (p.flags.fightsDirty) names.push_back("fights.dat");
+  if (!p.roster.deleted.empty()) names.push_back("messages.dat");
+  return names;
+}
+
+// A process holding a file open (a node in the game) goes on writing into
+// the old file once the save has replaced it: asked first, before anything
+// is written.
+bool AgreedToReplaceHeldFiles(Program& p, SaveDialogue& dialogue) {
+  for (const std::string& line : HolderLines(HoldersOf(p.gameDir, FilesToReplace(p), p.platform.holders)))
+    if (!dialogue.SaveAnyway(line)) return false;
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> SavePlayerFile(Program& p, const std::string& action) {
@@ -111,10 +132,14 @@ std::vector<std::string> SavePlayerFile(Program& p, const std::string& action) {
   return lines;
 }
 
-void SaveAll(Program& p) {
+bool SaveAll(Program& p) {
   Console& c = p.console;
   const int color = c.Color();
   SaveDialogue dialogue(c);
+  if (!AgreedToReplaceHeldFiles(p, dialogue)) {
+    c.SetColor(color);
+    return false;
+  }
   std::vector<FileReport> reports;
   ChangeLog log("save");
   std::vector<std::string> notes;
@@ -136,6 +161,7 @@ void SaveAll(Program& p) {
   }
   if (!reports.empty() || !notes.empty()) dialogue.Report(reports, notes);
   c.SetColor(color);
+  return true;
 }
 
 }  // namespace velk

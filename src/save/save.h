@@ -13,8 +13,10 @@ namespace velk {
 // meanwhile and kept in the backup before it is replaced; then purges the
 // messages of the players deleted; then appends what changed to the change
 // log. Says below the screen what was merged, and when the log could not be
-// written.
-void SaveAll(Program& p);
+// written. First, for each file to replace that another process holds open,
+// asks whether to save all the same; false when the sysop declines, and
+// then nothing is written.
+bool SaveAll(Program& p);
 
 // The player file's step of SaveAll, with every rule it applies to a file
 // (merged with a change on disk, kept in the backup), for the commands: what

@@ -42,6 +42,18 @@ bool SaveDialogue::KeepOurs(const Conflict& conflict) {
   }
 }
 
+bool SaveDialogue::SaveAnyway(const std::string& holders) {
+  Clear();
+  c_.MoveCursor(row_, 1);
+  Say(12, Clipped(holders, ScreenColumns - 1));
+  c_.MoveCursor(row_ + 1, 1);
+  Say(7, "Their writes after the save would go to the old file. Save anyway? (y/N)");
+  if (c_.WaitKey() == "Y") return true;
+  Clear();
+  c_.MoveCursor(cursorRow_, cursorColumn_);
+  return false;
+}
+
 void SaveDialogue::Report(const std::vector<FileReport>& reports, const std::vector<std::string>& notes) {
   Clear();
   c_.MoveCursor(row_, 1);

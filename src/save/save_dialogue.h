@@ -28,6 +28,9 @@ class SaveDialogue {
   // Names the player (or monster, or file) and the field; Enter or Y keeps
   // the sysop's value, N takes the disk's.
   bool KeepOurs(const Conflict& conflict);
+  // `holders` says who holds a file the save replaces open; Y saves all the
+  // same, any other key declines (and leaves the rows blank again).
+  bool SaveAnyway(const std::string& holders);
   // What was merged, and a key to go on; then the rows are blank again and
   // the cursor back where the save found it, so what the screen says next
   // stands where it would have stood without the report.

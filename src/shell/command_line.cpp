@@ -14,6 +14,7 @@
 #include "backup/restore.h"
 #include "commands/commands.h"
 #include "console/terminal_text.h"
+#include "recordfile/open_file_scan.h"
 #include "shell/clock.h"
 
 namespace velk {
@@ -25,9 +26,10 @@ const char* const Usage =
     "       velkedit [-C DIR] export players|monsters|settings [--format json|csv]\n"
     "       velkedit [-C DIR] export players --format text|ansi [--top N] [--by F]\n"
     "       velkedit [-C DIR] import players FILE [--format json|csv]\n"
+    "                         [--base BASE [--theirs|--ours]] [--force]\n"
     "       velkedit [-C DIR] check\n"
-    "       velkedit [-C DIR] reset --yes\n"
-    "       velkedit [-C DIR] restore [RUN [--yes]]\n"
+    "       velkedit [-C DIR] reset --yes [--force]\n"
+    "       velkedit [-C DIR] restore [RUN [--yes] [--force]]\n"
     "       velkedit [-C DIR] log [--since DATE] [--player NAME] [--format text|json]\n"
     "       velkedit -h|--help | -V|--version\n"
     "\n"
@@ -47,13 +49,19 @@ const char* const Usage =
     "            the top N (10) by field F (Experience), for the BBS to show\n"
     "  import    replaces the roster with the players of FILE (- for standard\n"
     "            input), JSON or CSV as export writes them (CSV when FILE ends\n"
-    "            in .csv); a file with any bad value changes nothing\n"
+    "            in .csv); a file with any bad value changes nothing. With\n"
+    "            --base BASE (the export FILE was edited from) only what changed\n"
+    "            from BASE to FILE is written; a value the game changed too\n"
+    "            writes nothing, unless --theirs (the game's) or --ours (FILE's)\n"
     "  check     reads every data file and reports each problem with its file\n"
     "            and line; exit status 1 when there is any\n"
     "  reset     the complete reset: deletes the game's state files and every\n"
     "            player; only with --yes\n"
     "  restore   lists the backup runs kept in velkbak/; with RUN puts that\n"
     "            run's files back, after asking (--yes: without asking)\n"
+    "  --force   import, reset --yes and restore --yes refuse while another\n"
+    "            process (a node of the game) holds a file they replace or\n"
+    "            delete open; --force goes on all the same\n"
     "  log       the change log (velklog): who changed which value when, oldest\n"
     "            first; --since YYYY-MM-DD[THH:MM[:SS]] and --player NAME (real\n"
     "            name or alias) leave the others out\n"
@@ -64,10 +72,10 @@ const char* const Usage =
 // parse, once every value is known. An option that takes a value collects
 // every one given, so that one given twice is told in plain words.
 struct Arguments {
-  std::vector<std::string> dir, format, charset;
+  std::vector<std::string> dir, format, charset, base;
   std::string what, file, run, since, player, by;
   int top = 0;   // 0: not given
-  bool yes = false, help = false, version = false;
+  bool yes = false, help = false, version = false, force = false, theirs = false, ours = false;
 };
 
 bool BulletinFormat(const std::string& format) { return format == "text" || format == "ansi"; }
@@ -139,8 +147,19 @@ std::filesystem::path GameDirectory() {
   return gone ? std::filesystem::path(".") : dir;
 }
 
-// The commands keep what they replace or delete, as the editor does.
-Platform CommandPlatform() { return Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())}; }
+// The commands keep what they replace or delete, as the editor does, and
+// see the processes holding the game's files open.
+Platform CommandPlatform() {
+  return Platform{.today = TodayFromClock,
+                  .backups = std::make_shared<BackupRun>(RunStampFromClock()),
+                  .holders = ScanProcesses};
+}
+
+// FILE and BASE are where the caller is, not in the game directory of -C:
+// as for a shell's redirection of the export.
+std::filesystem::path FromCaller(const std::string& name) {
+  return name == "-" ? std::filesystem::path("-") : std::filesystem::absolute(name);
+}
 
 // The parser: the editor's options, and one subcommand a command. Options
 // of the editor may also follow a command (-C DIR after it, say).
@@ -175,12 +194,18 @@ struct Parser {
     importCommand->add_option("DATA", a.what);
     importCommand->add_option("FILE", a.file);
     AddFormat(importCommand);
+    Collecting(importCommand->add_option("--base", a.base));
+    importCommand->add_flag("--theirs", a.theirs);
+    importCommand->add_flag("--ours", a.ours);
+    AddForce(importCommand);
     checkCommand = Command("check");
     resetCommand = Command("reset");
     resetCommand->add_flag("--yes", a.yes);
+    AddForce(resetCommand);
     restoreCommand = Command("restore");
     restoreCommand->add_option("RUN", a.run);
     restoreCommand->add_flag("--yes", a.yes);
+    AddForce(restoreCommand);
     logCommand = Command("log");
     logCommand->add_option("--since", a.since)->check([](const std::string& since) {
       return IsLogDate(since) ? std::string() : "say YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
@@ -201,6 +226,7 @@ struct Parser {
   }
 
   void AddFormat(CLI::App* command) { Collecting(command->add_option("--format", a.format)); }
+  void AddForce(CLI::App* command) { command->add_flag("--force", a.force); }
 
   // The command given, or null.
   const CLI::App* Given() const {
@@ -247,6 +273,9 @@ struct Parser {
       if (a.what.empty()) throw UsageMistake{"import: say what to import: players"};
       if (a.what != "players") throw UsageMistake{"import: " + a.what + " cannot be imported, only players"};
       if (a.file.empty()) throw UsageMistake{"import: say which file to import the players from (- for standard input)"};
+      const std::string base = OneValue(a.base, "--base");
+      if ((a.theirs || a.ours) && base.empty()) throw UsageMistake{"import: --theirs and --ours go with --base"};
+      if (a.theirs && a.ours) throw UsageMistake{"import: --theirs or --ours, not both"};
     }
   }
 
@@ -265,11 +294,13 @@ struct Parser {
       };
     }
     if (importCommand->parsed()) {
-      // FILE is where the caller is, not in the game directory of -C: as
-      // for a shell's redirection of the export.
-      const std::filesystem::path file = a.file == "-" ? std::filesystem::path("-") : std::filesystem::absolute(a.file);
-      return [file, format = FormatOf(Format(), a.file)] {
-        return ImportPlayersCommand(GameDirectory(), file, format, CommandPlatform(), std::cin, std::cout, std::cerr);
+      const std::filesystem::path file = FromCaller(a.file);
+      const std::string base = a.base.empty() ? std::string() : a.base.front();
+      const ImportChoices choices{base.empty() ? std::filesystem::path() : FromCaller(base), FormatOf(Format(), base),
+                                  a.theirs ? Settle::Theirs : a.ours ? Settle::Ours : Settle::Ask, a.force};
+      return [file, format = FormatOf(Format(), a.file), choices] {
+        return ImportPlayersCommand(GameDirectory(), file, format, CommandPlatform(), std::cin, std::cout, std::cerr,
+                                    choices);
       };
     }
     if (checkCommand->parsed()) return [] { return CheckCommand(GameDirectory(), std::cout); };
@@ -279,16 +310,19 @@ struct Parser {
       };
     }
     if (resetCommand->parsed()) {
-      return [yes = a.yes] { return ResetCommand(GameDirectory(), yes, CommandPlatform(), std::cout, std::cerr); };
+      return [yes = a.yes, force = a.force] {
+        return ResetCommand(GameDirectory(), yes, CommandPlatform(), std::cout, std::cerr, force);
+      };
     }
     if (restoreCommand->parsed() && a.run.empty()) {
       if (a.yes) return {};   // --yes answers a question that listing never asks
       return [] { return ListBackupRuns(GameDirectory(), std::cout, std::cerr); };
     }
     if (restoreCommand->parsed()) {
-      return [run = a.run, yes = a.yes] {
+      return [run = a.run, yes = a.yes, force = a.force] {
         BackupRun keep(RunStampFromClock());
-        return RestoreBackupRun(GameDirectory(), run, yes, std::cin, std::cout, std::cerr, keep, CommandPlatform());
+        return RestoreBackupRun(GameDirectory(), run, yes, std::cin, std::cout, std::cerr, keep, CommandPlatform(),
+                                force);
       };
     }
     return {};

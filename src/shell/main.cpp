@@ -20,6 +20,7 @@
 #include "console/tty_terminal.h"
 #include "program/exits.h"
 #include "base/fatal_error.h"
+#include "recordfile/open_file_scan.h"
 #include "shell/clock.h"
 #include "shell/command_line.h"
 #include "shell/fatal_report.h"
@@ -195,7 +196,9 @@ int main(int argc, char** argv) {
     progressRow = std::make_unique<ProgressRow>(*console);
     SetProgressDisplay(progressRow.get());
     RunEditor(*console, std::filesystem::current_path(),
-              Platform{TodayFromClock, std::make_shared<BackupRun>(RunStampFromClock())});
+              Platform{.today = TodayFromClock,
+                       .backups = std::make_shared<BackupRun>(RunStampFromClock()),
+                       .holders = ScanProcesses});
   } catch (...) {
     status = EndRun(std::current_exception(), terminal.get(), console.get());
   }

@@ -1,9 +1,16 @@
 #include "shell/main_menu.h"
 
+#include <algorithm>
+
+#include "console/help_page.h"
+#include <algorithm>
+
 #include "console/help_page.h"
 #include "door/batch_wizard.h"
 #include "monsters/monster_editor.h"
 #include "program/exits.h"
+#include "program/game_files.h"
+#include "program/merge.h"
 #include "recordfile/file_system.h"
 #include "base/number_text.h"
 #include "reset/complete_reset.h"
@@ -31,6 +38,46 @@ constexpr HelpEntry MainMenuHelp[] = {
     {"Q", "quit (asks whether to save, if anything may have changed)"},
     {"F1, ?", "this help"},
 };
+
+// The free rows below the menu and below the quit question list the
+// processes holding the game's files open.
+constexpr int HolderRows = 6;
+constexpr int FirstHolderRow = ScreenRows - HolderRows;
+
+std::string Padded(std::string text, size_t width) {
+  text.resize(std::max(text.size() + 1, width), ' ');
+  return text;
+}
+
+// Who is in the game, scanned afresh; the cursor and colour stay as they were.
+void ShowHolders(Program& p) {
+  Console& c = p.console;
+  const int row = c.screen.row, column = c.screen.column, color = c.Color();
+  c.SetColor(7);   // blanks as a cleared screen has them
+  for (int r = FirstHolderRow; r < FirstHolderRow + HolderRows; ++r) {
+    c.MoveCursor(r, 1);
+    c.PrintText(std::string(ScreenColumns - 1, ' '));
+  }
+  const std::vector<FileHolder> holders = HoldersOf(p.gameDir, GameDataFiles(), p.platform.holders);
+  if (!holders.empty()) {
+    c.MoveCursor(FirstHolderRow, 1);
+    c.SetColor(14);
+    c.PrintText("In the game now (holding its files open):");
+    c.SetColor(7);
+    const size_t shown = holders.size() < HolderRows ? holders.size() : HolderRows - 2;
+    for (size_t i = 0; i < shown; ++i) {
+      c.MoveCursor(FirstHolderRow + 1 + static_cast<int>(i), 3);
+      c.PrintText(Padded(std::to_string(holders[i].pid), 8) + Padded(Clipped(holders[i].program, 16), 17) +
+                  Clipped(holders[i].file, 40));
+    }
+    if (shown < holders.size()) {
+      c.MoveCursor(FirstHolderRow + 1 + static_cast<int>(shown), 3);
+      c.PrintText("... and " + std::to_string(holders.size() - shown) + " others");
+    }
+  }
+  c.MoveCursor(row, column);
+  c.SetColor(color);
+}
 
 }  // namespace
 
@@ -66,6 +113,7 @@ void DrawMainMenu(Program& p) {
   c.PrintMenuLine("U", "Use Batch File Wizard");
   c.NewLine();
   c.PrintMenuLine("Q", "Quit");
+  ShowHolders(p);
 }
 
 void ConfirmQuit(Program& p) {
@@ -74,6 +122,7 @@ void ConfirmQuit(Program& p) {
     c.ClearScreen();
     throw QuitRequest{};
   }
+  ShowHolders(p);
   c.NewLine();
   c.SetColor(13);
   c.PrintText("Save changes?");
@@ -87,8 +136,10 @@ void ConfirmQuit(Program& p) {
       throw QuitRequest{};
     }
     if (key == "Y") {
-      // A save that cannot complete leaves the sysop on the menu, edits kept.
-      if (!RunOrReport(p, [&] { SaveAll(p); })) return;
+      // A save that cannot complete, or one declined because a file to
+      // replace is held open: back to the menu with every edit kept.
+      bool saved = false;
+      if (!RunOrReport(p, [&] { saved = SaveAll(p); }) || !saved) return;
       c.ClearScreen();
       throw QuitRequest{};
     }

@@ -283,6 +283,7 @@ TEST(Import, StandardInputAndAnEmptyRoster) {
   ASSERT_EQ(h.Export(ExportedData::Players, DataFormat::Json), 0);
   EXPECT_EQ(h.Import(h.out.str(), DataFormat::Json), 0) << h.err.str();
   EXPECT_EQ(h.out.str(), "velkedit import: 1 player written to player.dat\n");
+  h.err.str("");
   EXPECT_EQ(ImportPlayersCommand(h.base, h.File("missing.json"), DataFormat::Json, h.platform, h.in, h.out, h.err), 1);
   EXPECT_EQ(h.err.str(), "velkedit import: cannot read " + h.File("missing.json").string() + ": No such file or directory\n");
   // A name with a control byte is shown escaped, as every name the import quotes.

@@ -105,6 +105,7 @@ def save_window(calls):
     nothing into a call it did not see begin; the key may also have arrived
     before the wait."""
     counts, points, started = {}, [], False
+    scan_fd, scan_kinds = None, set()
     for line in calls:
         name = line.split("(", 1)[0]
         counts[name] = counts.get(name, 0) + 1
@@ -113,6 +114,18 @@ def save_window(calls):
             continue
         if name in ("write", "writev") and re.match(r"\w+\(1,", line):
             break
+        # The look for processes holding the files open, before the first
+        # write, reads every process of /proc: a signal at its first call of
+        # each kind stands for all of them.
+        opened = re.match(r'openat\(AT_FDCWD, "/proc", .*\) = (\d+)', line)
+        if opened:
+            scan_fd, scan_kinds = opened.group(1), set()
+        elif scan_fd is not None:
+            if line.startswith("close(%s)" % scan_fd):
+                scan_fd = None
+            elif name in scan_kinds:
+                continue
+            scan_kinds.add(name)
         points.append((name, counts[name]))
     return points
 

@@ -226,6 +226,26 @@ TEST(PlayAs, SavedRosterAndDropFileBothWrittenBeforeTheStart) {
   EXPECT_EQ(ReadBytes(h.File("door.sys")), DoorSys("New Name"));
 }
 
+// A node holding player.dat open: declining to save starts no game and
+// writes no drop file; Y goes on as before.
+TEST(PlayAs, DecliningTheSaveBesideANodeStartsNothing) {
+  Harness h;
+  WriteBytes(h.File("player.dat"), " 0 \r\n");
+  LoadRoster(h.program);
+  OnePlayer(h, "New Name");
+  h.program.flags.playersDirty = 1;
+  h.program.platform.holders = NodesHolding({"player.dat"});
+  MakeGame(h.File("velk.exe"));
+  WriteBytes(h.File("door.sys"), "");
+  h.keys.Type("yn");
+  PlayAsCurrentPlayer(h.program);
+  EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
+  EXPECT_EQ(ReadBytes(h.File("door.sys")), "");
+  h.keys.Type("yy");
+  PlayExpectingStart(h);
+  EXPECT_EQ(ReadBytes(h.File("door.sys")), DoorSys("New Name"));
+}
+
 TEST(StartGame, GameThatIsMissingOrCannotBeStarted) {
   struct Case {
     const char* what;

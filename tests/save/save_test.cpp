@@ -53,6 +53,32 @@ TEST(Quit, QuestionRowsAndColoursThenCancel) {
   EXPECT_EQ(h.console.screen.row, 16);
 }
 
+// Who holds the files open is looked at again at the question; declining
+// to replace a file held open goes back to the menu with the edits kept.
+TEST(Quit, DecliningToReplaceAFileHeldOpenGoesBackToTheMenu) {
+  Harness h;
+  WriteBytes(h.File("player.dat"), " 0 \r\n");
+  WriteBytes(h.File("locked.dat"), CrLf({" 2400 ", " 0 "}));
+  std::vector<std::pair<int, std::string>> nodes;
+  h.program.platform.holders = [&](const std::vector<WatchedFile>& files) { return NodesHolding({"locked.dat"}, nodes)(files); };
+  h.keys.Type("l9600\r");
+  std::string afterDeclining;
+  h.keys.beforeKey = [&](size_t index, const std::string&) {
+    if (index == 6) nodes = {{4711, "dosbox"}};   // a node enters the game at Q
+    if (index == 9) afterDeclining = ReadBytes(h.File("locked.dat"));
+  };
+  RunUntilQuit(h, "qynqyy");
+  ASSERT_EQ(h.log.shown.size(), 12u);
+  EXPECT_EQ(Trimmed(h.log.shown[6], 20), "") << "the menu drawn before the node came";
+  const Screen& asked = h.log.shown[7];
+  EXPECT_EQ(Trimmed(asked, 15), "Save changes? (Yes, No, Cancel)");
+  EXPECT_EQ(Trimmed(asked, 20), "  4711    dosbox           locked.dat");
+  EXPECT_EQ(Trimmed(h.log.shown[8], 16), "1 process has locked.dat open: 4711 dosbox.");
+  EXPECT_EQ(afterDeclining, CrLf({" 2400 ", " 0 "}));
+  EXPECT_EQ(Trimmed(h.log.shown[9], 7), "  P) Player Editor") << "back on the menu";
+  EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 9600 \r\n 0 \r\n") << "saved at the second Y";
+}
+
 TEST(Quit, SavingOnlyTheLockedBaudWritesLockedFileAlone) {
   Harness h;
   WriteBytes(h.File("player.dat"), " 0 \r\n");

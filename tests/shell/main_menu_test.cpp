@@ -34,6 +34,43 @@ TEST(MainMenu, RowsTextsAndColours) {
   EXPECT_EQ(h.console.screen.attr & 0x0F, 15);
 }
 
+// The free rows below the menu say who holds the game's files open, and
+// the cursor still waits after "Quit".
+TEST(MainMenu, ShowsTheProcessesHoldingTheGameFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> nodes;
+    std::vector<std::string> rows;   // rows 19 to 24
+  };
+  const Case cases[] = {
+      {"nobody", {}, {"", "", "", "", "", ""}},
+      {"two nodes",
+       {{4711, "dosbox"}, {4712, "dosbox"}},
+       {"In the game now (holding its files open):", "  4711    dosbox           player.dat",
+        "  4712    dosbox           player.dat", "  4711    dosbox           messages.dat",
+        "  4712    dosbox           messages.dat", ""}},
+      {"more than the rows hold",
+       {{1, "a"}, {2, "b"}, {3, "c"}},
+       {"In the game now (holding its files open):", "  1       a                player.dat", "  2       b                player.dat",
+        "  3       c                player.dat", "  1       a                messages.dat", "  ... and 2 others"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    WriteBytes(h.File("messages.dat"), "");
+    WriteBytes(h.File("player.dat"), " 0 \r\n");
+    h.program.platform.holders = NodesHolding({"player.dat", "messages.dat", "monster.dat"}, c.nodes);
+    DrawMainMenu(h.program);
+    for (int r = 19; r <= 24; ++r) EXPECT_EQ(h.RowTrimmed(r), c.rows[r - 19]) << r;
+    if (!c.nodes.empty()) {
+      EXPECT_EQ(h.ColorAt(19, 1), 14);
+    }
+    EXPECT_EQ(h.console.screen.row, 14);
+    EXPECT_EQ(h.console.screen.column, 10);
+    EXPECT_EQ(h.console.screen.attr & 0x0F, 15);
+  }
+}
+
 TEST(MainMenu, DefaultsShowNoneAndNo) {
   Harness h;
   DrawMainMenu(h.program);

@@ -88,6 +88,19 @@ std::vector<std::string> NamesIn(const fs::path& dir) {
   return names;
 }
 
+HolderScan NodesHolding(std::vector<std::string> held, std::vector<std::pair<int, std::string>> nodes) {
+  return [held, nodes](const std::vector<WatchedFile>& files) {
+    std::vector<FileHolder> holders;
+    for (const WatchedFile& file : files) {
+      std::string lower = file.name;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+      if (std::find(held.begin(), held.end(), lower) == held.end()) continue;
+      for (const auto& [pid, program] : nodes) holders.push_back({pid, program, file.name});
+    }
+    return holders;
+  };
+}
+
 std::string CrLf(std::initializer_list<std::string_view> lines) {
   std::string all;
   for (auto line : lines) {

@@ -91,6 +91,12 @@ struct ScreenLog : Display {
   void Show(const Screen& screen) override { shown.push_back(screen); }
 };
 
+// A stand-in for the platform's scan of who holds files open: each process
+// of `nodes` (pid, program) holds every watched file whose name, in lower
+// case, is one of `held`.
+HolderScan NodesHolding(std::vector<std::string> held,
+                        std::vector<std::pair<int, std::string>> nodes = {{4711, "dosbox"}, {4712, "dosbox"}});
+
 // The date every test runs on.
 inline constexpr const char* TestToday = "12-22-2026";
 // The time the change log gives every change of a test, and its user.

@@ -1,0 +1,80 @@
+#include "commands/import_base.h"
+
+#include "roster/roster_merge.h"
+
+namespace velk {
+
+namespace {
+
+PlayerRoster RosterOf(const std::vector<PlayerRow>& rows) {
+  PlayerRoster r;
+  r.Reset(static_cast<int>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    r.playerText[i + 1] = rows[i].text;
+    r.playerStats[i + 1] = rows[i].stats;
+  }
+  return r;
+}
+
+// The BASE row of each FILE row (0: added in FILE), by the rule of the header.
+std::vector<int> MatchWithBase(const PlayerRoster& base, const PlayerRoster& file) {
+  std::vector<int> match(file.playerCount + 1, 0);
+  std::vector<bool> taken(base.playerCount + 1, false);
+  auto pair = [&](int f, int b) {
+    match[f] = b;
+    taken[b] = true;
+  };
+  for (int f = 1; f <= file.playerCount && f <= base.playerCount; ++f)
+    if (file.playerText[f][RealName] == base.playerText[f][RealName]) pair(f, f);
+  for (int f = 1; f <= file.playerCount; ++f)
+    for (int b = 1; match[f] == 0 && b <= base.playerCount; ++b)
+      if (!taken[b] && file.playerText[f][RealName] == base.playerText[b][RealName]) pair(f, b);
+  // A real name changed in FILE: the same alias, not paired yet.
+  for (int f = 1; f <= file.playerCount; ++f)
+    for (int b = 1; match[f] == 0 && b <= base.playerCount; ++b)
+      if (!taken[b] && file.playerText[f][Alias] == base.playerText[b][Alias]) pair(f, b);
+  return match;
+}
+
+int ChangedValues(const PlayerRoster& base, int b, const PlayerRoster& file, int f) {
+  int changed = 0;
+  for (int field = 1; field <= PlayerTextFields; ++field)
+    changed += base.playerText[b][field] != file.playerText[f][field];
+  for (int field = 1; field <= PlayerStatFields; ++field)
+    changed += base.playerStats[b][field] != file.playerStats[f][field];
+  return changed;
+}
+
+}  // namespace
+
+BaseMerge MergeImportWithBase(const std::vector<PlayerRow>& base, const std::vector<PlayerRow>& file,
+                              const PlayerRoster& disk, Settle settle) {
+  BaseMerge result;
+  const PlayerRoster from = RosterOf(base);
+  // The edits, as the editor would hold them after editing BASE into FILE.
+  PlayerRoster edited = RosterOf(file);
+  const std::vector<int> match = MatchWithBase(from, edited);
+  std::vector<bool> kept(from.playerCount + 1, false);
+  for (int f = 1; f <= edited.playerCount; ++f) {
+    edited.fileRow[f] = match[f];
+    if (match[f] == 0) {
+      ++result.addedPlayers;
+      continue;
+    }
+    kept[match[f]] = true;
+    result.changedValues += ChangedValues(from, match[f], edited, f);
+  }
+  for (int b = 1; b <= from.playerCount; ++b) {
+    if (kept[b]) continue;
+    edited.deleted.push_back({b, from.playerText[b][Alias]});
+    ++result.deletedPlayers;
+  }
+  result.report = MergeRoster(from, edited, disk, [&](const Conflict& c) {
+    if (settle == Settle::Ask) result.conflicts.push_back(c);
+    return settle == Settle::Ours;
+  });
+  result.roster = std::move(edited);
+  return result;
+}
+
+}  // namespace velk

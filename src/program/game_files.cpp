@@ -1,0 +1,61 @@
+#include "program/game_files.h"
+
+#include <sys/stat.h>
+
+#include <array>
+
+#include "recordfile/file_system.h"
+
+namespace velk {
+
+namespace {
+
+constexpr std::array<const char*, 20> DataFiles = {
+    "daily.dis",  "ydaily.dis",   "wexchat.dis", "player.dat",   "dragon.dat", "time.dat",
+    "fights.dat", "flowers.dat",  "messages.dat", "fort.dat",    "dirt.dis",   "dragtime.dat",
+    "titem.dat",  "fortknow.dat", "fcarry.dat",  "bimtalk.dis", "garden.dat",
+    // kept by the reset
+    "monster.dat", "locked.dat", "compplay.dat",
+};
+constexpr size_t ResetCount = 17;
+
+}  // namespace
+
+std::span<const char* const> ResetFiles() { return std::span(DataFiles).first(ResetCount); }
+std::span<const char* const> GameDataFiles() { return DataFiles; }
+
+std::vector<FileHolder> HoldersOf(const std::filesystem::path& dir, std::span<const std::string> names,
+                                  const HolderScan& scan) {
+  if (!scan) return {};
+  std::vector<WatchedFile> files;
+  for (const std::string& name : names) {
+    const std::filesystem::path path = ResolveName(dir, name);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      files.push_back({path.filename().string(), st.st_dev, st.st_ino});
+  }
+  return files.empty() ? std::vector<FileHolder>{} : scan(files);
+}
+
+std::vector<FileHolder> HoldersOf(const std::filesystem::path& dir, std::span<const char* const> names,
+                                  const HolderScan& scan) {
+  const std::vector<std::string> strings(names.begin(), names.end());
+  return HoldersOf(dir, strings, scan);
+}
+
+std::vector<std::string> HolderLines(const std::vector<FileHolder>& holders) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < holders.size();) {
+    size_t end = i;
+    std::string who;
+    for (; end < holders.size() && holders[end].file == holders[i].file; ++end)
+      who += (end == i ? "" : ", ") + std::to_string(holders[end].pid) + " " + holders[end].program;
+    const size_t count = end - i;
+    lines.push_back(std::to_string(count) + (count == 1 ? " process has " : " processes have ") + holders[i].file +
+                    " open: " + who + ".");
+    i = end;
+  }
+  return lines;
+}
+
+}  // namespace velk

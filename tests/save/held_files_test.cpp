@@ -1,0 +1,97 @@
+// A save beside a running game: before the first write, each file the save
+// replaces that another process holds open is asked about.
+#include <gtest/gtest.h>
+
+#include "program/game_files.h"
+#include "roster/player_file.h"
+#include "save/save.h"
+#include "shell/startup.h"
+#include "support/test_support.h"
+
+namespace velk::test {
+namespace {
+
+const std::string Question = "Their writes after the save would go to the old file. Save anyway? (y/N)";
+
+// Ann and Bob, a locked rate and a message to Bob, read as at start-up.
+void LoadGame(Harness& h) {
+  WriteBytes(h.File("player.dat"), CrLf({" 2 ", "Ann Real", "Ann", "Stick", "Rags", " 1 ", " 2 ", " 3 ", " 4 ", " 5 ",
+                                          " 6 ", " 7 ", " 8 ", " 9 ", " 10 ", " 11 ", " 12 ", " 13 ", " 14 ", " 0 ",
+                                          " 16 ", " 17 ", "Bob Real", "Bob", "Club", "Hide", " 0 ", " 0 ", " 0 ", " 0 ",
+                                          " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",
+                                          " 0 ", " 0 "}));
+  WriteBytes(h.File("LOCKED.DAT"), CrLf({" 2400 ", " 0 "}));
+  WriteBytes(h.File("messages.dat"), CrLf({"Bob", "Ann", " 1 ", "to Bob"}));
+  LoadSettings(h.program);
+  LoadRoster(h.program);
+}
+
+TEST(HeldFiles, SaveAsksAboutEachReplacedFileHeldOpen) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> held;
+    bool players, deletes;   // the save replaces player.dat; deletes Bob (messages.dat)
+    std::string keys;
+    std::vector<std::string> asked;   // the first row of each question
+    bool saved;
+  };
+  const Case cases[] = {
+      {"a held file the save replaces, Y", {"player.dat"}, true, false, "y",
+       {"2 processes have player.dat open: 4711 dosbox, 4712 dosbox."}, true},
+      {"N writes nothing at all", {"player.dat"}, true, false, "n",
+       {"2 processes have player.dat open: 4711 dosbox, 4712 dosbox."}, false},
+      {"any other key is no", {"player.dat"}, true, false, "\r", {"2 processes have player.dat open: 4711 dosbox, 4712 dosbox."}, false},
+      {"a held file the save leaves alone", {"player.dat", "time.dat"}, false, false, "", {}, true},
+      {"found whatever the case of its name", {"locked.dat"}, false, false, "y",
+       {"2 processes have LOCKED.DAT open: 4711 dosbox, 4712 dosbox."}, true},
+      {"each file in the save's order; N at the second", {"messages.dat", "locked.dat", "player.dat"}, true, true, "yyn",
+       {"2 processes have LOCKED.DAT open: 4711 dosbox, 4712 dosbox.",
+        "2 processes have player.dat open: 4711 dosbox, 4712 dosbox.",
+        "2 processes have messages.dat open: 4711 dosbox, 4712 dosbox."}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    LoadGame(h);
+    h.program.platform.holders = NodesHolding(c.held);
+    h.program.settings.lockedBaud = 9600;
+    if (c.players) {
+      h.program.flags.playersDirty = 1;
+      h.program.roster.playerStats[1][Experience] = 99;
+    }
+    if (c.deletes) {
+      h.program.roster.deleted.push_back({2, "Bob"});
+      h.program.roster.RemovePlayer(2);
+    }
+    const std::string player = ReadBytes(h.File("player.dat")), messages = ReadBytes(h.File("messages.dat"));
+    h.keys.Type(c.keys);
+    EXPECT_EQ(SaveAll(h.program), c.saved);
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    ASSERT_EQ(h.log.shown.size(), c.asked.size());
+    for (size_t i = 0; i < c.asked.size(); ++i) {
+      EXPECT_EQ(Trimmed(h.log.shown[i], 1), c.asked[i]);
+      EXPECT_EQ(Trimmed(h.log.shown[i], 2), Question);
+      EXPECT_EQ(ColorOf(h.log.shown[i], 1, 1), 12);
+    }
+    EXPECT_EQ(ReadBytes(h.File("LOCKED.DAT")) == CrLf({" 2400 ", " 0 "}), !c.saved);
+    EXPECT_EQ(ReadBytes(h.File("player.dat")) == player, !(c.saved && c.players));
+    EXPECT_EQ(ReadBytes(h.File("messages.dat")) == messages, !(c.saved && c.deletes));
+    // Declined, every edit is still there for another try.
+    if (!c.saved) {
+      EXPECT_EQ(h.program.roster.deleted.size(), c.deletes ? 1u : 0u);
+    }
+  }
+}
+
+TEST(HeldFiles, OneLineForEachFileHeld) {
+  const std::vector<FileHolder> holders = {
+      {4711, "dosbox", "player.dat"}, {4712, "dosbox", "player.dat"}, {88, "velk.exe", "messages.dat"}};
+  EXPECT_EQ(HolderLines(holders), (std::vector<std::string>{
+                                      "2 processes have player.dat open: 4711 dosbox, 4712 dosbox.",
+                                      "1 process has messages.dat open: 88 velk.exe.",
+                                  }));
+  EXPECT_TRUE(HolderLines({}).empty());
+}
+
+}  // namespace
+}  // namespace velk::test
