@@ -10,7 +10,7 @@ binary=$(realpath "$1")
 source_dir=$(realpath "$2")
 fail() { echo "FAIL: $*"; exit 1; }
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+trap 'wait; rm -rf "$dir"' EXIT   # a failure may leave runs going
 chmod 755 "$dir"
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 
