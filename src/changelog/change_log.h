@@ -7,9 +7,9 @@
 // disk leaves the old log or the new one, never a torn record, and the log
 // keeps its owner and mode the way the game's files do. Editors write it one
 // at a time (log_lock.h), so none rewrites the log from a copy that misses
-// another's records. A group or others
-// that may not read messages.dat may not read the log either: the records
-// quote every name and text the sysop typed, and who deleted whom.
+// another's records. A group or others that may not read messages.dat may
+// not read the log either: the records quote every name and text the sysop
+// typed, and who deleted whom.
 // Past MaxLogSize the log moves to velklog.1 (the older ones one number up,
 // KeptOldLogs of them) and a new one begins.
 #include <chrono>
