@@ -62,7 +62,8 @@ std::string RecordLine(const Change& c, const std::string& time, const RunUser& 
 }
 
 std::optional<FatalError> AppendToChangeLog(const std::filesystem::path& dir, const Platform& platform,
-                                            const std::vector<Change>& changes) {
+                                            const std::vector<Change>& changes,
+                                            std::chrono::milliseconds lockWait) {
   if (changes.empty()) return std::nullopt;
   try {
     const std::string time = platform.now ? platform.now() : LocalIsoTime();
@@ -70,6 +71,9 @@ std::optional<FatalError> AppendToChangeLog(const std::filesystem::path& dir, co
     std::string lines;
     for (const Change& c : changes) lines += RecordLine(c, time, user);
 
+    // Held until the new log is renamed in, and the temporary file of a
+    // failed write removed.
+    const ScopedFd lock = LockChangeLog(dir, lockWait);
     std::error_code error;
     const bool there = FileExists(dir, ChangeLogName);
     const std::uintmax_t size = there ? std::filesystem::file_size(ResolveName(dir, ChangeLogName), error) : 0;

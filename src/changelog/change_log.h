@@ -5,11 +5,14 @@
 // monster, field, old and new value). The log is rewritten whole, as every
 // data file: a fresh temporary file renamed over it, so a crash or a full
 // disk leaves the old log or the new one, never a torn record, and the log
-// keeps its owner and mode the way the game's files do. A group or others
-// that may not read messages.dat may not read the log either: the records
-// quote every name and text the sysop typed, and who deleted whom.
+// keeps its owner and mode the way the game's files do. Editors write it one
+// at a time (log_lock.h), so none rewrites the log from a copy that misses
+// another's records. A group or others that may not read messages.dat may
+// not read the log either: the records quote every name and text the sysop
+// typed, and who deleted whom.
 // Past MaxLogSize the log moves to velklog.1 (the older ones one number up,
 // KeptOldLogs of them) and a new one begins.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "changelog/file_changes.h"
+#include "changelog/log_lock.h"
 #include "program/program.h"
 #include "base/fatal_error.h"
 
@@ -34,9 +38,11 @@ std::string OldLogName(int n);
 std::string RecordLine(const Change& c, const std::string& time, const RunUser& user);
 
 // Appends the changes to the log of `dir`, rotating it first when it would
-// grow past MaxLogSize; the error when it cannot be written.
+// grow past MaxLogSize, once no other editor is writing it (waiting up to
+// `lockWait`); the error when it cannot be written.
 std::optional<FatalError> AppendToChangeLog(const std::filesystem::path& dir, const Platform& platform,
-                                            const std::vector<Change>& changes);
+                                            const std::vector<Change>& changes,
+                                            std::chrono::milliseconds lockWait = LogLockWait);
 
 // The line that tells the sysop the log was not written.
 std::string LogProblemLine(const FatalError& e);
