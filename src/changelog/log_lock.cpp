@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "changelog/change_log.h"
-#include "recordfile/fatal_error.h"
+#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 
 namespace velk {

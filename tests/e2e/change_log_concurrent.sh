@@ -26,40 +26,28 @@ make_roster() {
 # Runs 26 and 39 to 50 are the doors' account's.
 by_nobody() { [ "$1" = 26 ] || [ "$1" -ge 39 ]; }
 
-# Starts the runs named at once and waits for all of them. A run must
-# succeed and write the log (merging what the others saved meanwhile), or
-# stop before its save in the backup folder, where runs of the same second
-# may remove each other's folders: such a run saved nothing, and goes again
-# with the others that stopped, in the next second.
+# Starts the runs named at once and waits for all of them. Each must
+# succeed and write the log, merging what the others saved meanwhile: the
+# backup folder's retention never touches a run another editor is making.
 import_at_once() {
-  local i pids=() status stopped=() round
-  for round in 1 2 3 4 5; do
-    pids=()
-    for i in "$@"; do
-      if by_nobody "$i"; then
-        as_nobody "$binary" -C "$game" import players "$dir/roster$i.json" >/dev/null 2>"$dir/err$i" &
-      else
-        "$binary" -C "$game" import players "$dir/roster$i.json" >/dev/null 2>"$dir/err$i" &
-      fi
-      pids+=($!)
-    done
-    stopped=()
-    for i in "$@"; do
-      status=0
-      wait "${pids[0]}" || status=$?
-      pids=("${pids[@]:1}")
-      if [ "$status" = 1 ] && grep -q "^velkedit: Error [0-9]* (.*) in keep a backup: " "$dir/err$i"; then
-        stopped+=("$i")
-      elif [ "$status" != 0 ] || grep -qv "^velkedit import: player.dat had changed on disk: merged with your changes" "$dir/err$i"; then
-        fail "run $i ended with status $status: $(cat "$dir/err$i")"
-      fi
-    done
-    [ ${#stopped[@]} = 0 ] && return
-    echo "runs stopped in the backup folder, again a second later: ${stopped[*]}"
-    sleep 1   # folders of a new second are the newest, which nobody removes
-    set -- "${stopped[@]}"
+  local i pids=() status
+  for i in "$@"; do
+    if by_nobody "$i"; then
+      as_nobody "$binary" -C "$game" import players "$dir/roster$i.json" >/dev/null 2>"$dir/err$i" &
+    else
+      "$binary" -C "$game" import players "$dir/roster$i.json" >/dev/null 2>"$dir/err$i" &
+    fi
+    pids+=($!)
   done
-  fail "runs ${stopped[*]} stopped in the backup folder five times"
+  for i in "$@"; do
+    status=0
+    wait "${pids[0]}" || status=$?
+    pids=("${pids[@]:1}")
+    if [ "$status" != 0 ] || grep -v "^velkedit import: without --base every field" "$dir/err$i" |
+      grep -qv "^velkedit import: player.dat had changed on disk: merged with your changes"; then
+      fail "run $i ended with status $status: $(cat "$dir/err$i")"
+    fi
+  done
 }
 
 # Every run has its record in the log, once, naming who ran it.
