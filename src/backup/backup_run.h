@@ -6,6 +6,7 @@
 // the file system allows (so a large message file costs no copy), a copy
 // otherwise. The newest KeptRuns runs stay; older ones are deleted.
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,6 +34,13 @@ class BackupRun {
   // the first file kept.
   void Keep(const std::filesystem::path& dir, std::string_view name);
 
+  // Keeps the open file `fd`, which was `name` of `dir` until it was
+  // replaced, and returns where it is kept ("velkbak/RUN/NAME"): in this
+  // run's folder when that is where it went (or nothing of that name is
+  // there yet), in a further run folder of its own otherwise. A hard link
+  // where the file still has a name, a copy of what it holds now otherwise.
+  std::string KeepOpenFile(const std::filesystem::path& dir, std::string_view name, int fd);
+
   // The run folder's name; empty until something was kept.
   const std::string& FolderName() const { return folder_; }
 
@@ -43,6 +51,7 @@ class BackupRun {
   std::string stamp_;
   std::string folder_;
   std::set<std::string> kept_;   // names as found on disk
+  std::unique_ptr<BackupRun> further_;   // for a second version of a name
 };
 
 // Keeps `name` in the Program's backup run, when it has one.

@@ -35,7 +35,11 @@ void PlayAsCurrentPlayer(Program& p) {
   // saved whatever follows.
   // Whatever stands at a drop file's name counts, so that a FIFO or a
   // dangling link there is refused by the writer instead of passed over.
-  SaveAll(p);
+  try {
+    SaveAll(p);
+  } catch (const SaveCancelled&) {
+    return;   // back to the editor, every edit kept
+  }
   if (EntryExists(p.gameDir, DorinfoName)) {
     WriteDorinfoDropFile(p, realName);
   } else if (EntryExists(p.gameDir, DoorSysName)) {

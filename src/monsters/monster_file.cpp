@@ -76,7 +76,13 @@ void WriteMonsters(const MonsterTable& t, RecordWriter& out) {
 }
 
 // Whatever follows level 10 is not ours and is dropped on the next save.
-void LoadMonsterFile(Program& p) { ReadMonsterFile(*ReadKnownFile(p, MonsterFile), p.monsters); }
+void LoadMonsterFile(Program& p) {
+  ReadKnownFile(p, MonsterFile, [&](RecordReader& in) {
+    MonsterTable read;   // a read that fails part-way leaves nothing behind
+    ReadMonsterFile(in, read);
+    p.monsters = std::move(read);
+  });
+}
 
 void SaveMonsterFile(Program& p) {
   WriteKnownFile(p, MonsterFile, [&](RecordWriter& out) { WriteMonsters(p.monsters, out); });

@@ -1,13 +1,18 @@
 #include "program/known_files.h"
 
+#include "program/steady_read.h"
 #include "recordfile/file_system.h"
 
 namespace velk {
 
-std::unique_ptr<RecordReader> ReadKnownFile(Program& p, const std::string& name) {
+void ReadKnownFile(Program& p, const std::string& name, const std::function<void(RecordReader&)>& parse) {
   KnownFile& known = p.knownFiles[name];
-  known = KnownFile{true, ReadFileBytes(p.gameDir, name)};
-  return ReaderOver(p, name, known.bytes);
+  ReadSteady(
+      [&] {
+        known = KnownFile{true, ReadFileBytes(p.gameDir, name)};
+        return known.bytes;
+      },
+      [&](const std::string& bytes) { parse(*ReaderOver(p, name, bytes)); }, p.platform.patience);
 }
 
 std::unique_ptr<RecordReader> ReaderOver(const Program& p, const std::string& name, const std::string& bytes) {

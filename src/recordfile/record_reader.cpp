@@ -217,4 +217,11 @@ RecordReader::Since RecordReader::Recheck() {
   return Since::Grown;
 }
 
+bool RecordReader::GrewSinceRead() {
+  struct stat mine {};
+  if (fd_ < 0 || sys::Fstat(fd_, &mine) != 0 || mine.st_size <= offset_) return false;
+  eof_ = false;
+  return true;
+}
+
 }  // namespace velk

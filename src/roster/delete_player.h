@@ -11,11 +11,13 @@ namespace velk {
 void DeletePlayer(Program& p);
 
 // Rewrites messages.dat without the messages addressed to any of `aliases`,
-// in one pass.
-void PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases);
+// in one pass; then adds what the game appended to the old file meanwhile
+// (late_messages.h). Returns what the sysop is told about those appends.
+std::vector<std::string> PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases);
 
 // After player.dat was saved: the messages of every player deleted since the
-// last save go from messages.dat (none to purge without a message file).
-void PurgeDeletedPlayers(Program& p);
+// last save go from messages.dat (none to purge without a message file);
+// what the game appended to the message files replaced before is added.
+std::vector<std::string> PurgeDeletedPlayers(Program& p);
 
 }  // namespace velk

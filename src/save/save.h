@@ -8,10 +8,16 @@
 
 namespace velk {
 
+// The sysop cancelled the save at the question about a file on disk that
+// cannot be read: the files written before it stay written, nothing else
+// is, and every edit stays in memory.
+struct SaveCancelled {};
+
 // Writes locked.dat by its rule, then player.dat, monster.dat and fights.dat
 // as their flags ask, each merged with what another program changed on disk
-// meanwhile and kept in the backup before it is replaced; then purges the
-// messages of the players deleted. Says below the screen what was merged.
+// meanwhile and kept in the backup before it is replaced, and then with
+// what was written into the file it replaced; then purges the messages of
+// the players deleted. Says below the screen what was merged.
 void SaveAll(Program& p);
 
 // The player file's step of SaveAll, with every rule it applies to a file

@@ -86,7 +86,11 @@ void ConfirmQuit(Program& p) {
       throw QuitRequest{};
     }
     if (key == "Y") {
-      SaveAll(p);
+      try {
+        SaveAll(p);
+      } catch (const SaveCancelled&) {
+        return;   // back to the menu, every edit kept
+      }
       c.ClearScreen();
       throw QuitRequest{};
     }

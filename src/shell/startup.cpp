@@ -14,7 +14,7 @@ namespace {
 // A settings file that a save may replace: its bytes are remembered for a
 // later merge with what another program makes of it meanwhile.
 void ReadKnownSettingsFile(Program& p, const char* name, SettingsReader read) {
-  if (EntryExists(p.gameDir, name)) read(*ReadKnownFile(p, name), p.settings);
+  if (EntryExists(p.gameDir, name)) ReadKnownFile(p, name, [&](RecordReader& in) { read(in, p.settings); });
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ Harness::Harness() : Harness(fs::path{}) {}
 
 Harness::Harness(const fs::path& gameDir)
     : base(gameDir.empty() ? dir.path() : gameDir),
-      program(console, base, Platform{[] { return std::string(TestToday); }}) {}
+      program(console, base, Platform{[] { return std::string(TestToday); }, nullptr, TestPatience}) {}
 
 std::string Trimmed(const Screen& s, int r) {
   std::string text = s.RowText(r);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the in-process tests: a scripted keyboard, a scratch game
 // directory, byte-exact file access and a Program built on both.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -93,6 +94,11 @@ struct ScreenLog : Display {
 
 // The date every test runs on.
 inline constexpr const char* TestToday = "12-22-2026";
+
+// How long a file that cannot be read is read again in tests: a few reads,
+// so that a damaged file costs no seconds; tests of a passing state set the
+// real patience.
+inline constexpr std::chrono::milliseconds TestPatience{30};
 
 // The rig of every in-process test: a Program on a scripted keyboard, a
 // console that logs what it shows, a scratch game directory (or a given

@@ -1,0 +1,102 @@
+#include "roster/late_messages.h"
+
+#include <chrono>
+#include <thread>
+
+#include "backup/backup_run.h"
+#include "recordfile/fatal_error.h"
+#include "recordfile/record_reader.h"
+#include "recordfile/record_writer.h"
+#include "roster/message_purge.h"
+
+namespace velk {
+
+namespace {
+
+constexpr const char* MessageFile = "messages.dat";
+// A node that goes on appending: after this many looks in one go, what it
+// adds is left in velkbak and said so.
+constexpr int LateLooks = 4;
+// A message caught half-appended is looked at again this often, a
+// millisecond apart, before it counts as cut.
+constexpr int SettleLooks = 20;
+constexpr auto SettlePause = std::chrono::milliseconds(1);
+
+void LeaveInBackup(Program& p, const ReplacedMessages& r, const std::string& why, std::vector<std::string>& notes) {
+  notes.push_back(std::string(MessageFile) + ": " + why + ";");
+  notes.push_back(p.platform.backups
+                      ? "those messages are kept in " +
+                            p.platform.backups->KeepOpenFile(p.gameDir, MessageFile, r.file.Fd()) + "."
+                      : "no backup is kept of them.");
+}
+
+// Filters the whole lines of `tail` onto the end of the live file; the
+// bytes taken, or -1 when a message to drop is not whole yet. A Ctrl-Z ends
+// the file for good.
+off_t AddLines(Program& p, ReplacedMessages& r, const std::string& tail) {
+  const size_t end = tail.rfind("\r\n");
+  if (end == std::string::npos) return -1;
+  const std::string lines = tail.substr(0, end + 2);
+  RecordReader in(RecordReader::InMemory{}, lines, r.file.Path());
+  RecordWriter out(RecordWriter::Appending{}, r.file.Path(), p.messagesWritten);
+  MessagePurge purge(in, out, r.aliases);
+  try {
+    purge.Stream();
+  } catch (const FatalError& e) {
+    if (e.number != InputPastEnd) throw;
+    return -1;
+  }
+  purge.Finish();
+  out.Commit();
+  if (purge.Ended()) r.joinable = false;
+  return static_cast<off_t>(lines.size());
+}
+
+// What one held file has beyond what was taken; the bytes added.
+off_t TakeFrom(Program& p, ReplacedMessages& r, std::vector<std::string>& notes) {
+  off_t added = 0;
+  for (int look = 1, settle = 0;;) {
+    const std::string tail = r.file.BytesFrom(r.taken);
+    if (tail.empty()) break;
+    if (!r.joinable || look > LateLooks || settle == SettleLooks) {
+      LeaveInBackup(p, r,
+                    !r.joinable          ? "what the game appended to the file replaced does not join on"
+                    : look > LateLooks   ? "the game went on appending to the file replaced"
+                                         : "what the game appended to the file replaced ends inside a message",
+                    notes);
+      r.taken += static_cast<off_t>(tail.size());
+      break;
+    }
+    const off_t taken = AddLines(p, r, tail);
+    if (taken < 0) {
+      ++settle;
+      std::this_thread::sleep_for(SettlePause);
+      continue;
+    }
+    r.taken += taken;
+    added += taken;
+    ++look;
+    settle = 0;
+  }
+  return added;
+}
+
+}  // namespace
+
+void HoldReplacedMessages(Program& p, const RecordReader& in, const RecordWriter& out,
+                          const std::vector<std::string>& aliases, bool joinable) {
+  p.messagesWritten = out.Written();
+  p.replacedMessages.push_back({HeldFile(in.Fd(), in.Path()), in.Position(), joinable, aliases});
+}
+
+std::vector<std::string> TakeLateMessages(Program& p) {
+  std::vector<std::string> notes;
+  off_t added = 0;
+  for (ReplacedMessages& r : p.replacedMessages) added += TakeFrom(p, r, notes);
+  if (added > 0)
+    notes.insert(notes.begin(), std::string(MessageFile) + ": " + std::to_string(added) +
+                                    " bytes the game appended to the file replaced are added.");
+  return notes;
+}
+
+}  // namespace velk
