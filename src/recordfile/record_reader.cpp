@@ -217,11 +217,4 @@ RecordReader::Since RecordReader::Recheck() {
   return Since::Grown;
 }
 
-bool RecordReader::GrewSinceRead() {
-  struct stat mine {};
-  if (fd_ < 0 || sys::Fstat(fd_, &mine) != 0 || mine.st_size <= offset_) return false;
-  eof_ = false;
-  return true;
-}
-
 }  // namespace velk

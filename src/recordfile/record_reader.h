@@ -68,10 +68,6 @@ class RecordReader {
   // than what was read.
   enum class Since { Same, Grown, Replaced };
   Since Recheck();
-  // The same for the file the reader has open, whatever stands at its name
-  // now (a file replaced still takes the writes of those who hold it open):
-  // true when it grew beyond what was read, and reading goes on.
-  bool GrewSinceRead();
 
   const std::filesystem::path& Path() const { return path_; }
   // The open file, for keeping it in the backup; -1 once closed.

@@ -279,6 +279,43 @@ TEST(BesideNodes, ARewritePausedHalfWayIsWaitedFor) {
   }
 }
 
+// Four nodes rewriting player.dat every 30 ms (truncate, half, a
+// millisecond's pause, the rest): twelve start-ups beside them all load the
+// roster whole, none stops with error 62.
+TEST(BesideNodes, StartUpBesideRewritingNodesDoesNotStop) {
+  Rig game;
+  const std::string full = ReadBytes(game.File("player.dat"));
+  std::atomic<bool> stop = false;
+  std::vector<std::thread> nodes;
+  for (int n = 0; n < 4; ++n)
+    nodes.emplace_back([&] {
+      while (!stop) {
+        const int fd = open(game.File("player.dat").c_str(), O_WRONLY | O_TRUNC);
+        (void)!write(fd, full.data(), full.size() / 2);
+        std::this_thread::sleep_for(1ms);
+        (void)!write(fd, full.data() + full.size() / 2, full.size() - full.size() / 2);
+        close(fd);
+        std::this_thread::sleep_for(30ms);
+      }
+    });
+  int stopped = 0;
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    Harness h(game.base);
+    h.program.platform.patience = SteadyPatience;
+    try {
+      LoadRoster(h.program);
+      EXPECT_EQ(h.program.roster.playerCount, 4);
+    } catch (const FatalError&) {
+      ++stopped;
+    }
+    std::this_thread::sleep_for(17ms);
+  }
+  stop = true;
+  for (std::thread& t : nodes) t.join();
+  EXPECT_EQ(stopped, 0);
+  std::printf("[ figures  ] start-up beside four nodes rewriting every 30 ms: 12 start-ups, %d stopped\n", stopped);
+}
+
 // A node that stays paused past the patience: the sysop is asked and writes
 // over it. When the node completes its write later, into the file it holds
 // open, the next save merges that write against the roster the editor had
