@@ -231,6 +231,8 @@ void SaveAll(Program& p) {
     messages.late.notes = PurgeDeletedPlayers(p);
     if (!messages.late.notes.empty()) reports.push_back(std::move(messages));
   } catch (const SaveCancelled&) {
+    // What the files written before it took in was merged all the same.
+    if (!reports.empty()) dialogue.Report(reports);
     c.SetColor(color);
     throw;
   }
