@@ -34,7 +34,9 @@ std::string ReadSteady(const std::function<std::string()>& read, const std::func
   if (!failed) return bytes;
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(ReadPause);
+    // A read that could be read is checked at once by another; one that
+    // could not gives the writer a moment first.
+    if (failed) std::this_thread::sleep_for(ReadPause);
     std::string again = read();
     const bool agree = again == bytes;
     bytes = std::move(again);

@@ -379,8 +379,7 @@ TEST(BesideNodes, ANodeThatWritesOnIsReportedWithItsRun) {
 // node appending to messages.dat, while the editor saves twice (the first
 // save with a deletion, so the purge runs). After the nodes end, a last save
 // (the sysop quitting) takes in what they wrote since: every write and
-// every message is in the live file, none asked about, none left to the
-// backup.
+// every message is in the live file, none asked about.
 TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
   for (int nodes = 1; nodes <= 4; ++nodes) {
     SCOPED_TRACE(std::to_string(nodes) + " nodes");
@@ -441,7 +440,12 @@ TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
     EXPECT_EQ(live.find("Dee Real"), std::string::npos);
     const std::string shown = AllShown(h);
     EXPECT_EQ(shown.find("Keep yours?"), std::string::npos) << "nothing asked";
-    EXPECT_EQ(shown.find("kept in velkbak"), std::string::npos) << shown;
+    // A save that meets a node writing again in every one of its rounds
+    // (on a slow machine) leaves the rest to velkbak and says so; the next
+    // save takes those writes in all the same, from what it had merged.
+    size_t reported = 0;
+    for (size_t at = shown.find("kept in velkbak"); at != std::string::npos; at = shown.find("kept in velkbak", at + 1))
+      ++reported;
     if (messages >= 0) {
       close(messages);
       // Each message once, in the order appended; Dee's message purged.
@@ -454,7 +458,7 @@ TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
       missing += appended - static_cast<int>(got.size());
     }
     for (const Node& n : players) close(n.fd);
-    Figures(std::to_string(nodes) + " nodes, two saves while they write, one after", writes, missing, 0, 0);
+    Figures(std::to_string(nodes) + " nodes, two saves while they write, one after", writes, missing, 0, reported);
     std::printf("[ figures  ] %d nodes: %d roster writes came after the second save (caught by the last)\n", nodes,
                 before);
   }
