@@ -22,6 +22,7 @@
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
 #include "save/save.h"
+#include "shell/startup.h"
 #include "support/test_support.h"
 
 namespace velk::test {
@@ -277,6 +278,24 @@ TEST(BesideNodes, ARewritePausedHalfWayIsWaitedFor) {
     node.join();
     close(fd);
   }
+}
+
+// The settings files start-up only reads are waited for the same way: a
+// computer players' file cut short for a moment does not stop it.
+TEST(BesideNodes, ASettingsFileCutShortAtStartUpIsWaitedFor) {
+  Rig h;
+  h.program.platform.patience = SteadyPatience;
+  const std::string full = CrLf({"Ann", "Bob", "Cid"});
+  const int fd = open(h.File("compplay.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_EQ(write(fd, full.data(), 5), 5);
+  std::thread node([&] {
+    std::this_thread::sleep_for(200ms);
+    (void)!write(fd, full.data() + 5, full.size() - 5);
+  });
+  EXPECT_NO_THROW(LoadSettings(h.program));
+  EXPECT_EQ(h.program.settings.compPlayNames[3], "Cid");
+  node.join();
+  close(fd);
 }
 
 // Four nodes rewriting player.dat every 30 ms (truncate, half, a
