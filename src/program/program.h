@@ -54,6 +54,12 @@ struct ReplacedMessages {
   std::vector<std::string> aliases;   // whose messages the purge took out
 };
 
+// A file this run put in place: where, and which file it was.
+struct WrittenFile {
+  std::filesystem::path path;
+  struct stat status {};
+};
+
 // What lies outside the program besides the console and the files.
 struct Platform {
   std::function<std::string()> today;   // today's date as "MM-DD-YYYY"
@@ -91,7 +97,7 @@ struct Program {
   // first: each save looks at them again.
   std::map<std::string, std::vector<ReplacedFile>> replacedFiles;
   std::vector<ReplacedMessages> replacedMessages;
-  struct stat messagesWritten {};   // the message file the last purge put in place
+  WrittenFile messagesWritten;   // the message file the last purge put in place
 };
 
 }  // namespace velk

@@ -70,9 +70,4 @@ std::string HeldFile::BytesFrom(off_t offset) const {
   }
 }
 
-bool HeldFile::IsAt(const std::filesystem::path& path) const {
-  struct stat st {};
-  return sys::Stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
-}
-
 }  // namespace velk

@@ -29,16 +29,14 @@ class HeldFile {
   std::string Bytes() const { return BytesFrom(0); }
   // The bytes from `offset` to the end, as they are now.
   std::string BytesFrom(off_t offset) const;
-  // True when the file at `path` is this very file.
-  bool IsAt(const std::filesystem::path& path) const;
   int Fd() const { return fd_; }
   // The name it was opened under.
   const std::filesystem::path& Path() const { return path_; }
 
  private:
-  std::filesystem::path path_;
   void Identify();
 
+  std::filesystem::path path_;
   int fd_ = -1;
   dev_t dev_ = 0;
   ino_t ino_ = 0;

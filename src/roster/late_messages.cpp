@@ -38,7 +38,7 @@ off_t AddLines(Program& p, ReplacedMessages& r, const std::string& tail) {
   if (end == std::string::npos) return -1;
   const std::string lines = tail.substr(0, end + 2);
   RecordReader in(RecordReader::InMemory{}, lines, r.file.Path());
-  RecordWriter out(RecordWriter::Appending{}, r.file.Path(), p.messagesWritten);
+  RecordWriter out(RecordWriter::Appending{}, p.messagesWritten.path, p.messagesWritten.status);
   MessagePurge purge(in, out, r.aliases);
   try {
     purge.Stream();
@@ -67,7 +67,16 @@ off_t TakeFrom(Program& p, ReplacedMessages& r, std::vector<std::string>& notes)
       r.taken += static_cast<off_t>(tail.size());
       break;
     }
-    const off_t taken = AddLines(p, r, tail);
+    off_t taken = 0;
+    try {
+      taken = AddLines(p, r, tail);
+    } catch (const FatalError& e) {
+      if (e.number != PathFileAccessError && e.number != FileNotFound) throw;
+      // The game put a message file of its own in place meanwhile.
+      LeaveInBackup(p, r, "the file in its place is not the one the purge wrote", notes);
+      r.taken += static_cast<off_t>(tail.size());
+      break;
+    }
     if (taken < 0) {
       ++settle;
       std::this_thread::sleep_for(SettlePause);
@@ -85,7 +94,7 @@ off_t TakeFrom(Program& p, ReplacedMessages& r, std::vector<std::string>& notes)
 
 void HoldReplacedMessages(Program& p, const RecordReader& in, const RecordWriter& out,
                           const std::vector<std::string>& aliases, bool joinable) {
-  p.messagesWritten = out.Written();
+  p.messagesWritten = WrittenFile{out.Target(), out.Written()};
   p.replacedMessages.push_back({HeldFile(in.Fd(), in.Path()), in.Position(), joinable, aliases});
 }
 

@@ -203,8 +203,16 @@ TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
     Figures("in place, between the last read and the rename", 1, h.Stat("player.dat", 2, Experience) == 91 ? 0 : 1, 0,
             0);
   }
-  {
+  // Also where messages.dat is the sysop's own link: the messages go where
+  // it leads.
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "through a link" : "a plain file");
     Rig h;
+    if (link) {
+      fs::create_directory(h.File("store"));
+      fs::rename(h.File("messages.dat"), h.File("store/messages.dat"));
+      fs::create_symlink("store/messages.dat", h.File("messages.dat"));
+    }
     const int fd = open(h.File("messages.dat").c_str(), O_WRONLY | O_APPEND);
     const std::string appended = Message(1);
     {
@@ -215,11 +223,13 @@ TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
                               " bytes the game appended to the file replaced are added.");
     }
     close(fd);
+    EXPECT_EQ(fs::is_symlink(h.File("messages.dat")), link);
     EXPECT_EQ(ReadBytes(h.File("messages.dat")),
               CrLf({"Ann", "Ann", " 1 ", "hi Ann", "Cid", "Ann", " 1 ", "hi Cid", "Dee", "Ann", " 1 ", "hi Dee"}) +
                   appended);
-    Figures("append to messages.dat, between the purge's last look and the rename", 1,
-            NodeMessages(ReadBytes(h.File("messages.dat"))).size() == 1 ? 0 : 1, 0, 1);
+    if (!link)
+      Figures("append to messages.dat, between the purge's last look and the rename", 1,
+              NodeMessages(ReadBytes(h.File("messages.dat"))).size() == 1 ? 0 : 1, 0, 1);
   }
 }
 
