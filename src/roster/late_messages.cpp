@@ -24,10 +24,12 @@ constexpr auto SettlePause = std::chrono::milliseconds(1);
 
 void LeaveInBackup(Program& p, const ReplacedMessages& r, const std::string& why, std::vector<std::string>& notes) {
   notes.push_back(std::string(MessageFile) + ": " + why + ";");
-  notes.push_back(p.platform.backups
-                      ? "those messages are kept in " +
-                            p.platform.backups->KeepOpenFile(p.gameDir, MessageFile, r.file.Fd()) + "."
-                      : "no backup is kept of them.");
+  if (!p.platform.backups) {
+    notes.push_back("no backup is kept of them.");
+    return;
+  }
+  const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, MessageFile, r.file.Fd());
+  notes.push_back("those messages are kept in " + where + ".");
 }
 
 // Filters the whole lines of `tail` onto the end of the live file; the

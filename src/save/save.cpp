@@ -50,16 +50,15 @@ void Parse(Program& p, const char* name, const std::string& bytes) {
   Read(*ReaderOver(p, name, bytes), t);
 }
 
-constexpr SavedFile PlayerFile{"player.dat", SaveRoster, MergeRosterFile,
-                               [](Program& p, const std::string& b) { Parse<PlayerRoster, ReadRoster>(p, "player.dat", b); },
-                               MergeRosterLate};
-constexpr SavedFile LockedFile{"locked.dat", WriteLockedFile, MergeLockedFile,
-                               [](Program& p, const std::string& b) { Parse<Settings, ReadLockedFile>(p, "locked.dat", b); }};
-constexpr SavedFile MonsterFile{
-    "monster.dat", SaveMonsterFile, MergeMonsterFile,
-    [](Program& p, const std::string& b) { Parse<MonsterTable, ReadMonsterFile>(p, "monster.dat", b); }};
-constexpr SavedFile FightsFile{"fights.dat", WriteFightsFile, MergeFightsFile,
-                               [](Program& p, const std::string& b) { Parse<Settings, ReadFightsFile>(p, "fights.dat", b); }};
+void ParseRoster(Program& p, const std::string& b) { Parse<PlayerRoster, ReadRoster>(p, "player.dat", b); }
+void ParseLocked(Program& p, const std::string& b) { Parse<Settings, ReadLockedFile>(p, "locked.dat", b); }
+void ParseMonsters(Program& p, const std::string& b) { Parse<MonsterTable, ReadMonsterFile>(p, "monster.dat", b); }
+void ParseFights(Program& p, const std::string& b) { Parse<Settings, ReadFightsFile>(p, "fights.dat", b); }
+
+constexpr SavedFile PlayerFile{"player.dat", SaveRoster, MergeRosterFile, ParseRoster, MergeRosterLate};
+constexpr SavedFile LockedFile{"locked.dat", WriteLockedFile, MergeLockedFile, ParseLocked};
+constexpr SavedFile MonsterFile{"monster.dat", SaveMonsterFile, MergeMonsterFile, ParseMonsters};
+constexpr SavedFile FightsFile{"fights.dat", WriteFightsFile, MergeFightsFile, ParseFights};
 
 void Add(MergeReport& into, const MergeReport& more) {
   into.changedThere += more.changedThere;
@@ -137,9 +136,12 @@ MergeReport MergeFromBase(Program& p, const SavedFile& file, const KnownFile& wa
 void LeaveInBackup(Program& p, const SavedFile& file, const ReplacedFile& r, const std::string& why,
                    FileReport& report) {
   report.late.notes.push_back(std::string(file.name) + ": " + why + ";");
-  report.late.notes.push_back(p.platform.backups ? "those writes are kept in " + p.platform.backups->KeepOpenFile(
-                                                                                        p.gameDir, file.name, r.file.Fd()) + "."
-                                                 : "no backup is kept of them.");
+  if (!p.platform.backups) {
+    report.late.notes.push_back("no backup is kept of them.");
+    return;
+  }
+  const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, file.name, r.file.Fd());
+  report.late.notes.push_back("those writes are kept in " + where + ".");
 }
 
 // Takes in what was written into the files this run replaced since it last
@@ -160,9 +162,8 @@ bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialo
       now = SteadyBytes(p, file, r.file, read, nullptr);
     } catch (const FatalError& e) {
       if (!IsPassingState(e.number)) throw;
-      LeaveInBackup(p, file, r,
-                    "what the game wrote into the file replaced cannot be read (Error " + std::to_string(e.number) + ")",
-                    report);
+      const std::string why = "what the game wrote into the file replaced cannot be read (Error ";
+      LeaveInBackup(p, file, r, why + std::to_string(e.number) + ")", report);
       r.seen = read;
       continue;
     }
