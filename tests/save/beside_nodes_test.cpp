@@ -233,6 +233,32 @@ TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
   }
 }
 
+// A write into the replaced file to a value the sysop changed too is asked
+// about like any change on disk: Enter keeps the sysop's, N the node's.
+TEST(BesideNodes, ALateWriteToAValueTheSysopChangedIsAsked) {
+  for (const bool keepOurs : {true, false}) {
+    SCOPED_TRACE(keepOurs ? "Enter" : "N");
+    Rig h;
+    h.program.roster.playerStats[2][Experience] = 7;
+    std::vector<std::string> lines = Lines(ReadBytes(h.File("player.dat")));
+    lines[StatLine(2, Experience)] = " 91 ";
+    const std::string nodeWrite = Joined(lines);
+    const int fd = open(h.File("player.dat").c_str(), O_RDWR);
+    h.keys.Type(keepOurs ? "\rx" : "nx");
+    {
+      HandlerAt at(sys::Call::Rename, fd, nodeWrite, false);
+      SaveAll(h.program);
+    }
+    close(fd);
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    EXPECT_NE(AllShown(h).find("Changed here and on disk: Bob Real, Experience\nYours 7, on disk 91."),
+              std::string::npos)
+        << AllShown(h);
+    EXPECT_EQ(h.Stat("player.dat", 2, Experience), keepOurs ? 7 : 91);
+    if (keepOurs) Figures("in place, to a value the sysop changed too", 1, 0, 1, 0);
+  }
+}
+
 // A message to a deleted player appended into the replaced file goes
 // through the same filter: it is not added.
 TEST(BesideNodes, AMessageAppendedLateToADeletedPlayerIsPurgedToo) {
