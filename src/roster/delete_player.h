@@ -12,7 +12,8 @@ void DeletePlayer(Program& p);
 
 // Rewrites messages.dat without the messages addressed to any of `aliases`,
 // in one pass; then adds what the game appended to the old file meanwhile
-// (late_messages.h). Returns what the sysop is told about those appends.
+// (late_messages.h). Returns what the sysop is told of appends that could
+// not be added.
 std::vector<std::string> PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases);
 
 // After player.dat was saved: the messages of every player deleted since the

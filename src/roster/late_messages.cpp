@@ -54,20 +54,25 @@ off_t AddLines(Program& p, ReplacedMessages& r, const std::string& tail) {
   return static_cast<off_t>(lines.size());
 }
 
-// What one held file has beyond what was taken; the bytes added.
-off_t TakeFrom(Program& p, ReplacedMessages& r, std::vector<std::string>& notes) {
-  off_t added = 0;
+// What one held file has beyond what was taken. An append in progress is
+// let finish first: the tail is taken once it stayed the same for a moment.
+void TakeFrom(Program& p, ReplacedMessages& r, std::vector<std::string>& notes) {
   for (int look = 1, settle = 0;;) {
     const std::string tail = r.file.BytesFrom(r.taken);
-    if (tail.empty()) break;
-    if (!r.joinable || look > LateLooks || settle == SettleLooks) {
-      LeaveInBackup(p, r,
-                    !r.joinable          ? "what the game appended to the file replaced does not join on"
-                    : look > LateLooks   ? "the game went on appending to the file replaced"
-                                         : "what the game appended to the file replaced ends inside a message",
-                    notes);
+    if (tail.empty()) return;
+    const char* why = !r.joinable          ? "what the game appended to the file replaced does not join on"
+                      : look > LateLooks   ? "the game went on appending to the file replaced"
+                      : settle == SettleLooks ? "what the game appended to the file replaced ends inside a message"
+                                              : nullptr;
+    if (why) {
+      LeaveInBackup(p, r, why, notes);
       r.taken += static_cast<off_t>(tail.size());
-      break;
+      return;
+    }
+    std::this_thread::sleep_for(SettlePause);
+    if (r.file.BytesFrom(r.taken).size() != tail.size()) {
+      ++look;
+      continue;
     }
     off_t taken = 0;
     try {
@@ -77,19 +82,16 @@ off_t TakeFrom(Program& p, ReplacedMessages& r, std::vector<std::string>& notes)
       // The game put a message file of its own in place meanwhile.
       LeaveInBackup(p, r, "the file in its place is not the one the purge wrote", notes);
       r.taken += static_cast<off_t>(tail.size());
-      break;
+      return;
     }
     if (taken < 0) {
       ++settle;
-      std::this_thread::sleep_for(SettlePause);
       continue;
     }
     r.taken += taken;
-    added += taken;
     ++look;
     settle = 0;
   }
-  return added;
 }
 
 }  // namespace
@@ -102,11 +104,7 @@ void HoldReplacedMessages(Program& p, const RecordReader& in, const RecordWriter
 
 std::vector<std::string> TakeLateMessages(Program& p) {
   std::vector<std::string> notes;
-  off_t added = 0;
-  for (ReplacedMessages& r : p.replacedMessages) added += TakeFrom(p, r, notes);
-  if (added > 0)
-    notes.insert(notes.begin(), std::string(MessageFile) + ": " + std::to_string(added) +
-                                    " bytes the game appended to the file replaced are added.");
+  for (ReplacedMessages& r : p.replacedMessages) TakeFrom(p, r, notes);
   return notes;
 }
 

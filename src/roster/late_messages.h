@@ -22,8 +22,9 @@ void HoldReplacedMessages(Program& p, const RecordReader& in, const RecordWriter
 
 // Adds to the live message file what was appended to the held ones since
 // they were last looked at, without the messages to the aliases their purge
-// took out. Returns what the sysop is told, one line each: how much was
-// added, and where what could not be added is kept.
+// took out, as the purge adds the appends it meets: without a word. Returns
+// what the sysop is told of what could not be added (why, and where in
+// velkbak it is kept), one line each.
 std::vector<std::string> TakeLateMessages(Program& p);
 
 }  // namespace velk

@@ -180,7 +180,8 @@ struct HandlerAt {
 // A node writes through the handle it opened before the save, just before
 // the save's rename: its write lands in the file replaced. It is merged into
 // the new file and said so; for messages.dat, the message appended is added
-// to the new file after the purge. Nothing is left only in the old file.
+// to the new file after the purge, as the purge adds the appends it meets,
+// without a word. Nothing is left only in the old file.
 TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
   {
     Rig h;
@@ -217,10 +218,7 @@ TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
     const std::string appended = Message(1);
     {
       HandlerAt at(sys::Call::Rename, fd, appended, true);
-      const std::vector<std::string> notes = PurgePlayerMessages(h.program, {"Bob"});
-      ASSERT_EQ(notes.size(), 1u);
-      EXPECT_EQ(notes[0], "messages.dat: " + std::to_string(appended.size()) +
-                              " bytes the game appended to the file replaced are added.");
+      EXPECT_EQ(PurgePlayerMessages(h.program, {"Bob"}), std::vector<std::string>{}) << "added without a word";
     }
     close(fd);
     EXPECT_EQ(fs::is_symlink(h.File("messages.dat")), link);
@@ -229,7 +227,7 @@ TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
                   appended);
     if (!link)
       Figures("append to messages.dat, between the purge's last look and the rename", 1,
-              NodeMessages(ReadBytes(h.File("messages.dat"))).size() == 1 ? 0 : 1, 0, 1);
+              NodeMessages(ReadBytes(h.File("messages.dat"))).size() == 1 ? 0 : 1, 0, 0);
   }
 }
 
