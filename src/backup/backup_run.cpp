@@ -257,6 +257,27 @@ void BackupRun::Keep(const fs::path& dir, std::string_view name) {
   kept_.insert(onDisk);
 }
 
+std::string BackupRun::KeepOpenFile(const fs::path& dir, std::string_view name, int fd) {
+  const fs::path source = ResolveName(dir, name);
+  const std::string onDisk = source.filename().string();
+  struct stat mine {}, there {};
+  if (sys::Fstat(fd, &mine) != 0) Refuse(errno, source);
+  ScopedFd run(OpenRunFolder(dir));
+  const bool held = fstatat(run.get(), onDisk.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+  if (held && (there.st_dev != mine.st_dev || there.st_ino != mine.st_ino)) {
+    if (!further_) further_ = std::make_unique<BackupRun>(stamp_);
+    return further_->KeepOpenFile(dir, name, fd);
+  }
+  if (!held) {
+    // A file replaced has no name left to link to: what it holds is copied.
+    if (lseek(fd, 0, SEEK_SET) != 0) Refuse(errno, source);
+    if (!LinkInto(fd, run.get(), onDisk)) CopyInto(fd, run.get(), onDisk, source);
+    SyncFolder(run.get(), dir / BackupFolderName / folder_);
+    kept_.insert(onDisk);
+  }
+  return std::string(BackupFolderName) + "/" + folder_ + "/" + onDisk;
+}
+
 int BackupRun::OpenRunFolder(const fs::path& dir) {
   const fs::path where = dir / BackupFolderName;
   if (mkdir(where.c_str(), 0700) == 0) {

@@ -14,6 +14,7 @@
 // deleted. Everything a rename or deletion relies on is on the disk first.
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -52,6 +53,13 @@ class BackupRun {
   // it are on the disk.
   void Keep(const std::filesystem::path& dir, std::string_view name);
 
+  // Keeps the open file `fd`, which was `name` of `dir` until it was
+  // replaced, and returns where it is kept ("velkbak/RUN/NAME"): in this
+  // run's folder when that is where it went (or nothing of that name is
+  // there yet), in a further run folder of its own otherwise. A hard link
+  // where the file still has a name, a copy of what it holds now otherwise.
+  std::string KeepOpenFile(const std::filesystem::path& dir, std::string_view name, int fd);
+
   // The run folder's name; empty until something was kept.
   const std::string& FolderName() const { return folder_; }
 
@@ -66,6 +74,7 @@ class BackupRun {
   ScopedFd run_;                 // the run folder, locked while this run lives
   std::vector<ManifestFile> files_;
   std::set<std::string> kept_;   // names as found on disk
+  std::unique_ptr<BackupRun> further_;   // for a second version of a name
 };
 
 // Keeps `name` in the Program's backup run, when it has one.

@@ -79,9 +79,11 @@ void WriteMonsters(const MonsterTable& t, RecordWriter& out) {
 // Whatever follows level 10 is not ours and is dropped on the next save.
 // A file that does not load leaves the table as it was.
 void LoadMonsterFile(Program& p) {
-  MonsterTable read;
-  ReadMonsterFile(*ReadKnownFile(p, MonsterFile), read);
-  p.monsters = std::move(read);
+  ReadKnownFile(p, MonsterFile, [&](RecordReader& in) {
+    MonsterTable read;   // a read that fails part-way leaves nothing behind
+    ReadMonsterFile(in, read);
+    p.monsters = std::move(read);
+  });
 }
 
 void SaveMonsterFile(Program& p) {

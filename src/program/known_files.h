@@ -15,17 +15,15 @@
 
 namespace velk {
 
-// Reads `name` whole (a missing file is error 53), remembers its bytes as
-// known and returns a reader over them, so what is parsed is exactly what
-// is remembered.
-std::unique_ptr<RecordReader> ReadKnownFile(Program& p, const std::string& name);
+// Reads `name` whole (a missing file is error 53), parses it with `parse`
+// and remembers the bytes parsed as known, so what is parsed is exactly
+// what is remembered. A file caught in the middle of a rewrite is read
+// again as steady_read.h says; the bytes last read are known even when
+// they cannot be parsed.
+void ReadKnownFile(Program& p, const std::string& name, const std::function<void(RecordReader&)>& parse);
 
 // A reader over known or disk bytes of `name`, for parsing them again.
 std::unique_ptr<RecordReader> ReaderOver(const Program& p, const std::string& name, const std::string& bytes);
-
-// True when `name` is on disk and holds exactly the known bytes; read a
-// block at a time, stopping at the first difference.
-bool DiskMatchesKnown(const Program& p, const std::string& name);
 
 // Replaces `name` with what `format` writes and remembers those bytes.
 void WriteKnownFile(Program& p, const std::string& name, const std::function<void(RecordWriter&)>& format);

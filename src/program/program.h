@@ -2,6 +2,9 @@
 // All program-wide state of one run. Start-up builds a fresh Program; the
 // complete reset throws it away and builds another, so nothing of an old run
 // survives. Every screen routine receives it by reference.
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,12 +15,11 @@
 #include "console/console.h"
 #include "program/monster_table.h"
 #include "program/player_roster.h"
+#include "program/settings.h"
+#include "program/steady_read.h"
+#include "recordfile/held_file.h"
 #include "recordfile/open_file_scan.h"
 #include "roster/player_undo.h"
-#include "program/settings.h"
-#include "program/monster_table.h"
-#include "program/player_roster.h"
-#include "program/settings.h"
 
 namespace velk {
 
@@ -45,6 +47,29 @@ struct KnownFile {
   std::string bytes;
 };
 
+// A file a save replaced, held open for the writes that still land in it
+// (a node that opened it before goes on writing there).
+struct ReplacedFile {
+  HeldFile file;
+  std::string seen;   // its bytes when the save last took them in
+  KnownFile base;     // what memory took in of it: seen, unless seen could not be read
+};
+
+// A message file a purge replaced, held open for the messages the game
+// still appends to it.
+struct ReplacedMessages {
+  HeldFile file;
+  off_t taken = 0;        // how much of it the live file has
+  bool joinable = true;   // taken up to a line end, so what follows joins on
+  std::vector<std::string> aliases;   // whose messages the purge took out
+};
+
+// A file this run put in place: where, and which file it was.
+struct WrittenFile {
+  std::filesystem::path path;
+  struct stat status {};
+};
+
 // What lies outside the program besides the console and the files.
 struct Platform {
   std::function<std::string()> today;   // today's date as "MM-DD-YYYY"
@@ -59,6 +84,9 @@ struct Platform {
   // Which other processes hold the game's files open (the nodes in the
   // game); without one, as in most tests, none are seen.
   HolderScan holders = nullptr;
+  // How long a data file that cannot be read is read again before that is
+  // an error (steady_read.h).
+  std::chrono::milliseconds patience = SteadyPatience;
 };
 
 struct Program {
@@ -87,6 +115,11 @@ struct Program {
   // are not purged yet: a save that stops between the two purges them the
   // next time.
   std::vector<std::string> messagesToPurge;
+  // The files the saves of this run replaced, by the same name, oldest
+  // first: each save looks at them again.
+  std::map<std::string, std::vector<ReplacedFile>> replacedFiles;
+  std::vector<ReplacedMessages> replacedMessages;
+  WrittenFile messagesWritten;   // the message file the last purge put in place
 };
 
 }  // namespace velk

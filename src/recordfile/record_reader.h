@@ -72,6 +72,8 @@ class RecordReader {
   Since Recheck();
 
   const std::filesystem::path& Path() const { return path_; }
+  // The open file, for keeping it in the backup; -1 once closed.
+  int Fd() const { return fd_; }
 
   // The line of the read position, counted from 1 by the line feeds the
   // field reads have read (Consume does not count them).

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "recordfile/directory_syncs.h"
 #include "base/fatal_error.h"
@@ -77,6 +79,18 @@ RecordWriter::RecordWriter(const std::filesystem::path& dir, std::string_view na
   Prepare();
 }
 
+RecordWriter::RecordWriter(Appending, const std::filesystem::path& file, const struct stat& written)
+    : target_(file), appending_(true) {
+  fd_ = sys::Open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) detail::ThrowErrno(errno, "open for appending", file);
+  struct stat st {};
+  if (sys::Fstat(fd_, &st) != 0 || st.st_dev != written.st_dev || st.st_ino != written.st_ino) {
+    sys::Close(std::exchange(fd_, -1));
+    ThrowFatal(PathFileAccessError, "open for appending (changed since it was written)", file.string());
+  }
+  temp_ = file;
+}
+
 // The permissions go on while the file is still empty: no one the old file
 // kept out can open the new one, even for a moment, and after a crash the
 // file on disk has them whatever it holds.
@@ -129,6 +143,12 @@ void RecordWriter::Put(std::string_view bytes) {
   }
   if (copy_) copy_->append(bytes);
   synced_ = false;
+  if (appending_) {
+    // All in one write at the end: the game's own appends never fall inside
+    // it, and a writer abandoned adds nothing.
+    buffer_.append(bytes);
+    return;
+  }
   if (bytes.size() >= DirectWriteSize) {
     Flush();
     WriteAll(bytes);
@@ -166,8 +186,14 @@ void RecordWriter::Commit() {
   if (committed_) return;
   if (!synced_) Sync();
   int fd = fd_;
+  if (sys::Fstat(fd, &written_) != 0) Fail("flush to disk");
   fd_ = -1;
   if (sys::Close(fd) != 0) Fail("close");
+  if (appending_) {
+    committed_ = true;
+    temp_.clear();
+    return;
+  }
   if (sys::Rename(temp_.c_str(), target_.c_str()) != 0) Fail("rename");
   committed_ = true;
   temp_.clear();
@@ -185,7 +211,7 @@ void RecordWriter::Abandon() noexcept {
     sys::Close(fd_);
     fd_ = -1;
   }
-  if (!temp_.empty()) {
+  if (!temp_.empty() && !appending_) {
     sys::Unlink(temp_.c_str());
     temp_.clear();
   }

@@ -24,6 +24,13 @@ class RecordWriter {
   // The same with the temporary file under the fixed name `workName`, beside
   // the target; whatever stands at that name is removed first.
   RecordWriter(const std::filesystem::path& dir, std::string_view name, std::string_view workName);
+  // Adds to the end of `file` in place, as the game adds to its message
+  // file, with no temporary file: for what belongs after a file this run
+  // has just put in place, whose status is `written`. Another file standing
+  // there now is error 75. Commit() adds the bytes, in one write, and puts
+  // them on the disk; a writer abandoned adds nothing.
+  struct Appending {};
+  RecordWriter(Appending, const std::filesystem::path& file, const struct stat& written);
   ~RecordWriter();
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
@@ -54,6 +61,8 @@ class RecordWriter {
   void CopyTo(std::string* copy) { copy_ = copy; }
 
   const std::filesystem::path& Target() const { return target_; }
+  // The status of the file put in place, once committed.
+  const struct stat& Written() const { return written_; }
 
   // Takes the permission bits `bits` from the new file, on top of the
   // permission rule, before anything is written to it: for a file that must
@@ -77,6 +86,8 @@ class RecordWriter {
   bool lastWasCr_ = false;  // a CR LF may be split across two writes
   bool committed_ = false;
   bool synced_ = false;     // nothing written since the last Sync
+  bool appending_ = false;  // writes go straight into the target
+  struct stat written_ {};
   std::string* copy_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
+#include "roster/late_messages.h"
 #include "roster/message_purge.h"
 
 namespace velk {
@@ -64,9 +65,12 @@ bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry
     if (grown || !grew || purge.Ended() || purge.BetweenLines() || ++looks >= SettleLooks) break;
     std::this_thread::sleep_for(SettlePause);
   }
+  const bool joinable = purge.BetweenLines() && !purge.Ended();
   purge.Finish();
-  in.Close();
   out.Commit();
+  // Nodes that hold the old file open append there from now on.
+  HoldReplacedMessages(p, in, out, aliases, joinable);
+  in.Close();
   return true;
 }
 
@@ -100,19 +104,27 @@ void DeletePlayer(Program& p) {
   }
 }
 
-void PurgeDeletedPlayers(Program& p) {
-  if (!p.messagesToPurge.empty() && EntryExists(p.gameDir, MessageFile)) PurgePlayerMessages(p, p.messagesToPurge);
+std::vector<std::string> PurgeDeletedPlayers(Program& p) {
+  if (p.messagesToPurge.empty() || !EntryExists(p.gameDir, MessageFile)) {
+    p.messagesToPurge.clear();
+    return TakeLateMessages(p);
+  }
+  // A purge that fails leaves them to the next save.
+  std::vector<std::string> notes = PurgePlayerMessages(p, p.messagesToPurge);
   p.messagesToPurge.clear();
+  return notes;
 }
 
 // The game may append to messages.dat while it is purged. Before the work
 // file replaces it, the purge looks again: new bytes go through the same
 // filter; a file replaced meanwhile, or shorter than what was read, starts
 // the purge over. What remains open is the moment between that last look
-// and the rename (appends in it land in the old file, kept in velkbak).
-void PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases) {
+// and the rename: appends in it land in the old file, which stays open and
+// is looked at again after the rename.
+std::vector<std::string> PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases) {
   int attempt = 1;
   while (!PurgeOnce(p, aliases, attempt == PurgeAttempts)) ++attempt;
+  return TakeLateMessages(p);
 }
 
 }  // namespace velk

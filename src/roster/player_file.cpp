@@ -41,7 +41,9 @@ void WriteRoster(const PlayerRoster& r, RecordWriter& out) {
   }
 }
 
-void LoadRoster(Program& p) { ReadRoster(*ReadKnownFile(p, PlayerFile), p.roster); }
+void LoadRoster(Program& p) {
+  ReadKnownFile(p, PlayerFile, [&](RecordReader& in) { ReadRoster(in, p.roster); });
+}
 
 void SaveRoster(Program& p) {
   WriteKnownFile(p, PlayerFile, [&](RecordWriter& out) { WriteRoster(p.roster, out); });
@@ -62,6 +64,25 @@ MergeReport MergeRosterFile(Program& p, const std::string& disk, const AskKeepOu
     base.Reset(0);   // the file appeared since it was looked for
   }
   return MergeRoster(base, p.roster, onDisk, ask);
+}
+
+// The rows of memory are matched to `was` by real name for the merge, and to
+// the file as written afterwards, so a later merge with the disk finds them.
+MergeReport MergeRosterLate(Program& p, const KnownFile& was, const std::string& now, const AskKeepOurs& ask) {
+  PlayerRoster base, late, written;
+  if (was.exists) {
+    ReadRoster(*ReaderOver(p, PlayerFile, was.bytes), base);
+  } else {
+    base.Reset(0);
+  }
+  ReadRoster(*ReaderOver(p, PlayerFile, now), late);
+  ReadRoster(*ReaderOver(p, PlayerFile, p.knownFiles[PlayerFile].bytes), written);
+  std::vector<PlayerDeletion> unpurged = std::move(p.roster.deleted);
+  MatchRows(p.roster, base, true);
+  MergeReport report = MergeRoster(base, p.roster, late, ask);
+  MatchRows(p.roster, written, false);
+  p.roster.deleted = std::move(unpurged);
+  return report;
 }
 
 }  // namespace velk

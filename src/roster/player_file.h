@@ -27,4 +27,9 @@ void SaveRoster(Program& p);
 // in player.dat since the run last read or wrote it.
 MergeReport MergeRosterFile(Program& p, const std::string& disk, const AskKeepOurs& ask);
 
+// Merges into the roster in memory, which player.dat holds as this run last
+// wrote it, what another program wrote into a replaced player.dat since it
+// held `was`: `now` is what it holds now.
+MergeReport MergeRosterLate(Program& p, const KnownFile& was, const std::string& now, const AskKeepOurs& ask);
+
 }  // namespace velk

@@ -97,6 +97,26 @@ std::string PlayerTextFieldName(int field) { return FieldName(FieldKind::Text, f
 std::string PlayerStatFieldName(int field) { return FieldName(FieldKind::Stat, field); }
 std::string StatusBitName(int32_t bit) { return FieldName(FieldKind::Bit, StatusFlags, bit); }
 
+void MatchRows(PlayerRoster& r, const PlayerRoster& file, bool deletions) {
+  std::vector<bool> taken(file.playerCount + 1, false);
+  for (int row = 1; row <= r.playerCount; ++row) {
+    const std::string& name = r.playerText[row][RealName];
+    r.fileRow[row] = row <= file.playerCount && file.playerText[row][RealName] == name ? row : 0;
+    if (r.fileRow[row] != 0) taken[row] = true;
+  }
+  for (int row = 1; row <= r.playerCount; ++row) {
+    for (int f = 1; r.fileRow[row] == 0 && f <= file.playerCount; ++f) {
+      if (!taken[f] && file.playerText[f][RealName] == r.playerText[row][RealName]) {
+        r.fileRow[row] = f;
+        taken[f] = true;
+      }
+    }
+  }
+  r.deleted.clear();
+  for (int f = 1; deletions && f <= file.playerCount; ++f)
+    if (!taken[f]) r.deleted.push_back({f, file.playerText[f][Alias]});
+}
+
 MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const PlayerRoster& disk,
                         const AskKeepOurs& ask) {
   MergeReport report;
@@ -141,6 +161,12 @@ MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const Pl
   std::vector<PlayerDeletion> applied;
   for (const PlayerDeletion& deletion : edited.deleted) {
     const int b = deletion.fileRow;
+    if (b == 0) {
+      // No row of the file holds it (added here, or written out already):
+      // only its messages are left to purge.
+      applied.push_back(deletion);
+      continue;
+    }
     const int d = b >= 1 && b <= base.playerCount ? match[b] : 0;
     if (d == 0) {
       report.notes.push_back(Clipped(base.playerText[b][RealName], NameWidth) + " is gone from player.dat on disk already.");

@@ -27,4 +27,10 @@ std::string StatusBitName(int32_t bit);
 MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const PlayerRoster& disk,
                         const AskKeepOurs& ask);
 
+// Points each row of `r` at the row of `file` that holds the same player:
+// the same row when its real name is the same, otherwise the first row not
+// taken with that real name, otherwise none (0). With `deletions`, the rows
+// of `file` left over become r's deletions; without, r has none.
+void MatchRows(PlayerRoster& r, const PlayerRoster& file, bool deletions);
+
 }  // namespace velk

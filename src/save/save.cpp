@@ -8,14 +8,17 @@
 #include "base/fatal_error.h"
 #include "program/game_files.h"
 #include "program/known_files.h"
+#include "program/steady_read.h"
 #include "recordfile/directory_syncs.h"
 #include "recordfile/file_system.h"
+#include "recordfile/held_file.h"
 #include "recordfile/record_reader.h"
 #include "roster/delete_player.h"
 #include "roster/player_file.h"
 #include "save/save_dialogue.h"
 #include "settings/general_config.h"
 #include "settings/locked_baud.h"
+#include "settings/settings_files.h"
 
 namespace velk {
 
@@ -24,15 +27,40 @@ namespace {
 // Another program changing the file again and again while the save merges
 // it: after this many merges the save writes what it has.
 constexpr int MergeRounds = 10;
+// A node writing on into a replaced file: after this many writes of the
+// file, what it wrote since is left in the backup and said so.
+constexpr int WriteRounds = 4;
+// The replaced files held open for one name; older ones are let go.
+constexpr size_t HeldPerName = 16;
 
-// A data file the save writes: its writer and its merge.
+using LateMerge = MergeReport (*)(Program&, const KnownFile& was, const std::string& now, const AskKeepOurs&);
+
+// A data file the save writes: its writer, its merge, a parse that throws
+// when bytes cannot be read, and its merge of writes into a replaced file
+// (none: the merge with the replaced file's bytes as what was read).
 struct SavedFile {
   const char* name;
   void (*write)(Program&);
   MergeReport (*merge)(Program&, const std::string&, const AskKeepOurs&);
+  void (*parse)(Program&, const std::string&);
+  LateMerge late = nullptr;
 };
 
-constexpr SavedFile PlayerFile{"player.dat", SaveRoster, MergeRosterFile};
+template <class Table, void (*Read)(RecordReader&, Table&)>
+void Parse(Program& p, const char* name, const std::string& bytes) {
+  Table t;
+  Read(*ReaderOver(p, name, bytes), t);
+}
+
+void ParseRoster(Program& p, const std::string& b) { Parse<PlayerRoster, ReadRoster>(p, "player.dat", b); }
+void ParseLocked(Program& p, const std::string& b) { Parse<Settings, ReadLockedFile>(p, "locked.dat", b); }
+void ParseMonsters(Program& p, const std::string& b) { Parse<MonsterTable, ReadMonsterFile>(p, "monster.dat", b); }
+void ParseFights(Program& p, const std::string& b) { Parse<Settings, ReadFightsFile>(p, "fights.dat", b); }
+
+constexpr SavedFile PlayerFile{"player.dat", SaveRoster, MergeRosterFile, ParseRoster, MergeRosterLate};
+constexpr SavedFile LockedFile{"locked.dat", WriteLockedFile, MergeLockedFile, ParseLocked};
+constexpr SavedFile MonsterFile{"monster.dat", SaveMonsterFile, MergeMonsterFile, ParseMonsters};
+constexpr SavedFile FightsFile{"fights.dat", WriteFightsFile, MergeFightsFile, ParseFights};
 
 void Add(MergeReport& into, const MergeReport& more) {
   into.changedThere += more.changedThere;
@@ -41,69 +69,170 @@ void Add(MergeReport& into, const MergeReport& more) {
   into.notes.insert(into.notes.end(), more.notes.begin(), more.notes.end());
 }
 
+// The file's bytes once they can be read (steady_read.h), through `held`;
+// `last` gets every read, also one that cannot be parsed.
+std::string SteadyBytes(Program& p, const SavedFile& file, const HeldFile& held, std::string& last,
+                        const std::string* known) {
+  return ReadSteady(
+      [&] { return last = held.Bytes(); },
+      [&](const std::string& bytes) {
+        if (!known || bytes != *known) file.parse(p, bytes);
+      },
+      p.platform.patience);
+}
+
 // Brings the changes another program made to the file since this run read
-// or wrote it into memory; true when there were any.
-bool MergeWithDisk(Program& p, const SavedFile& file, SaveDialogue& dialogue, MergeReport& report) {
-  bool merged = false;
+// or wrote it into memory. Returns the file it read last, held open, with
+// what memory took in of it; none when there is no file.
+std::optional<ReplacedFile> MergeWithDisk(Program& p, const SavedFile& file, SaveDialogue& dialogue,
+                                          FileReport& report) {
+  std::optional<ReplacedFile> last;
   for (int round = 0; round < MergeRounds; ++round) {
     KnownFile& known = p.knownFiles[file.name];
     if (!FileExists(p.gameDir, file.name)) {
-      if (known.exists) report.notes.push_back(std::string(file.name) + " was gone from disk: written anew.");
-      return merged || known.exists;
+      if (known.exists) report.merged.notes.push_back(std::string(file.name) + " was gone from disk: written anew.");
+      return std::nullopt;
     }
-    if (DiskMatchesKnown(p, file.name)) return merged;
-    const std::string disk = ReadFileBytes(p.gameDir, file.name);
-    merged = true;
+    HeldFile disk(p.gameDir, file.name);
+    std::string read;
+    std::string bytes;
     try {
-      Add(report, file.merge(p, disk, [&](const Conflict& c) { return dialogue.KeepOurs(c); }));
+      bytes = SteadyBytes(p, file, disk, read, known.exists ? &known.bytes : nullptr);
     } catch (const FatalError& e) {
-      // Nothing to merge with: the editor's version is written, and the
-      // one on disk is kept in the backup.
-      report.notes.push_back(std::string(file.name) + " on disk cannot be read (Error " +
-                             std::to_string(e.number) + "): written from the editor.");
-      return true;
+      if (!IsPassingState(e.number)) throw;
+      // Nothing to merge with: the sysop decides. Writes the game makes
+      // into it later still count, from what memory was made of.
+      if (!dialogue.Overwrite(file.name, e.number)) throw SaveCancelled{};
+      report.merged.notes.push_back(std::string(file.name) + " on disk could not be read (Error " +
+                                    std::to_string(e.number) + "): yours written over it.");
+      return ReplacedFile{std::move(disk), read, known};
     }
+    if (known.exists && bytes == known.bytes) return ReplacedFile{std::move(disk), bytes, known};
+    report.fromDisk = true;
+    Add(report.merged, file.merge(p, bytes, [&](const Conflict& c) { return dialogue.KeepOurs(c); }));
     // Memory now holds the merge; the disk's version is what it was made from.
-    known = KnownFile{true, disk};
+    known = KnownFile{true, bytes};
+    last = ReplacedFile{std::move(disk), bytes, known};
   }
-  return merged;
+  return last;
 }
 
-// True when a merge brought something in or has something to say: other
-// bytes with the same values (numbers in another form, say) merge silently.
-bool Worth(const MergeReport& r) { return r.changedThere + r.added + r.gone > 0 || !r.notes.empty(); }
+// The merge of `now` with `was` as what memory was made from; memory stays
+// made from the file as known.
+MergeReport MergeFromBase(Program& p, const SavedFile& file, const KnownFile& was, const std::string& now,
+                          const AskKeepOurs& ask) {
+  KnownFile& known = p.knownFiles[file.name];
+  const KnownFile live = std::exchange(known, was);
+  try {
+    MergeReport report = file.merge(p, now, ask);
+    known = live;
+    return report;
+  } catch (...) {
+    known = live;
+    throw;
+  }
+}
 
+// Keeps a replaced file whose later writes memory did not take in, and says
+// why and where it is.
+void LeaveInBackup(Program& p, const SavedFile& file, const ReplacedFile& r, const std::string& why,
+                   FileReport& report) {
+  report.late.notes.push_back(std::string(file.name) + ": " + why + ";");
+  if (!p.platform.backups) {
+    report.late.notes.push_back("no backup is kept of them.");
+    return;
+  }
+  const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, file.name, r.file.Fd());
+  report.late.notes.push_back("those writes are kept in " + where + ".");
+}
+
+// Takes in what was written into the files this run replaced since it last
+// looked; on the last round only says where they are. True when memory took
+// something in, so the file is to be written again.
+bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialogue& dialogue, FileReport& report) {
+  bool took = false;
+  for (ReplacedFile& r : p.replacedFiles[file.name]) {
+    std::string read = r.file.Bytes();
+    if (read == r.seen) continue;
+    if (lastRound) {
+      LeaveInBackup(p, file, r, "the game went on writing into the file replaced", report);
+      r.seen = read;
+      continue;
+    }
+    std::string now;
+    try {
+      now = SteadyBytes(p, file, r.file, read, nullptr);
+    } catch (const FatalError& e) {
+      if (!IsPassingState(e.number)) throw;
+      const std::string why = "what the game wrote into the file replaced cannot be read (Error ";
+      LeaveInBackup(p, file, r, why + std::to_string(e.number) + ")", report);
+      r.seen = read;
+      continue;
+    }
+    const AskKeepOurs ask = [&](const Conflict& c) { return dialogue.KeepOurs(c); };
+    Add(report.late, file.late ? file.late(p, r.base, now, ask) : MergeFromBase(p, file, r.base, now, ask));
+    report.fromLate = true;
+    r.seen = now;
+    r.base = KnownFile{true, now};
+    took = true;
+  }
+  return took;
+}
+
+void Hold(Program& p, const char* name, ReplacedFile replaced) {
+  std::vector<ReplacedFile>& held = p.replacedFiles[name];
+  held.push_back(std::move(replaced));
+  if (held.size() > HeldPerName) held.erase(held.begin());
+}
+
+// Merges, keeps the backup, writes; then takes in what landed in the file
+// replaced (and in those replaced before), and writes again while there is
+// some.
 void SaveFile(Program& p, const SavedFile& file, SaveDialogue& dialogue, std::vector<FileReport>& reports,
               ChangeLog& log) {
+  FileReport report;
+  report.file = file.name;
   log.BeforeMerge(p, file.name);
-  MergeReport report;
-  if (MergeWithDisk(p, file, dialogue, report) && Worth(report)) reports.push_back({file.name, std::move(report)});
-  KeepBackup(p, file.name);
-  log.Save(p, file.name, file.write);
+  for (int round = 1;; ++round) {
+    std::optional<ReplacedFile> replaced = MergeWithDisk(p, file, dialogue, report);
+    KeepBackup(p, file.name);
+    // What a later round writes again is the game's, taken in from the file
+    // replaced: only the first write is the save's change to log.
+    if (round == 1) {
+      log.Save(p, file.name, file.write);
+    } else {
+      file.write(p);
+    }
+    if (replaced) Hold(p, file.name, std::move(*replaced));
+    if (!TakeLateWrites(p, file, round == WriteRounds, dialogue, report)) break;
+  }
+  if (!Headlines(report).empty() || !Notes(report).empty()) reports.push_back(std::move(report));
 }
 
 // SaveAll's files, in their order.
 void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& reports, ChangeLog& log) {
   // Every writer commits before it returns, so no file stays open between
-  // the steps.
-  if (LockedFileDue(p)) SaveFile(p, {"locked.dat", WriteLockedFile, MergeLockedFile}, dialogue, reports, log);
+  // the steps but the replaced ones held for the writes that land in them.
+  if (LockedFileDue(p)) SaveFile(p, LockedFile, dialogue, reports, log);
   if (p.flags.playersDirty) SaveFile(p, PlayerFile, dialogue, reports, log);
-  if (p.flags.monstersDirty)
-    SaveFile(p, {"monster.dat", SaveMonsterFile, MergeMonsterFile}, dialogue, reports, log);
-  if (p.flags.fightsDirty) SaveFile(p, {"fights.dat", WriteFightsFile, MergeFightsFile}, dialogue, reports, log);
+  if (p.flags.monstersDirty) SaveFile(p, MonsterFile, dialogue, reports, log);
+  if (p.flags.fightsDirty) SaveFile(p, FightsFile, dialogue, reports, log);
   // The players deleted are gone from player.dat now: their messages go
   // last, so a message file that cannot be purged loses no other change.
-  PurgeDeletedPlayers(p);
+  FileReport messages;
+  messages.file = "messages.dat";
+  messages.late.notes = PurgeDeletedPlayers(p);
+  if (!messages.late.notes.empty()) reports.push_back(std::move(messages));
 }
 
 // The files this save replaces, in its order.
 std::vector<std::string> FilesToReplace(const Program& p) {
   std::vector<std::string> names;
-  if (LockedFileDue(p)) names.push_back("locked.dat");
+  if (LockedFileDue(p)) names.push_back(LockedFile.name);
   if (p.flags.playersDirty) names.push_back(PlayerFile.name);
-  if (p.flags.monstersDirty) names.push_back("monster.dat");
-  if (p.flags.fightsDirty) names.push_back("fights.dat");
-  if (!p.roster.deleted.empty()) names.push_back("messages.dat");
+  if (p.flags.monstersDirty) names.push_back(MonsterFile.name);
+  if (p.flags.fightsDirty) names.push_back(FightsFile.name);
+  if (!p.roster.deleted.empty() || !p.messagesToPurge.empty()) names.push_back("messages.dat");
   return names;
 }
 
@@ -125,8 +254,8 @@ std::vector<std::string> SavePlayerFile(Program& p, const std::string& action) {
   SaveFile(p, PlayerFile, dialogue, reports, log);
   std::vector<std::string> lines;
   for (const FileReport& r : reports) {
-    lines.push_back(MergedLine(r));
-    lines.insert(lines.end(), r.merged.notes.begin(), r.merged.notes.end());
+    for (const std::string& line : Headlines(r)) lines.push_back(line);
+    for (const std::string& note : Notes(r)) lines.push_back(note);
   }
   if (std::optional<std::string> problem = log.Write(p.gameDir, p.platform)) lines.push_back(*problem);
   return lines;
@@ -149,6 +278,13 @@ bool SaveAll(Program& p) {
     DirectorySyncBatch syncs;
     try {
       SaveFiles(p, dialogue, reports, log);
+    } catch (const SaveCancelled&) {
+      // What the files written before it took in was merged, and is logged,
+      // all the same.
+      log.Write(p.gameDir, p.platform);
+      if (!reports.empty()) dialogue.Report(reports);
+      c.SetColor(color);
+      throw;
     } catch (...) {
       // What ends the save part-way leaves the files before it written: their
       // changes are logged all the same.

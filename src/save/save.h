@@ -8,14 +8,20 @@
 
 namespace velk {
 
+// The sysop cancelled the save at the question about a file on disk that
+// cannot be read: the files written before it stay written, nothing else
+// is, and every edit stays in memory.
+struct SaveCancelled {};
+
 // Writes locked.dat by its rule, then player.dat, monster.dat and fights.dat
 // as their flags ask, each merged with what another program changed on disk
-// meanwhile and kept in the backup before it is replaced; then purges the
-// messages of the players deleted; then appends what changed to the change
-// log. Says below the screen what was merged, and when the log could not be
-// written. First, for each file to replace that another process holds open,
-// asks whether to save all the same; false when the sysop declines, and
-// then nothing is written.
+// meanwhile and kept in the backup before it is replaced, and then with
+// what was written into the file it replaced; then purges the messages of
+// the players deleted; then appends what changed to the change log. Says
+// below the screen what was merged, and when the log could not be written.
+// First, for each file to replace that another process holds open, asks
+// whether to save all the same; false when the sysop declines, and then
+// nothing is written.
 bool SaveAll(Program& p);
 
 // The player file's step of SaveAll, with every rule it applies to a file

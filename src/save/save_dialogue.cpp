@@ -10,8 +10,10 @@ constexpr size_t WhoWidth = 30;
 constexpr size_t ValueWidth = 20;
 }  // namespace
 
-std::string MergedLine(const FileReport& r) {
-  const MergeReport& m = r.merged;
+namespace {
+
+// "(1 changed there, 2 added)", or nothing when nothing is counted.
+std::string Counts(const MergeReport& m) {
   std::string parts;
   auto add = [&](int n, const char* what) {
     if (n > 0) parts += (parts.empty() ? " (" : ", ") + std::to_string(n) + what;
@@ -19,7 +21,34 @@ std::string MergedLine(const FileReport& r) {
   add(m.changedThere, " changed there");
   add(m.added, " added");
   add(m.gone, " gone");
-  return r.file + " had changed on disk: merged with your changes" + (parts.empty() ? parts : parts + ")") + ".";
+  return parts.empty() ? parts : parts + ")";
+}
+
+bool Counted(const MergeReport& m) { return m.changedThere + m.added + m.gone > 0; }
+
+}  // namespace
+
+std::string MergedLine(const FileReport& r) {
+  return r.file + " had changed on disk: merged with your changes" + Counts(r.merged) + ".";
+}
+
+std::string LateLine(const FileReport& r) {
+  return r.file + ", written to after it was replaced: merged" + Counts(r.late) + ".";
+}
+
+std::vector<std::string> Headlines(const FileReport& r) {
+  std::vector<std::string> lines;
+  // Other bytes with the same values (numbers in another form, say) merge
+  // silently.
+  if (r.fromDisk && Counted(r.merged)) lines.push_back(MergedLine(r));
+  if (r.fromLate && Counted(r.late)) lines.push_back(LateLine(r));
+  return lines;
+}
+
+std::vector<std::string> Notes(const FileReport& r) {
+  std::vector<std::string> lines = r.merged.notes;
+  lines.insert(lines.end(), r.late.notes.begin(), r.late.notes.end());
+  return lines;
 }
 
 SaveDialogue::SaveDialogue(Console& c)
@@ -48,19 +77,36 @@ bool SaveDialogue::SaveAnyway(const std::string& holders) {
   Say(12, Clipped(holders, ScreenColumns - 1));
   c_.MoveCursor(row_ + 1, 1);
   Say(7, "Their writes after the save would go to the old file. Save anyway? (y/N)");
-  if (c_.WaitKey() == "Y") return true;
+  const bool yes = c_.WaitKey() == "Y";
+  Restore();
+  return yes;
+}
+
+bool SaveDialogue::Overwrite(const std::string& file, int errorNumber) {
   Clear();
-  c_.MoveCursor(cursorRow_, cursorColumn_);
-  return false;
+  c_.MoveCursor(row_, 1);
+  Say(12, file + " on disk cannot be read (Error " + std::to_string(errorNumber) + "), not even after 2 seconds.");
+  c_.MoveCursor(row_ + 1, 1);
+  Say(7, "Write yours over it? (y/N: N cancels the save, your edits stay)");
+  for (;;) {
+    const std::string key = c_.WaitKey();
+    if (key == "Y") return true;
+    if (key == "N" || IsKey(key, EnterKey) || IsKey(key, EscKey)) {
+      Restore();
+      return false;
+    }
+  }
 }
 
 void SaveDialogue::Report(const std::vector<FileReport>& reports, const std::vector<std::string>& notes) {
   Clear();
   c_.MoveCursor(row_, 1);
   for (const FileReport& r : reports) {
-    Say(14, MergedLine(r));
-    c_.NewLine();
-    for (const std::string& note : r.merged.notes) {
+    for (const std::string& line : Headlines(r)) {
+      Say(14, line);
+      c_.NewLine();
+    }
+    for (const std::string& note : Notes(r)) {
       Say(12, note);
       c_.NewLine();
     }
@@ -91,6 +137,10 @@ void SaveDialogue::Setback(const std::string& error) {
   c_.MoveCursor(row_ + errorRows + 1, 1);
   Say(7, "Press any key to continue...");
   c_.WaitKey();
+  Restore();
+}
+
+void SaveDialogue::Restore() {
   Clear();
   c_.MoveCursor(cursorRow_, cursorColumn_);
 }

@@ -10,14 +10,24 @@
 
 namespace velk {
 
-// What the merge of one file did.
+// What the merges of one file did. Only a merge that took place has its
+// line; notes stand either way.
 struct FileReport {
   std::string file;
+  bool fromDisk = false;   // merged with the file on disk
   MergeReport merged;
+  bool fromLate = false;   // merged with writes into the file it replaced
+  MergeReport late;
 };
 
 // The line that says what came from the disk.
 std::string MergedLine(const FileReport& r);
+// The line that says what came from writes into the replaced file.
+std::string LateLine(const FileReport& r);
+// The lines of the merges that took place and brought something in.
+std::vector<std::string> Headlines(const FileReport& r);
+// What could not be merged, or was done instead, one line each.
+std::vector<std::string> Notes(const FileReport& r);
 
 // The questions and messages stand below the screen, from the row the
 // cursor was on when the save began, two rows at most for a question; each
@@ -31,6 +41,10 @@ class SaveDialogue {
   // `holders` says who holds a file the save replaces open; Y saves all the
   // same, any other key declines (and leaves the rows blank again).
   bool SaveAnyway(const std::string& holders);
+  // `file` on disk could not be read, not even after a while: Y writes the
+  // sysop's version over it; N (or Enter, Esc) cancels the save, and the
+  // rows are blank again.
+  bool Overwrite(const std::string& file, int errorNumber);
   // What was merged, and a key to go on; then the rows are blank again and
   // the cursor back where the save found it, so what the screen says next
   // stands where it would have stood without the report.
@@ -43,6 +57,7 @@ class SaveDialogue {
  private:
   void Say(int color, const std::string& text);
   void Clear();
+  void Restore();
 
   Console& c_;
   int row_;

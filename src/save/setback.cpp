@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "save/save.h"
 #include "save/save_dialogue.h"
 
 namespace velk {
@@ -24,6 +25,8 @@ bool RunOrReport(Program& p, const std::function<void()>& step) {
   try {
     step();
     return true;
+  } catch (const SaveCancelled&) {
+    return false;   // the sysop's own answer: nothing to report
   } catch (const FatalError& e) {
     error = ErrorLine(e);
   } catch (const std::bad_alloc&) {

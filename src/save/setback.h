@@ -12,7 +12,8 @@
 namespace velk {
 
 // Runs `step`; false, after the report and a key, when it failed with a
-// FatalError or ran out of memory. Every other way out passes through.
+// FatalError or ran out of memory, and false at once when the sysop
+// cancelled a save (SaveCancelled). Every other way out passes through.
 bool RunOrReport(Program& p, const std::function<void()>& step);
 
 }  // namespace velk

@@ -136,8 +136,9 @@ void ConfirmQuit(Program& p) {
       throw QuitRequest{};
     }
     if (key == "Y") {
-      // A save that cannot complete, or one declined because a file to
-      // replace is held open: back to the menu with every edit kept.
+      // A save that cannot complete, one the sysop cancelled, or one
+      // declined because a file to replace is held open: back to the menu
+      // with every edit kept.
       bool saved = false;
       if (!RunOrReport(p, [&] { saved = SaveAll(p); }) || !saved) return;
       c.ClearScreen();

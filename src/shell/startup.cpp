@@ -2,7 +2,9 @@
 
 #include "program/exits.h"
 #include "program/known_files.h"
+#include "program/steady_read.h"
 #include "recordfile/file_system.h"
+#include "recordfile/record_reader.h"
 #include "roster/player_file.h"
 #include "settings/settings_files.h"
 #include "shell/main_menu.h"
@@ -14,7 +16,14 @@ namespace {
 // A settings file that a save may replace: its bytes are remembered for a
 // later merge with what another program makes of it meanwhile.
 void ReadKnownSettingsFile(Program& p, const char* name, SettingsReader read) {
-  if (EntryExists(p.gameDir, name)) read(*ReadKnownFile(p, name), p.settings);
+  if (EntryExists(p.gameDir, name)) ReadKnownFile(p, name, [&](RecordReader& in) { read(in, p.settings); });
+}
+
+// A settings file only read: the game may be rewriting it all the same.
+void ReadSettingsFileSteadily(Program& p, const char* name, SettingsReader read) {
+  if (!EntryExists(p.gameDir, name)) return;
+  ReadSteady([&] { return ReadFileBytes(p.gameDir, name); },
+             [&](const std::string& bytes) { read(*ReaderOver(p, name, bytes), p.settings); }, p.platform.patience);
 }
 
 }  // namespace
@@ -25,10 +34,10 @@ void LoadSettings(Program& p) {
   Settings& s = p.settings;
   SetDefaultSettings(s);
   ReadKnownSettingsFile(p, "fights.dat", ReadFightsFile);
-  ReadSettingsFileIfThere(p.gameDir, "time.dat", ReadTimeFile, s);
+  ReadSettingsFileSteadily(p, "time.dat", ReadTimeFile);
   if (!FileExists(p.gameDir, "player.dat")) CreateEmptyPlayerFile(p);
   ReadKnownSettingsFile(p, "locked.dat", ReadLockedFile);
-  ReadSettingsFileIfThere(p.gameDir, "compplay.dat", ReadCompPlayFile, s);
+  ReadSettingsFileSteadily(p, "compplay.dat", ReadCompPlayFile);
 }
 
 void RunProgram(Program& p) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -236,6 +237,34 @@ TEST(Backup, AFailedManifestStopsTheSaveBeforeTheFileIsReplaced) {
       EXPECT_EQ(ReadBytes(h.File("fights.dat")), "20,3\r\n");
     }
   }
+}
+
+// A file held open after it was replaced is kept where the run has it
+// already (the hard link made before the save), in this run's folder when
+// the run has nothing of that name, and in a further run folder when the
+// run has another version: each named as it is kept, holding what the
+// open file holds.
+TEST(Backup, AnOpenFileIsKeptWhereItsRunCanHoldIt) {
+  BackupHarness h;
+  BackupRun& run = *h.program.platform.backups;
+  WriteBytes(h.File("player.dat"), "first");
+  const int first = open(h.File("player.dat").c_str(), O_RDONLY);
+  run.Keep(h.dir.path(), "player.dat");
+  fs::remove(h.File("player.dat"));
+  WriteBytes(h.File("player.dat"), "second");
+  const int second = open(h.File("player.dat").c_str(), O_RDONLY);
+  fs::remove(h.File("player.dat"));   // replaced: no name left to link to
+  WriteBytes(h.File("monster.dat"), "monsters");
+  const int monsters = open(h.File("monster.dat").c_str(), O_RDONLY);
+  fs::remove(h.File("monster.dat"));
+  const std::string further = std::string("velkbak/") + Stamp + "-2/player.dat";
+  EXPECT_EQ(run.KeepOpenFile(h.dir.path(), "player.dat", first), std::string("velkbak/") + Stamp + "/player.dat");
+  EXPECT_EQ(run.KeepOpenFile(h.dir.path(), "monster.dat", monsters), std::string("velkbak/") + Stamp + "/monster.dat");
+  EXPECT_EQ(run.KeepOpenFile(h.dir.path(), "player.dat", second), further);
+  EXPECT_EQ(ReadBytes(h.Kept("player.dat")), "first");
+  EXPECT_EQ(ReadBytes(h.Kept("monster.dat")), "monsters");
+  EXPECT_EQ(ReadBytes(h.dir.path() / further), "second");
+  for (int fd : {first, second, monsters}) close(fd);
 }
 
 // Another user's link at a data file name is not followed to keep what it

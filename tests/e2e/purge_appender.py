@@ -8,9 +8,11 @@ velkedit deletes Bob and saves while the appender runs. Afterwards:
 - the new messages.dat is a well-formed message file: every message whole;
 - no message to Bob that was in the file before the save is left;
 - every message appended to Ann is in the new messages.dat, except at most
-  the few that fell between the purge's last look at the file and its
-  rename; those are in the kept previous version in velkbak, so none is
-  lost.
+  the few that landed in the old file after the editor's last look at it
+  (it looks again after the rename, and adds what it finds), just before it
+  ended; those are in the kept previous version in velkbak, so none is
+  lost. Should the save say that it left some there, the report is
+  dismissed.
 
 usage: purge_appender.py <velkedit binary>
 """
@@ -128,6 +130,11 @@ def main():
         prog.wait_for_text("Save changes?")
         started = time.monotonic()
         prog.send(b"y")
+        deadline = time.monotonic() + 60
+        while prog.pump(0.05) and time.monotonic() < deadline:
+            if "Press any key to continue..." in prog.screen.text():
+                prog.send(b"x")
+                break
         status = prog.finish(timeout=60)
         ended = time.monotonic()
         time.sleep(0.05)

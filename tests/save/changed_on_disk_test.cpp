@@ -320,22 +320,71 @@ TEST(ChangedOnDisk, WhatFollowsTheSaveStandsAsWithoutAMerge) {
   EXPECT_NE(ScreenText(error).find("Error:  No dorinfo1.def or door.sys found."), std::string::npos);
 }
 
-// A file the other program left unreadable cannot be merged: the editor's
-// version is written and the one on disk is named in the report.
-TEST(ChangedOnDisk, AnUnreadableFileOnDiskIsWrittenFromTheEditor) {
-  Harness h;
-  MakeGame(h.base);
-  Load(h.program);
-  Stat(h.program, "Ann Real", Experience) = 7;
-  WriteBytes(h.File("player.dat"), " 3 \r\nAnn Real\r\n");
-  h.keys.Type("x");
-  SaveAll(h.program);
-  EXPECT_NE(ScreenText(h.log.shown.back()).find("player.dat on disk cannot be read (Error 62): written from the editor."),
-            std::string::npos);
-  Harness after(h.base);
-  Load(after.program);
-  EXPECT_EQ(after.program.roster.playerCount, 3);
-  EXPECT_EQ(Stat(after.program, "Ann Real", Experience), 7);
+// A file the other program left unreadable, and still unreadable when read
+// again, cannot be merged: the sysop is asked. Y writes the editor's
+// version and says so, without claiming a merge; N cancels the save with
+// the file untouched and the edit still in memory.
+TEST(ChangedOnDisk, AnUnreadableFileOnDiskIsAskedAbout) {
+  const std::string cut = " 3 \r\nAnn Real\r\n";
+  for (const bool overwrite : {true, false}) {
+    SCOPED_TRACE(overwrite ? "y" : "n");
+    Harness h;
+    MakeGame(h.base);
+    Load(h.program);
+    Stat(h.program, "Ann Real", Experience) = 7;
+    h.program.monsters.levels[1].monsters[1].text[MonsterName] = "Ours";
+    const std::string monsters = ReadBytes(h.File("monster.dat"));
+    WriteBytes(h.File("player.dat"), cut);
+    h.keys.Type(overwrite ? "yx" : "n");
+    if (!overwrite) {
+      EXPECT_THROW(SaveAll(h.program), SaveCancelled);
+      EXPECT_EQ(ReadBytes(h.File("player.dat")), cut);
+      EXPECT_EQ(ReadBytes(h.File("monster.dat")), monsters) << "the files after it are not written";
+      EXPECT_EQ(Stat(h.program, "Ann Real", Experience), 7);
+      continue;
+    }
+    SaveAll(h.program);
+    const std::string question = ScreenText(h.log.shown[0]);
+    EXPECT_NE(question.find("player.dat on disk cannot be read (Error 62), not even after 2 seconds."), std::string::npos)
+        << question;
+    const std::string report = ScreenText(h.log.shown.back());
+    EXPECT_NE(report.find("player.dat on disk could not be read (Error 62): yours written over it."), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("merged"), std::string::npos) << report;
+    Harness after(h.base);
+    Load(after.program);
+    EXPECT_EQ(after.program.roster.playerCount, 3);
+    EXPECT_EQ(Stat(after.program, "Ann Real", Experience), 7);
+  }
+}
+
+// Cancelling at that question goes back where the save was asked for, with
+// every edit kept: the main menu from the quit question, the player editor
+// from play-as.
+TEST(ChangedOnDisk, ACancelledSaveGoesBackWithTheEditsKept) {
+  const struct {
+    const char* what;
+    std::string keys;
+    std::function<void(Program&)> run;
+  } cases[] = {
+      {"quit", "yn", [](Program& p) { ConfirmQuit(p); }},
+      {"play as", "yn", [](Program& p) { PlayAsCurrentPlayer(p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    MakeGame(h.base);
+    Load(h.program);
+    h.program.roster.currentPlayer = 2;
+    Stat(h.program, "Bob Real", Experience) = 7;
+    WriteBytes(h.File("player.dat"), " 3 \r\n");
+    h.keys.Type(c.keys);
+    EXPECT_NO_THROW(c.run(h.program));
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    EXPECT_EQ(Stat(h.program, "Bob Real", Experience), 7);
+    EXPECT_EQ(ReadBytes(h.File("player.dat")), " 3 \r\n");
+    EXPECT_EQ(h.program.flags.playersDirty, 1);
+  }
 }
 
 // A save that cannot complete (something huge or odd planted at a data

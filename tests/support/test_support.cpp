@@ -114,6 +114,7 @@ RunUser TestUser() { return {"sysop", 1000, ""}; }
 
 Platform TestPlatform() {
   Platform p{[] { return std::string(TestToday); }};
+  p.patience = TestPatience;
   p.now = [] { return std::string(TestNow); };
   p.user = TestUser;
   return p;

@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the in-process tests: a scripted keyboard, a scratch game
 // directory, byte-exact file access and a Program built on both.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -105,6 +106,11 @@ RunUser TestUser();
 
 // The platform of every test: TestToday, TestNow and TestUser, no backups.
 Platform TestPlatform();
+
+// How long a file that cannot be read is read again in tests: a few reads,
+// so that a damaged file costs no seconds; tests of a passing state set the
+// real patience.
+inline constexpr std::chrono::milliseconds TestPatience{30};
 
 // The rig of every in-process test: a Program on a scripted keyboard, a
 // console that logs what it shows, a scratch game directory (or a given
