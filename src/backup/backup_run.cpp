@@ -169,25 +169,70 @@ void DeleteOldRunsLocked(int backups, const std::string& own) {
   flock(backups, LOCK_UN);
 }
 
-// velkbak as the game directory's owner would have made it: every account
-// that can write the game directory can keep runs in it. Writable by more
-// than its owner, it is sticky, so no one but its owner renames or removes
-// another's runs.
-void GiveBackupFolderAway(const fs::path& dir, const fs::path& where) {
-  ScopedFd backups(OpenBackupFolder(dir));
-  if (!backups.ok()) Refuse(errno, where);
+// The owner, group and mode velkbak is made with: the game directory's, so
+// every account that can write the game directory can keep runs in it.
+// Writable by more than its owner, it is sticky, so no one but its owner
+// renames or removes another's runs. A set-group-id game directory hands its
+// group on; velkbak does too.
+struct SharedForm {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+};
+
+SharedForm SharedFormOf(const fs::path& dir, const fs::path& where) {
   struct stat game {};
   if (stat(dir.empty() ? "." : dir.c_str(), &game) != 0) Refuse(errno, where);
-  // An ordinary user may not give the folder away, maybe not even its
-  // group: then it stays the user's, which only that user's runs need.
-  if ((game.st_uid != geteuid() || game.st_gid != getegid()) &&
-      fchown(backups.get(), game.st_uid, game.st_gid) != 0 &&
-      (errno != EPERM || (fchown(backups.get(), static_cast<uid_t>(-1), game.st_gid) != 0 && errno != EPERM)))
-    Refuse(errno, where);
-  // A set-group-id game directory hands its group on; velkbak does too.
   mode_t mode = (game.st_mode & (S_ISGID | 0777)) | S_IRWXU;
   if (mode & (S_IWGRP | S_IWOTH)) mode |= S_ISVTX;
-  if (fchmod(backups.get(), mode) != 0) Refuse(errno, where);
+  return {game.st_uid, game.st_gid, mode};
+}
+
+bool HasForm(const struct stat& st, const SharedForm& form) {
+  return st.st_uid == form.owner && st.st_gid == form.group && (st.st_mode & 07777) == form.mode;
+}
+
+// Gives the open velkbak the shared form, when the running user may: root,
+// or velkbak's owner. An earlier editor run as root left velkbak root's and
+// closed; this hands it over. Only velkbak changes: each run folder in it
+// stays its maker's.
+void HandOver(int backups, const fs::path& dir, const fs::path& where) {
+  struct stat now {};
+  if (fstat(backups, &now) != 0) Refuse(errno, where);
+  const SharedForm form = SharedFormOf(dir, where);
+  if (HasForm(now, form) || (geteuid() != 0 && geteuid() != now.st_uid)) return;
+  // An ordinary user may not give the folder away, maybe not even its
+  // group: then it stays the user's, which only that user's runs need.
+  if ((now.st_uid != form.owner || now.st_gid != form.group) && fchown(backups, form.owner, form.group) != 0 &&
+      (errno != EPERM || (fchown(backups, static_cast<uid_t>(-1), form.group) != 0 && errno != EPERM)))
+    Refuse(errno, where);
+  if (fchmod(backups, form.mode) != 0) Refuse(errno, where);
+}
+
+// True when the shared form would let this user make run folders.
+bool SharedFormAdmits(const SharedForm& form) {
+  if (geteuid() == form.owner) return true;
+  const mode_t bits = getegid() == form.group || group_member(form.group) ? form.mode >> 3 : form.mode;
+  return (bits & (S_IWOTH | S_IXOTH)) == (S_IWOTH | S_IXOTH);
+}
+
+// A velkbak this user may not enter or write (error `err`), named `shown`.
+// When it is so only because an earlier editor left it closed, the error
+// says who can hand it over by running the editor once.
+[[noreturn]] void RefuseBackupFolder(int err, const fs::path& dir, const fs::path& shown) {
+  const fs::path where = dir / BackupFolderName;
+  struct stat now {};
+  if (err != EACCES || geteuid() == 0 || fstatat(AT_FDCWD, where.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(now.st_mode) || now.st_uid == geteuid())
+    Refuse(err, shown);
+  const SharedForm form = SharedFormOf(dir, where);
+  if (HasForm(now, form) || !SharedFormAdmits(form)) Refuse(err, shown);
+  const std::string owner = UserName(now.st_uid);
+  const std::string reason =
+      now.st_uid == form.owner
+          ? "velkbak is closed to others: run velkedit once as " + owner + " or root to open it"
+          : "velkbak belongs to " + owner + ": run velkedit once as root to hand it to " + UserName(form.owner);
+  ThrowFatal(PathFileAccessError, "keep a backup (" + reason + ")", where.string());
 }
 
 }  // namespace
@@ -280,15 +325,16 @@ std::string BackupRun::KeepOpenFile(const fs::path& dir, std::string_view name, 
 
 int BackupRun::OpenRunFolder(const fs::path& dir) {
   const fs::path where = dir / BackupFolderName;
-  if (mkdir(where.c_str(), 0700) == 0) {
-    GiveBackupFolderAway(dir, where);
-    detail::SyncDirectory(dir, where);
-  } else if (errno != EEXIST) {
-    Refuse(errno, where);
-  }
+  const bool made = mkdir(where.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) Refuse(errno, where);
   // Never through a link: the folder must be the game directory's own.
   ScopedFd backups(OpenBackupFolder(dir));
-  if (!backups.ok()) Refuse(errno == ELOOP || errno == ENOTDIR ? EACCES : errno, where);
+  if (!backups.ok()) {
+    if (errno == ELOOP || errno == ENOTDIR) Refuse(EACCES, where);
+    RefuseBackupFolder(errno, dir, where);
+  }
+  if (made || folder_.empty()) HandOver(backups.get(), dir, where);
+  if (made) detail::SyncDirectory(dir, where);
   if (!folder_.empty()) {
     // Still ours under its name, or the run starts a new folder.
     int run = OpenRunFolderOf(backups.get(), folder_);
@@ -316,6 +362,7 @@ void BackupRun::MakeRunFolder(int backups, const fs::path& dir) {
       folder_ = name;
       break;
     }
+    if (errno == EACCES) RefuseBackupFolder(errno, dir, where / name);
     if (errno != EEXIST || attempt == MaxRunsPerSecond) Refuse(errno, where / name);
   }
   // Locked before it has a manifest, so no deletion ever takes it for a

@@ -7,9 +7,11 @@
 // otherwise.
 //
 // velkbak is shared by every account that runs the editor there: it is made
-// with the game directory's owner and group. Each run folder belongs to the
-// user who made it, is closed to others, and holds a manifest (manifest.h)
-// rewritten after each file kept. A run is locked while its editor lives;
+// with the game directory's owner, group and mode, and one an earlier editor
+// left otherwise (root's and closed) is handed over to that form by the next
+// run of root or of its owner. Each run folder belongs to the user who made
+// it, is closed to others, and holds a manifest (manifest.h) rewritten
+// after each file kept. A run is locked while its editor lives;
 // the newest KeptRuns of the user's own complete runs stay, older ones are
 // deleted. Everything a rename or deletion relies on is on the disk first.
 #include <ctime>

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -356,6 +358,96 @@ TEST(Backup, TheBackupFolderIsTheGameDirectorysOwnersAndARunItsMakers) {
   }
 }
 
+// Keeps player.dat of `dir` in a new run as user `uid` (group `gid`), in a
+// child process; the error's text, or "" when it was kept.
+std::string KeepAs(uid_t uid, gid_t gid, const fs::path& dir) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  std::cout.flush();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    std::string text;
+    if (uid != 0 && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0))
+      text = "cannot become the user";
+    try {
+      if (text.empty()) BackupRun(Stamp).Keep(dir, "player.dat");
+    } catch (const FatalError& e) {
+      text = FatalErrorText(e);
+    }
+    _exit(write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  close(out[1]);
+  std::string text;
+  char block[512];
+  for (ssize_t n; (n = read(out[0], block, sizeof block)) > 0;) text.append(block, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return text;
+}
+
+std::string OwnerAndMode(const fs::path& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "missing";
+  char text[40];
+  std::snprintf(text, sizeof text, "%u:%u %o", st.st_uid, st.st_gid, st.st_mode & 07777);
+  return text;
+}
+
+// A velkbak an earlier editor left closed (root's, 0700) is given the form a
+// new one gets by the next run of root or of its owner, never touching the
+// run folders in it; any other user is told who can hand it over, when the
+// shared form would let that user in.
+TEST(Backup, AClosedBackupFolderIsHandedOverOrSaysWhoCan) {
+  if (geteuid() != 0) GTEST_SKIP() << "other users' folders need root";
+  const struct {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t gameMode;
+    uid_t user;
+    const char* error;   // what the error says; "" when the run is kept
+    const char* after;   // velkbak's owner, group and mode afterwards
+  } cases[] = {
+      {"root hands root's over", 0, 0, 0755, 0, "", "65534:65533 755"},
+      {"into a group-writable directory, sticky", 0, 0, 0775, 0, "", "65534:65533 1775"},
+      {"its owner opens it", 65534, 65533, 0775, 65534, "", "65534:65533 1775"},
+      {"the game's account asks root", 0, 0, 0755, 65534,
+       "in keep a backup (velkbak belongs to root: run velkedit once as root to hand it to nobody): ", "0:0 700"},
+      {"a member of the group asks its owner", 65534, 65533, 0775, 65533,
+       "in keep a backup (velkbak is closed to others: run velkedit once as nobody or root to open it): ",
+       "65534:65533 700"},
+      {"a user the shared form keeps out is only refused", 0, 0, 0755, 65533, "in keep a backup: ", "0:0 700"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BackupHarness h;
+    const fs::path velkbak = h.dir.path() / "velkbak";
+    const fs::path oldRun = velkbak / "20200101-000000";   // before manifests
+    ASSERT_EQ(chown(h.dir.path().c_str(), 65534, 65533), 0);
+    ASSERT_EQ(chmod(h.dir.path().c_str(), c.gameMode), 0);
+    WriteBytes(h.File("player.dat"), OnePlayer);
+    fs::create_directories(oldRun);
+    WriteBytes(oldRun / "player.dat", "old");
+    ASSERT_EQ(chmod(oldRun.c_str(), 0700), 0);
+    ASSERT_EQ(chown(velkbak.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(velkbak.c_str(), 0700), 0);
+    const std::string error = KeepAs(c.user, 65533, h.dir.path());
+    if (*c.error == '\0') {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(OwnerAndMode(h.Run()), std::to_string(c.user) + ":" + (c.user == 0 ? "0" : "65533") + " 700");
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_EQ(error.find(velkbak.string()), error.size() - velkbak.string().size()) << error;
+      EXPECT_FALSE(fs::exists(h.Run()));
+    }
+    EXPECT_EQ(OwnerAndMode(velkbak), c.after);
+    EXPECT_EQ(OwnerAndMode(oldRun), "0:0 700");
+    EXPECT_EQ(ReadBytes(oldRun / "player.dat"), "old");
+  }
+}
+
 // Editors started at once each keep their files: none deletes a run another
 // is still making, and when all are done at most ten runs of the user stay.
 TEST(Backup, RunsMadeAtOnceNeverDeleteEachOther) {
@@ -394,6 +486,7 @@ TEST(Backup, ABackupFolderThatIsNoDirectoryStopsTheSaveFirst) {
   for (bool link : {false, true}) {
     BackupHarness h;
     TempDir outside;
+    fs::permissions(outside.path(), fs::perms::owner_all);   // not the form velkbak is given
     if (link) {
       fs::create_symlink(outside.path(), h.dir.path() / "velkbak");
     } else {
@@ -410,6 +503,7 @@ TEST(Backup, ABackupFolderThatIsNoDirectoryStopsTheSaveFirst) {
     }
     EXPECT_EQ(ReadBytes(h.File("fights.dat")), "20,3\r\n");
     EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(fs::status(outside.path()).permissions(), fs::perms::owner_all) << "velkbak's link was followed";
   }
 }
 

@@ -120,6 +120,34 @@ for i in "${!pids[@]}"; do wait "${pids[$i]}" || { failed=$((failed + 1)); cat "
 [ "$(root_runs)" -le 10 ] || fail "25 imports kept $(root_runs) runs"
 echo "ok: 25 imports at once, $(root_runs) runs kept"
 
+# A velkbak an earlier editor left root's and closed, holding a run from
+# before manifests: the account is told who can hand it over, root's next
+# import does, and then the account keeps its runs; the old run stays root's.
+rm -rf "${game:?}/velkbak"
+mkdir -m 700 "$game/velkbak" "$game/velkbak/20200101-000000"
+cp "$game/player.dat" "$game/velkbak/20200101-000000/"
+cp "$game/player.dat" "$dir/game.player.before"
+run door "$binary" -C "$game" import players "$dir/players.json"
+[ $status = 1 ] && grep -qF "(velkbak belongs to root: run velkedit once as root to hand it to nobody)" "$dir/err.txt" ||
+  fail "the account's import in a closed velkbak: $status $(cat "$dir/err.txt")"
+run "$binary" -C "$game" import players "$dir/players.json"
+[ $status = 0 ] || fail "root's import in a closed velkbak: $status $(cat "$dir/err.txt")"
+[ "$(stat -c '%u:%g %a' "$game/velkbak")" = "65534:65534 755" ] ||
+  fail "root's import left velkbak $(stat -c '%U:%G %a' "$game/velkbak")"
+editor_env="setpriv --reuid=65534 --regid=65534 --clear-groups" \
+  run_editor "$game" "Locked Baud|l" "Enter locked baud|4800"$'\r' "4800|q" "Save changes?|y"
+[ "$status" = 0 ] || fail "the account's save after the hand-over ended with $status: $stderr"
+run door "$binary" -C "$game" import players "$dir/players.json"
+[ $status = 0 ] || fail "the account's import after the hand-over: $status $(cat "$dir/err.txt")"
+[ "$(find "$game/velkbak" -mindepth 1 -maxdepth 1 -user 65534 -name '2*' | wc -l)" = 2 ] ||
+  fail "the account's runs after the hand-over: $(ls -l "$game/velkbak")"
+[ "$(stat -c '%u %a' "$game/velkbak/20200101-000000")" = "0 700" ] &&
+  cmp -s "$game/velkbak/20200101-000000/player.dat" "$dir/game.player.before" ||
+  fail "the hand-over changed the old run: $(ls -ln "$game/velkbak/20200101-000000")"
+run "$binary" -C "$game" restore 20200101-000000 --yes
+[ $status = 1 ] && grep -qF "has no manifest" "$dir/err.txt" || fail "the old run: $status $(cat "$dir/err.txt")"
+echo "ok: root hands a closed velkbak over, the account keeps its runs, the old run stays"
+
 # -C through the account's link to another directory.
 other="$dir/other"
 make_game "$other"
