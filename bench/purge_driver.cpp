@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backup/backup_run.h"
-#include "roster/delete_player.h"
+#include "roster/message_file.h"
 #include "support/test_support.h"
 
 int main(int argc, char** argv) {

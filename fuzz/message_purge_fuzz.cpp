@@ -20,7 +20,7 @@
 #include "model_reader.h"
 #include "base/number_text.h"
 #include "recordfile/syscalls.h"
-#include "roster/delete_player.h"
+#include "roster/message_file.h"
 
 using namespace velk;
 using namespace velk::fuzz;

@@ -1,7 +1,6 @@
 #pragma once
-#include <string>
-#include <vector>
-
+// The player editor's key !: a player leaves the roster in memory; the save
+// writes the roster and purges the player's messages (message_file.h).
 #include "program/program.h"
 
 namespace velk {
@@ -9,17 +8,5 @@ namespace velk {
 // Key ! of the player editor: the player leaves the roster in memory, and
 // its alias is remembered for the purge when the deletion is saved.
 void DeletePlayer(Program& p);
-
-// Rewrites messages.dat without the messages addressed to any of `aliases`,
-// in one pass; then adds what the game appended to the old file meanwhile
-// (late_messages.h). Returns what the sysop is told of appends that could
-// not be added.
-std::vector<std::string> PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases);
-
-// After player.dat was saved: the messages of every player it no longer
-// holds (Program::messagesToPurge) go from messages.dat (none to purge
-// without a message file), and what the game appended to the message files
-// replaced before is added. A purge that fails leaves them to the next save.
-std::vector<std::string> PurgeDeletedPlayers(Program& p);
 
 }  // namespace velk

@@ -13,11 +13,11 @@
 #include "recordfile/file_system.h"
 #include "recordfile/held_file.h"
 #include "recordfile/record_reader.h"
-#include "roster/delete_player.h"
+#include "roster/message_file.h"
 #include "roster/player_file.h"
 #include "save/save_dialogue.h"
-#include "settings/general_config.h"
-#include "settings/locked_baud.h"
+#include "settings/fights_file.h"
+#include "settings/locked_file.h"
 #include "settings/settings_files.h"
 
 namespace velk {

@@ -1,20 +1,8 @@
 #include "settings/locked_baud.h"
 
-#include "program/known_files.h"
-#include "recordfile/file_system.h"
 #include "base/number_text.h"
-#include "recordfile/record_reader.h"
-#include "recordfile/record_writer.h"
-#include "settings/settings_files.h"
-#include "settings/settings_merge.h"
 
 namespace velk {
-
-namespace {
-
-constexpr const char* LockedFile = "locked.dat";
-
-}  // namespace
 
 void AskLockedBaud(Program& p) {
   Console& c = p.console;
@@ -28,30 +16,6 @@ void ToggleFossil(Program& p) {
   float& fossil = p.settings.fossilEnabled;
   fossil = fossil + 1;
   if (fossil == 2) fossil = 0;
-}
-
-bool LockedFileDue(const Program& p) {
-  float baud = p.settings.lockedBaud;
-  return baud > 0 || (baud == 0 && FileExists(p.gameDir, LockedFile));
-}
-
-void WriteLockedFile(Program& p) {
-  WriteKnownFile(p, LockedFile, [&](RecordWriter& out) {
-    out.WriteNumberLine(p.settings.lockedBaud, SingleDigits);
-    out.WriteNumberLine(p.settings.fossilEnabled, SingleDigits);
-  });
-}
-
-MergeReport MergeLockedFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {
-  Settings base, onDisk;
-  const KnownFile& known = p.knownFiles[LockedFile];
-  if (known.exists) ReadLockedFile(*ReaderOver(p, LockedFile, known.bytes), base);
-  ReadLockedFile(*ReaderOver(p, LockedFile, disk), onDisk);
-  MergeReport report;
-  MergeSetting(base.lockedBaud, p.settings.lockedBaud, onDisk.lockedBaud, "Locked Baud", LockedFile, ask, report);
-  MergeSetting(base.fossilEnabled, p.settings.fossilEnabled, onDisk.fossilEnabled, "Fossil Enabled", LockedFile,
-               ask, report);
-  return report;
 }
 
 }  // namespace velk

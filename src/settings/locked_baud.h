@@ -1,18 +1,11 @@
 #pragma once
-#include "program/merge.h"
+// The main menu's L and F: the locked baud rate typed in and the FOSSIL
+// switch; the save writes them to locked.dat (locked_file.h).
 #include "program/program.h"
 
 namespace velk {
 
 void AskLockedBaud(Program& p);
 void ToggleFossil(Program& p);
-// locked.dat is written when a rate is set, or when the rate is 0 and the
-// file exists; otherwise it is left alone.
-bool LockedFileDue(const Program& p);
-// Writes locked.dat; SaveAll calls it only when LockedFileDue.
-void WriteLockedFile(Program& p);
-// Merges the two values in memory with `disk`, the bytes another program
-// left in locked.dat (or that it wrote where there was none).
-MergeReport MergeLockedFile(Program& p, const std::string& disk, const AskKeepOurs& ask);
 
 }  // namespace velk

@@ -21,7 +21,7 @@
 #include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
 #include "reset/complete_reset.h"
-#include "roster/delete_player.h"
+#include "roster/message_file.h"
 #include "roster/player_file.h"
 #include "save/save.h"
 #include "shell/main_menu.h"

@@ -12,8 +12,8 @@
 #include "changelog/change_log.h"
 #include "monsters/monster_file.h"
 #include "roster/player_file.h"
-#include "settings/general_config.h"
-#include "settings/locked_baud.h"
+#include "settings/fights_file.h"
+#include "settings/locked_file.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fatal_error.h"
-#include "roster/delete_player.h"
+#include "roster/message_file.h"
 #include "roster/player_file.h"
 #include "support/test_support.h"
 

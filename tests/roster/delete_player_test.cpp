@@ -13,7 +13,7 @@
 #include "editor_fixture.h"
 #include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
-#include "roster/delete_player.h"
+#include "roster/message_file.h"
 #include "roster/player_file.h"
 #include "save/save.h"
 

@@ -19,7 +19,7 @@
 #include "backup/backup_run.h"
 #include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
-#include "roster/delete_player.h"
+#include "roster/message_file.h"
 #include "roster/player_file.h"
 #include "save/save.h"
 #include "shell/startup.h"

@@ -16,11 +16,11 @@
 #include "recordfile/hostile_util.h"
 #include "recordfile/record_test_util.h"
 #include "reset/complete_reset.h"
-#include "roster/delete_player.h"
+#include "roster/message_file.h"
 #include "roster/player_file.h"
 #include "save_path_table.h"
-#include "settings/general_config.h"
-#include "settings/locked_baud.h"
+#include "settings/fights_file.h"
+#include "settings/locked_file.h"
 #include "shell/startup.h"
 
 namespace velk::test {

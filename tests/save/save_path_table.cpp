@@ -13,11 +13,11 @@
 #include "monsters/monster_fixture.h"
 #include "program/exits.h"
 #include "reset/complete_reset.h"
-#include "roster/delete_player.h"
+#include "roster/message_file.h"
 #include "roster/player_file.h"
 #include "save/save.h"
-#include "settings/general_config.h"
-#include "settings/locked_baud.h"
+#include "settings/fights_file.h"
+#include "settings/locked_file.h"
 #include "shell/startup.h"
 
 namespace velk::test {

@@ -1,0 +1,40 @@
+#include "settings/fights_file.h"
+
+#include "base/number_text.h"
+#include "program/known_files.h"
+#include "recordfile/record_reader.h"
+#include "recordfile/record_writer.h"
+#include "settings/settings_files.h"
+#include "settings/settings_merge.h"
+
+namespace velk {
+
+namespace {
+constexpr const char* FightsFile = "fights.dat";
+}  // namespace
+
+void WriteFightsFile(Program& p) {
+  WriteKnownFile(p, FightsFile, [&](RecordWriter& out) {
+    out.WriteNumber(p.settings.forestFightsPerDay, SingleDigits);
+    out.WriteZoneGap();
+    out.WriteNumber(p.settings.playerFightsPerDay, SingleDigits);
+    out.EndRecordLine();
+  });
+}
+
+MergeReport MergeFightsFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {
+  // Where the run found no file, it worked from the defaults.
+  Settings base, onDisk;
+  SetDefaultSettings(base);
+  const KnownFile& known = p.knownFiles[FightsFile];
+  if (known.exists) ReadFightsFile(*ReaderOver(p, FightsFile, known.bytes), base);
+  ReadFightsFile(*ReaderOver(p, FightsFile, disk), onDisk);
+  MergeReport report;
+  MergeSetting(base.forestFightsPerDay, p.settings.forestFightsPerDay, onDisk.forestFightsPerDay,
+               "Forest fights per day", FightsFile, ask, report);
+  MergeSetting(base.playerFightsPerDay, p.settings.playerFightsPerDay, onDisk.playerFightsPerDay,
+               "Player fights per day", FightsFile, ask, report);
+  return report;
+}
+
+}  // namespace velk
