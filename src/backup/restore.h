@@ -1,33 +1,34 @@
 #pragma once
-// velkedit restore: the kept runs listed, or one run's files put back.
+// A kept run as a restore sees it: its files, whether it may be trusted, and
+// one file put back. The restore command (commands/restore_command.cpp)
+// lists the runs and asks.
+#include <sys/types.h>
+
 #include <filesystem>
-#include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace velk {
 
-class BackupRun;
-struct Platform;
+// The regular files of an open run folder, sorted; its manifest is not one
+// of them.
+std::vector<std::string> FilesOf(int run);
 
-// Lists the kept runs of `dir`, oldest first, one line each: the run's name,
-// the files it holds, and whose it is when it is another user's. Returns the
-// exit status (0).
-int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ostream& err);
+// "velkbak/RUN".
+std::string RunPath(const std::string& run);
 
-// Puts the files of run `run` back into `dir`, each atomically through the
-// writer a save uses, after asking on `err` and reading the answer from `in`
-// (unless `yes`). The files replaced are kept in `keep` first, so a restore
-// can be undone like any other change. Each file gets its kept copy's
-// owner, group and mode. Only this user's run, closed to others, whose
-// manifest names it and matches its files, is put back; any other is
-// refused saying why. What changed goes to the change log, with the time and
-// user of `platform`; a log that cannot be written is said on `err`. The
-// processes the platform finds holding those files open are named before
-// the question; with `yes` they refuse the restore unless `force`. Returns
-// the exit status: 0 when the files were put back, 1 when declined or
-// refused.
-int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, bool yes, std::istream& in,
-                     std::ostream& out, std::ostream& err, BackupRun& keep, const Platform& platform,
-                     bool force = false);
+// "was made by OWNER, not by USER" (this run's user), names escaped.
+std::string MadeBy(uid_t owner);
+
+// Why run `name` (open as `run`) may not be put back, or "" when it may.
+// Only a run folder that this user made, that no one else can write, whose
+// manifest names it and lists exactly its files, is trusted: its files are
+// written over the game's files.
+std::string WhyNotToRestore(int run, const std::string& name);
+
+// Puts file `name` of the open run folder `run` (named `runName`) back into
+// `dir`, atomically through the writer a save uses, with the kept copy's
+// owner, group and mode; links inside the run are not followed.
+void PutBackFile(const std::filesystem::path& dir, int run, const std::string& runName, const std::string& name);
 
 }  // namespace velk

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "backup/backup_run.h"
-#include "backup/restore.h"
 #include "commands/commands.h"
 #include "console/terminal_text.h"
 #include "recordfile/open_file_scan.h"

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "backup/backup_run.h"
-#include "backup/restore.h"
 #include "commands/commands.h"
 #include "commands/player_columns.h"
 #include "log_fixture.h"
@@ -188,8 +187,8 @@ TEST(ChangeLogRestore, ValuesPutBackAndOtherFilesBySize) {
 
 // A log the editor cannot write: read-only, so no one, root included, may
 // replace it.
-struct UnwritableLog : Harness {
-  UnwritableLog() {
+struct UnwritableLogHarness : Harness {
+  UnwritableLogHarness() {
     MakeGame(base);
     WriteBytes(File(ChangeLogName), "");
     fs::permissions(File(ChangeLogName), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -199,7 +198,7 @@ struct UnwritableLog : Harness {
 constexpr const char* Unwritten = "The change log velklog was not written (Error 75); the changes are saved.";
 
 TEST(ChangeLogUnwritable, TheSaveIsMadeAndTheSysopTold) {
-  UnwritableLog h;
+  UnwritableLogHarness h;
   Load(h.program);
   Text(h.program, "Ann Real", Alias) = "Annie";
   h.keys.Type("x");
@@ -214,7 +213,7 @@ TEST(ChangeLogUnwritable, TheSaveIsMadeAndTheSysopTold) {
 
 TEST(ChangeLogUnwritable, CommandsSayItAndSucceed) {
   {
-    UnwritableLog h;
+    UnwritableLogHarness h;
     LoadRoster(h.program);
     std::ostringstream out, err;
     EXPECT_EQ(SaveImportedPlayers(h.program, {RowOfPlayer(h.program, "Ann Real")}, out, err), 0);
@@ -224,7 +223,7 @@ TEST(ChangeLogUnwritable, CommandsSayItAndSucceed) {
     EXPECT_EQ(after.program.roster.playerCount, 1);
   }
   {
-    UnwritableLog h;
+    UnwritableLogHarness h;
     std::ostringstream out, err;
     EXPECT_EQ(ResetCommand(h.base, true, TestPlatform(), out, err), 0);
     EXPECT_EQ(err.str(), std::string("velkedit reset: ") + Unwritten + "\n");

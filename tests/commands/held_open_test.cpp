@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "backup/backup_run.h"
-#include "backup/restore.h"
+#include "commands/commands.h"
 #include "command_fixture.h"
 
 namespace velk::test {

@@ -14,8 +14,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Ann, Bob and Cid exported to base.json; the game then goes on.
-struct BaseImport : CommandHarness {
-  BaseImport() {
+struct BaseImportHarness : CommandHarness {
+  BaseImportHarness() {
     PlayerRoster& r = program.roster;
     r.Reset(3);
     const char* names[] = {"", "Ann", "Bob", "Cid"};
@@ -59,8 +59,8 @@ struct BaseImport : CommandHarness {
 };
 
 TEST(ImportWithBase, WritesOnlyWhatChangedFromBaseToFile) {
-  BaseImport h;
-  Json file = BaseImport::Base(h);
+  BaseImportHarness h;
+  Json file = BaseImportHarness::Base(h);
   file[0]["Experience"] = 500;
   h.Game([](PlayerRoster& r) {
     r.playerStats[1][Strength] = 77;
@@ -77,8 +77,8 @@ TEST(ImportWithBase, WritesOnlyWhatChangedFromBaseToFile) {
 }
 
 TEST(ImportWithBase, PlayersAddedDeletedAndRenamed) {
-  BaseImport h;
-  Json file = BaseImport::Base(h);
+  BaseImportHarness h;
+  Json file = BaseImportHarness::Base(h);
   Json dee = file[0];
   dee["RealName"] = "Dee Real";
   dee["Alias"] = "Dee";
@@ -108,8 +108,8 @@ TEST(ImportWithBase, AValueBothChangedIsAConflictUnlessSettled) {
   };
   for (const Case& c : {Case{Settle::Ask, 1, 600}, Case{Settle::Theirs, 0, 600}, Case{Settle::Ours, 0, 500}}) {
     SCOPED_TRACE(static_cast<int>(c.settle));
-    BaseImport h;
-    Json file = BaseImport::Base(h);
+    BaseImportHarness h;
+    Json file = BaseImportHarness::Base(h);
     file[0]["Experience"] = 500;
     file[0]["Strength"] = 1;
     h.Game([](PlayerRoster& r) {
@@ -132,7 +132,7 @@ TEST(ImportWithBase, AValueBothChangedIsAConflictUnlessSettled) {
 }
 
 TEST(ImportWithBase, ABadBaseChangesNothing) {
-  BaseImport h;
+  BaseImportHarness h;
   const std::string before = ReadBytes(h.File("player.dat"));
   WriteBytes(h.File("base.json"), "[{\"RealName\": 1}]");
   EXPECT_EQ(h.Import(Json::array()), 1);
@@ -143,8 +143,8 @@ TEST(ImportWithBase, ABadBaseChangesNothing) {
 
 // Without a base the import says what it does: the game's changes go.
 TEST(ImportWithBase, WithoutItEveryFieldIsSetFromTheFile) {
-  BaseImport h;
-  const Json file = BaseImport::Base(h);
+  BaseImportHarness h;
+  const Json file = BaseImportHarness::Base(h);
   h.Game([](PlayerRoster& r) { r.playerStats[1][Strength] = 77; });
   EXPECT_EQ(h.CommandHarness::Import(file.dump(), DataFormat::Json), 0);
   EXPECT_EQ(h.err.str(), "velkedit import: without --base every field of every player is set from the file;"

@@ -60,8 +60,8 @@ Screen ScreenSaying(const std::string& text) {
   return s;
 }
 
-struct Rig {
-  Rig() : caps(DescribeTerminal("xterm-256color", note)), reference(caps, charset) {
+struct PtyHarness {
+  PtyHarness() : caps(DescribeTerminal("xterm-256color", note)), reference(caps, charset) {
     reference.SetTerminalSize(25, 80);
   }
   std::string Expected(const std::string& text) { return reference.Render(ScreenFrame(ScreenSaying(text), 25)); }
@@ -74,7 +74,7 @@ struct Rig {
 };
 
 TEST(TtyTerminal, KeysTypedAheadCostTheLastFrameOnly) {
-  Rig rig;
+  PtyHarness rig;
   ASSERT_TRUE(rig.pty.Ok());
   TtyTerminal terminal(rig.caps, rig.charset, rig.pty.Slave(), rig.pty.Slave());
   std::string held;
@@ -91,7 +91,7 @@ TEST(TtyTerminal, KeysTypedAheadCostTheLastFrameOnly) {
 }
 
 TEST(TtyTerminal, AFrameWaitingForTheLineGivesWayToTheNewest) {
-  Rig rig;
+  PtyHarness rig;
   ASSERT_TRUE(rig.pty.Ok());
   TtyTerminal terminal(rig.caps, rig.charset, rig.pty.Slave(), rig.pty.Slave());
   // The line is idle, then busy for a few looks at its queue; when it is

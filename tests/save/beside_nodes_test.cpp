@@ -73,8 +73,8 @@ void MakeGame(Harness& h) {
   WriteBytes(h.File("messages.dat"), messages);
 }
 
-struct Rig : Harness {
-  Rig() {
+struct NodesHarness : Harness {
+  NodesHarness() {
     MakeGame(*this);
     LoadRoster(program);
     program.flags.changesPending = program.flags.playersDirty = 1;
@@ -184,7 +184,7 @@ struct HandlerAt {
 // without a word. Nothing is left only in the old file.
 TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
   {
-    Rig h;
+    NodesHarness h;
     h.program.roster.playerText[1][Alias] = "Annie";
     std::vector<std::string> lines = Lines(ReadBytes(h.File("player.dat")));
     lines[StatLine(2, Experience)] = " 91 ";
@@ -208,7 +208,7 @@ TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
   // it leads.
   for (const bool link : {false, true}) {
     SCOPED_TRACE(link ? "through a link" : "a plain file");
-    Rig h;
+    NodesHarness h;
     if (link) {
       fs::create_directory(h.File("store"));
       fs::rename(h.File("messages.dat"), h.File("store/messages.dat"));
@@ -236,7 +236,7 @@ TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
 TEST(BesideNodes, ALateWriteToAValueTheSysopChangedIsAsked) {
   for (const bool keepOurs : {true, false}) {
     SCOPED_TRACE(keepOurs ? "Enter" : "N");
-    Rig h;
+    NodesHarness h;
     h.program.roster.playerStats[2][Experience] = 7;
     std::vector<std::string> lines = Lines(ReadBytes(h.File("player.dat")));
     lines[StatLine(2, Experience)] = " 91 ";
@@ -260,7 +260,7 @@ TEST(BesideNodes, ALateWriteToAValueTheSysopChangedIsAsked) {
 // A message to a deleted player appended into the replaced file goes
 // through the same filter: it is not added.
 TEST(BesideNodes, AMessageAppendedLateToADeletedPlayerIsPurgedToo) {
-  Rig h;
+  NodesHarness h;
   const int fd = open(h.File("messages.dat").c_str(), O_WRONLY | O_APPEND);
   const std::string appended = CrLf({"Bob", "Ann", " 1 ", "late for Bob"}) + Message(1);
   {
@@ -280,7 +280,7 @@ TEST(BesideNodes, AMessageAppendedLateToADeletedPlayerIsPurgedToo) {
 TEST(BesideNodes, ARewritePausedHalfWayIsWaitedFor) {
   for (const bool atStartUp : {true, false}) {
     SCOPED_TRACE(atStartUp ? "at start-up" : "at the save");
-    Rig h;
+    NodesHarness h;
     h.program.platform.patience = SteadyPatience;
     std::vector<std::string> lines = Lines(ReadBytes(h.File("player.dat")));
     lines[StatLine(2, Experience)] = " 90 ";
@@ -317,7 +317,7 @@ TEST(BesideNodes, ARewritePausedHalfWayIsWaitedFor) {
 // The settings files start-up only reads are waited for the same way: a
 // computer players' file cut short for a moment does not stop it.
 TEST(BesideNodes, ASettingsFileCutShortAtStartUpIsWaitedFor) {
-  Rig h;
+  NodesHarness h;
   h.program.platform.patience = SteadyPatience;
   const std::string full = CrLf({"Ann", "Bob", "Cid"});
   const int fd = open(h.File("compplay.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -336,7 +336,7 @@ TEST(BesideNodes, ASettingsFileCutShortAtStartUpIsWaitedFor) {
 // millisecond's pause, the rest): twelve start-ups beside them all load the
 // roster whole, none stops with error 62.
 TEST(BesideNodes, StartUpBesideRewritingNodesDoesNotStop) {
-  Rig game;
+  NodesHarness game;
   const std::string full = ReadBytes(game.File("player.dat"));
   std::atomic<bool> stop = false;
   std::vector<std::thread> nodes;
@@ -374,7 +374,7 @@ TEST(BesideNodes, StartUpBesideRewritingNodesDoesNotStop) {
 // open, the next save merges that write against the roster the editor had
 // when it wrote over the file: the node's change arrives, the sysop's stays.
 TEST(BesideNodes, AWriteCompletedAfterTheOverwriteIsMergedAtTheNextSave) {
-  Rig h;
+  NodesHarness h;
   h.program.platform.patience = 100ms;
   std::vector<std::string> lines = Lines(ReadBytes(h.File("player.dat")));
   lines[StatLine(2, Experience)] = " 91 ";
@@ -400,7 +400,7 @@ TEST(BesideNodes, AWriteCompletedAfterTheOverwriteIsMergedAtTheNextSave) {
 // number of writes the save stops, and says which velkbak run holds the
 // old file with the node's writes.
 TEST(BesideNodes, ANodeThatWritesOnIsReportedWithItsRun) {
-  Rig h;
+  NodesHarness h;
   h.program.platform.backups = std::make_shared<BackupRun>("20261222-120000");
   Node node{open(h.File("player.dat").c_str(), O_RDWR), 2, false};
   struct sigaction action {}, old {};
@@ -436,7 +436,7 @@ TEST(BesideNodes, ANodeThatWritesOnIsReportedWithItsRun) {
 TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
   for (int nodes = 1; nodes <= 4; ++nodes) {
     SCOPED_TRACE(std::to_string(nodes) + " nodes");
-    Rig h;
+    NodesHarness h;
     h.program.platform.patience = SteadyPatience;
     h.program.platform.backups = std::make_shared<BackupRun>("20261222-120000");
     std::vector<Node> players;

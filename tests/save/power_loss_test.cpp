@@ -22,7 +22,6 @@
 
 #include "backup/backup_run.h"
 #include "backup/manifest.h"
-#include "backup/restore.h"
 #include "commands/commands.h"
 #include "recordfile/syscalls.h"
 #include "roster/player_file.h"

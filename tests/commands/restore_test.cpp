@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "backup/backup_run.h"
-#include "backup/restore.h"
+#include "commands/commands.h"
 #include "program/program.h"
 #include "support/test_support.h"
 
@@ -21,8 +21,8 @@ void Replace(const fs::path& file, std::string_view bytes) {
 }
 
 // A game directory with two runs kept as the editor keeps them.
-struct KeptRuns {
-  KeptRuns() {
+struct KeptRunsHarness {
+  KeptRunsHarness() {
     WriteBytes(dir.path() / "fights.dat", "fights before");
     BackupRun("20261221-090000", 1000).Keep(dir.path(), "fights.dat");
     WriteBytes(dir.path() / "player.dat", "player before");
@@ -52,7 +52,7 @@ struct KeptRuns {
 };
 
 TEST(Restore, ListsTheRunsOldestFirstWithTheirFiles) {
-  KeptRuns k;
+  KeptRunsHarness k;
   fs::create_directories(k.dir.path() / "velkbak" / "not a run");
   EXPECT_EQ(ListBackupRuns(k.dir.path(), k.out, k.err), 0);
   EXPECT_EQ(k.out.str(), "20261221-090000 fights.dat\n20261222-120000 messages.dat player.dat\n");
@@ -75,7 +75,7 @@ TEST(Restore, ListsTheRunsOldestFirstWithTheirFiles) {
 // A planted file and a run name that names no run reach the terminal
 // escaped, as the listing shows them.
 TEST(Restore, NamesReportedAreEscaped) {
-  KeptRuns k;
+  KeptRunsHarness k;
   WriteBytes(k.Run("20261221-090000") / "x\x1b]2;owned\a", "planted");
   EXPECT_EQ(k.Restore("20261221-090000", true, ""), 1);
   EXPECT_EQ(k.err.str(),
@@ -89,7 +89,7 @@ TEST(Restore, NamesReportedAreEscaped) {
 TEST(Restore, PutsTheRunsFilesBackAndKeepsTheOnesItReplaces) {
   for (auto [yes, typed] : {std::pair{false, "y\n"}, std::pair{false, "Yes\n"}, std::pair{true, ""}}) {
     SCOPED_TRACE(typed);
-    KeptRuns k;
+    KeptRunsHarness k;
     EXPECT_EQ(k.Restore("20261222-120000", yes, typed), 0) << k.err.str();
     EXPECT_EQ(ReadBytes(k.dir.path() / "player.dat"), "player before");
     EXPECT_EQ(ReadBytes(k.dir.path() / "MESSAGES.DAT"), "messages before") << "found whatever its case";
@@ -108,7 +108,7 @@ TEST(Restore, DeclinedUnknownOrUntrustedRunsChangeNothing) {
   const struct {
     const char* what;
     std::string run, typed;
-    std::function<void(KeptRuns&)> prepare;
+    std::function<void(KeptRunsHarness&)> prepare;
     std::string said;   // a part of what the restore says
   } cases[] = {
       {"answer n", R, "n\n", nullptr, "Nothing restored."},
@@ -117,32 +117,32 @@ TEST(Restore, DeclinedUnknownOrUntrustedRunsChangeNothing) {
       {"no such run", "20261222-120001", "y\n", nullptr, "no run 20261222-120001 is kept here"},
       {"not a run's name", "../velkbak/" + R, "y\n", nullptr, "is kept here"},
       {"a folder others may write", R, "y\n",
-       [&](KeptRuns& k) { fs::permissions(k.Run(R), fs::perms::group_write, fs::perm_options::add); },
+       [&](KeptRunsHarness& k) { fs::permissions(k.Run(R), fs::perms::group_write, fs::perm_options::add); },
        "velkbak/20261222-120000 may be written by others; nothing restored"},
       {"a link in place of the run", "20261222-130000", "y\n",
-       [&](KeptRuns& k) { fs::create_directory_symlink(k.Run(R), k.Run("20261222-130000")); }, "is kept here"},
-      {"no manifest (half made)", R, "y\n", [&](KeptRuns& k) { fs::remove(k.Run(R) / "manifest"); },
+       [&](KeptRunsHarness& k) { fs::create_directory_symlink(k.Run(R), k.Run("20261222-130000")); }, "is kept here"},
+      {"no manifest (half made)", R, "y\n", [&](KeptRunsHarness& k) { fs::remove(k.Run(R) / "manifest"); },
        "velkbak/20261222-120000 has no manifest: the run was never completed; nothing restored"},
       {"a manifest cut short", R, "y\n",
-       [&](KeptRuns& k) { fs::resize_file(k.Run(R) / "manifest", fs::file_size(k.Run(R) / "manifest") - 4); },
+       [&](KeptRunsHarness& k) { fs::resize_file(k.Run(R) / "manifest", fs::file_size(k.Run(R) / "manifest") - 4); },
        "has no manifest"},
       {"two runs' names swapped", R, "y\n",
-       [&](KeptRuns& k) {
+       [&](KeptRunsHarness& k) {
          fs::rename(k.Run(R), k.Run("swap"));
          fs::rename(k.Run(Other), k.Run(R));
          fs::rename(k.Run("swap"), k.Run(Other));
        },
        "velkbak/20261222-120000 holds the manifest of run 20261221-090000: it was renamed; nothing restored"},
-      {"a kept file changed, same size", R, "y\n", [&](KeptRuns& k) { Replace(k.Run(R) / "player.dat", "player BEFORE"); },
+      {"a kept file changed, same size", R, "y\n", [&](KeptRunsHarness& k) { Replace(k.Run(R) / "player.dat", "player BEFORE"); },
        "velkbak/20261222-120000 does not match its manifest: player.dat is not the file kept; nothing restored"},
-      {"a kept file gone", R, "y\n", [&](KeptRuns& k) { fs::remove(k.Run(R) / "messages.dat"); },
+      {"a kept file gone", R, "y\n", [&](KeptRunsHarness& k) { fs::remove(k.Run(R) / "messages.dat"); },
        "does not match its manifest: messages.dat is missing"},
-      {"a file added", R, "y\n", [&](KeptRuns& k) { WriteBytes(k.Run(R) / "fights.dat", "planted"); },
+      {"a file added", R, "y\n", [&](KeptRunsHarness& k) { WriteBytes(k.Run(R) / "fights.dat", "planted"); },
        "does not match its manifest: fights.dat is not in its manifest"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    KeptRuns k;
+    KeptRunsHarness k;
     if (c.prepare) c.prepare(k);
     EXPECT_EQ(k.Restore(c.run, false, c.typed), 1);
     EXPECT_EQ(ReadBytes(k.dir.path() / "player.dat"), "player now");
@@ -158,7 +158,7 @@ TEST(Restore, DeclinedUnknownOrUntrustedRunsChangeNothing) {
 TEST(Restore, RunsOfOtherUsersAndTheOwnersOfFilesPutBack) {
   if (geteuid() != 0) GTEST_SKIP() << "another user's run and giving files away need root";
   {
-    KeptRuns k;
+    KeptRunsHarness k;
     ASSERT_EQ(chown(k.Run("20261221-090000").c_str(), 65534, 65534), 0);
     EXPECT_EQ(k.Restore("20261221-090000", true, ""), 1);
     EXPECT_NE(k.err.str().find("velkbak/20261221-090000 was made by nobody, not by root; nothing restored"),
@@ -166,7 +166,7 @@ TEST(Restore, RunsOfOtherUsersAndTheOwnersOfFilesPutBack) {
     EXPECT_EQ(ListBackupRuns(k.dir.path(), k.out, k.err), 0);
     EXPECT_EQ(k.out.str(), "20261221-090000 fights.dat (nobody's)\n20261222-120000 messages.dat player.dat\n");
   }
-  KeptRuns k;
+  KeptRunsHarness k;
   for (const char* name : {"player.dat", "messages.dat"}) {
     ASSERT_EQ(chown((k.Run("20261222-120000") / name).c_str(), 65534, 65534), 0);
     ASSERT_EQ(chmod((k.Run("20261222-120000") / name).c_str(), 0660), 0);
@@ -185,7 +185,7 @@ TEST(Restore, RunsOfOtherUsersAndTheOwnersOfFilesPutBack) {
 // A link planted inside a run folder is never followed: a restore run as
 // root must not copy some other file into the game directory.
 TEST(Restore, LinksInsideARunAreNotFollowed) {
-  KeptRuns k;
+  KeptRunsHarness k;
   TempDir outside;
   WriteBytes(outside.path() / "secret", "secret");
   fs::create_symlink(outside.path() / "secret", k.Run("20261222-120000") / "fights.dat");
