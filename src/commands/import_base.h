@@ -6,7 +6,7 @@
 // choice or not at all.
 #include <vector>
 
-#include "commands/player_columns.h"
+#include "commands/player_values.h"
 #include "program/merge.h"
 #include "program/player_roster.h"
 

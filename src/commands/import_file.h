@@ -8,7 +8,7 @@
 
 #include "commands/commands.h"
 #include "commands/import_problems.h"
-#include "commands/player_columns.h"
+#include "commands/player_values.h"
 
 namespace velk {
 

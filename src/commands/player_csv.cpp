@@ -43,29 +43,29 @@ std::optional<double> CsvNumber(const std::string& text) {
 
 // For each column of the file, the player column it is; problems for names
 // that are unknown, missing or there twice.
-std::vector<const PlayerColumn*> HeaderColumns(const CsvRow& header, ImportProblems& problems) {
+std::vector<const PlayerField*> HeaderColumns(const CsvRow& header, ImportProblems& problems) {
   if (header.count > header.fields.size())
     problems.Add(Where(header.line) + ": " + std::to_string(header.count) + " columns, far more than the import knows");
-  std::vector<const PlayerColumn*> columns;
+  std::vector<const PlayerField*> columns;
   for (const std::string& name : header.fields) {
-    const PlayerColumn* column = PlayerColumnNamed(name);
+    const PlayerField* column = PlayerFieldNamed(name);
     if (!column) problems.Add(Where(header.line) + ": unknown column \"" + name + "\"");
-    for (const PlayerColumn* earlier : columns)
+    for (const PlayerField* earlier : columns)
       if (column && earlier == column) problems.Add(Where(header.line) + ": the column \"" + name + "\" stands twice");
     columns.push_back(column);
   }
-  for (const PlayerColumn& column : PlayerColumns()) {
+  for (const PlayerField& column : PlayerFields()) {
     if (std::find(columns.begin(), columns.end(), &column) == columns.end())
       problems.Add(Where(header.line) + ": the column \"" + column.name + "\" is missing");
   }
   return columns;
 }
 
-PlayerRow TakePlayer(const CsvRow& record, const std::vector<const PlayerColumn*>& columns,
+PlayerRow TakePlayer(const CsvRow& record, const std::vector<const PlayerField*>& columns,
                      ImportProblems& problems) {
   PlayerRow row;
   for (size_t i = 0; i < columns.size(); ++i) {
-    const PlayerColumn& column = *columns[i];
+    const PlayerField& column = *columns[i];
     const std::string& text = record.fields[i];
     std::optional<std::string> problem;
     if (column.text) {
@@ -84,11 +84,11 @@ PlayerRow TakePlayer(const CsvRow& record, const std::vector<const PlayerColumn*
 
 std::string PlayersToCsv(const PlayerRoster& r) {
   std::vector<std::string> fields;
-  for (const PlayerColumn& column : PlayerColumns()) fields.emplace_back(column.name);
+  for (const PlayerField& column : PlayerFields()) fields.emplace_back(column.name);
   std::string csv = CsvRecord(fields);
   for (int player = 1; player <= r.playerCount; ++player) {
     fields.clear();
-    for (const PlayerColumn& column : PlayerColumns()) {
+    for (const PlayerField& column : PlayerFields()) {
       fields.push_back(column.text ? CsvQuoted(Cp437TextToUtf8(r.playerText[player][column.field]))
                                    : std::to_string(r.playerStats[player][column.field]));
     }
@@ -106,7 +106,7 @@ std::vector<PlayerRow> PlayersFromCsv(std::istream& in, ImportProblems& problems
     return {};
   }
   const size_t before = problems.Total();
-  const std::vector<const PlayerColumn*> columns = HeaderColumns(record, problems);
+  const std::vector<const PlayerField*> columns = HeaderColumns(record, problems);
   if (problems.Total() > before) return {};
   std::vector<PlayerRow> rows;
   size_t players = 0;

@@ -47,7 +47,7 @@ class PlayersReader {
   bool end_array() { return Close(); }
   bool key(Json::string_t& name) {
     if (skipFrom_ != 0) return true;
-    column_ = PlayerColumnNamed(name);
+    column_ = PlayerFieldNamed(name);
     if (!column_) {
       problems_.Add(Where(index_) + ": unknown key \"" + name + "\"");
     } else if (seen_[Slot(*column_)]) {
@@ -72,7 +72,7 @@ class PlayersReader {
   }
 
  private:
-  static size_t Slot(const PlayerColumn& column) { return static_cast<size_t>(&column - PlayerColumns().data()); }
+  static size_t Slot(const PlayerField& column) { return static_cast<size_t>(&column - PlayerFields().data()); }
 
   bool Number(double v) { return Scalar(&v, nullptr); }
 
@@ -131,7 +131,7 @@ class PlayersReader {
   }
 
   void EndPlayer() {
-    for (const PlayerColumn& column : PlayerColumns()) {
+    for (const PlayerField& column : PlayerFields()) {
       if (seen_[Slot(column)]) continue;
       if (problems_.Full()) {
         problems_.Count(1);
@@ -153,7 +153,7 @@ class PlayersReader {
   size_t elements_ = 0;  // values of the array so far
   size_t index_ = 0;     // the element the player read stands at
   size_t players_ = 0;   // objects read
-  const PlayerColumn* column_ = nullptr;   // the key of the value next, when known
+  const PlayerField* column_ = nullptr;   // the key of the value next, when known
   std::array<bool, PlayerTextFields + PlayerStatFields> seen_{};
   PlayerRow row_;
   std::vector<PlayerRow> rows_;
@@ -240,7 +240,7 @@ void WritePlayersJson(const PlayerRoster& r, std::ostream& out) {
   out << "[\n";
   for (int player = 1; player <= r.playerCount; ++player) {
     Json object = Json::object();
-    for (const PlayerColumn& column : PlayerColumns()) {
+    for (const PlayerField& column : PlayerFields()) {
       if (column.text) {
         object[column.name] = Cp437TextToUtf8(r.playerText[player][column.field]);
       } else {

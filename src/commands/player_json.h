@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/import_problems.h"
-#include "commands/player_columns.h"
+#include "commands/player_values.h"
 
 namespace velk {
 

@@ -1,6 +1,7 @@
 #include "roster/player_file.h"
 
 #include "program/known_files.h"
+#include "program/player_fields.h"
 #include "base/fatal_error.h"
 #include "base/number_text.h"
 #include "recordfile/record_writer.h"
@@ -25,10 +26,13 @@ void ReadRoster(RecordReader& in, PlayerRoster& r) {
   if (n < 0 || n > MaxPlayers) in.RefuseField(SubscriptOutOfRange, "load the player roster");
   r.Reset(n);
   for (int player = 1; player <= n; ++player) {
-    for (int field = 1; field <= PlayerTextFields; ++field) r.playerText[player][field] = in.ReadLineField();
-    for (int field = 1; field <= PlayerStatFields; ++field) {
-      // Out-of-range values are clamped to the nearest 32-bit value.
-      r.playerStats[player][field] = RoundToInt32(in.ReadNumberField());
+    for (const PlayerField& f : PlayerFields()) {
+      if (f.text) {
+        r.playerText[player][f.field] = in.ReadLineField();
+      } else {
+        // Out-of-range values are clamped to the nearest 32-bit value.
+        r.playerStats[player][f.field] = RoundToInt32(in.ReadNumberField());
+      }
     }
   }
 }
@@ -36,8 +40,13 @@ void ReadRoster(RecordReader& in, PlayerRoster& r) {
 void WriteRoster(const PlayerRoster& r, RecordWriter& out) {
   out.WriteNumberLine(r.playerCount, SingleDigits);
   for (int player = 1; player <= r.playerCount; ++player) {
-    for (int field = 1; field <= PlayerTextFields; ++field) out.WriteTextLine(r.playerText[player][field]);
-    for (int field = 1; field <= PlayerStatFields; ++field) out.WriteNumberLine(r.playerStats[player][field], StatDigits);
+    for (const PlayerField& f : PlayerFields()) {
+      if (f.text) {
+        out.WriteTextLine(r.playerText[player][f.field]);
+      } else {
+        out.WriteNumberLine(r.playerStats[player][f.field], StatDigits);
+      }
+    }
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "backup/backup_run.h"
 #include "commands/commands.h"
-#include "commands/player_columns.h"
+#include "commands/player_values.h"
 #include "log_fixture.h"
 #include "base/fatal_error.h"
 #include "reset/complete_reset.h"

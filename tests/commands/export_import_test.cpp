@@ -2,7 +2,7 @@
 
 #include "command_fixture.h"
 #include "commands/command_program.h"
-#include "commands/player_columns.h"
+#include "commands/player_values.h"
 #include "base/fatal_error.h"
 
 namespace velk::test {
@@ -95,7 +95,7 @@ TEST(Export, SettingsAndMonstersAsTheFilesHoldThem) {
 // One good player in JSON, with `change` applied to its text.
 std::string JsonPlayer(const std::string& key, const std::string& value) {
   std::string object = "{";
-  for (const PlayerColumn& column : PlayerColumns()) {
+  for (const PlayerField& column : PlayerFields()) {
     if (object.size() > 1) object += ", ";
     object += std::string("\"") + column.name + "\": ";
     object += key == column.name ? value : column.text ? std::string("\"x\"") : std::string("1");
@@ -200,7 +200,7 @@ TEST(Import, CsvAsSpreadsheetsWriteIt) {
   // Columns in another order, a byte order mark, LF line ends, unquoted
   // texts, a quoted number, a whole number with a point, an empty last line.
   std::string csv = "\xEF\xBB\xBFPlayerFights,Alias,RealName,WeaponName,ArmourName";
-  for (const PlayerColumn& column : PlayerColumns())
+  for (const PlayerField& column : PlayerFields())
     if (!column.text && column.field != PlayerFights) csv += std::string(",") + column.name;
   csv += "\nLF,Bob,\"Smith, Jo\",Fork,\"\"\"Tin\"\" Pot\"";
   for (int i = 0; i < 16; ++i) csv += i == 1 ? ",\"-7\"" : i == 2 ? ",3.00" : ",0";

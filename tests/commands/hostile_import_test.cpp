@@ -56,7 +56,7 @@ TEST(HostileImport, EveryFileEndsInAClearRefusal) {
       {"a million empty CSV records", DataFormat::Csv,
        [](const fs::path& f) {
          std::string header;
-         for (const PlayerColumn& c : PlayerColumns()) header += std::string(header.empty() ? "" : ",") + c.name;
+         for (const PlayerField& c : PlayerFields()) header += std::string(header.empty() ? "" : ",") + c.name;
          WriteBytes(f, header + "\r\n" + Repeated(std::string(20, ',') + "\r\n", 1'000'000));
        },
        "velkedit import: ... and "},
