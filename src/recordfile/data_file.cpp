@@ -118,30 +118,38 @@ DataFile ResolveForWriting(const fs::path& dir, std::string_view name) {
 
 int OpenForReading(const fs::path& path) {
   const char* operation = "open for reading";
-  Walk w = FollowTrustedLinks(path, operation);
-  if (w.refusal == Refusal::DanglingLink || w.refusal == Refusal::NotRegular) Refuse(FileNotFound, operation, w);
-  if (w.refusal != Refusal::None) Refuse(PathFileAccessError, operation, w);
-  if (!w.file.exists) detail::ThrowErrno(ENOENT, operation, path);
+  // Another editor's save may rename a new file in between the check and the
+  // open: then the name is checked again, and the new file opened. A name
+  // that keeps changing is refused, and so is anything but a regular file.
+  constexpr int Attempts = 10;
+  for (int attempt = 1;; ++attempt) {
+    Walk w = FollowTrustedLinks(path, operation);
+    if (w.refusal == Refusal::DanglingLink || w.refusal == Refusal::NotRegular) Refuse(FileNotFound, operation, w);
+    if (w.refusal != Refusal::None) Refuse(PathFileAccessError, operation, w);
+    if (!w.file.exists) detail::ThrowErrno(ENOENT, operation, path);
 
-  // Without O_NONBLOCK a FIFO swapped in after the check would block the
-  // open until a writer came; for a regular file the flag changes nothing.
-  const fs::path& file = w.file.path;
-  int fd = sys::Open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ELOOP) ThrowFatal(PathFileAccessError, "open for reading (changed while opened)", file.string());
-    detail::ThrowErrno(errno, operation, file);
-  }
-  struct stat st {};
-  if (sys::Fstat(fd, &st) != 0) {
-    int err = errno;
+    // Without O_NONBLOCK a FIFO swapped in after the check would block the
+    // open until a writer came; for a regular file the flag changes nothing.
+    const fs::path& file = w.file.path;
+    int fd = sys::Open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) {
+      if (errno == ELOOP) ThrowFatal(PathFileAccessError, "open for reading (changed while opened)", file.string());
+      if (errno == ENOENT && attempt < Attempts) continue;
+      detail::ThrowErrno(errno, operation, file);
+    }
+    struct stat st {};
+    if (sys::Fstat(fd, &st) != 0) {
+      int err = errno;
+      sys::Close(fd);
+      detail::ThrowErrno(err, operation, file);
+    }
+    const bool regular = S_ISREG(st.st_mode);
+    if (regular && st.st_dev == w.file.status.st_dev && st.st_ino == w.file.status.st_ino) return fd;
     sys::Close(fd);
-    detail::ThrowErrno(err, operation, file);
+    // Anything but a regular file swapped in is refused at once.
+    if (!regular || attempt == Attempts)
+      ThrowFatal(PathFileAccessError, "open for reading (changed while opened)", file.string());
   }
-  if (!S_ISREG(st.st_mode) || st.st_dev != w.file.status.st_dev || st.st_ino != w.file.status.st_ino) {
-    sys::Close(fd);
-    ThrowFatal(PathFileAccessError, "open for reading (changed while opened)", file.string());
-  }
-  return fd;
 }
 
 int CreateExclusive(const fs::path& path) {

@@ -176,6 +176,29 @@ TEST(LinkRule, ASwapBetweenCheckAndOpenIsRefused) {
   }
 }
 
+// Another editor's save renaming a new file in between the check and the
+// open is no attack: the new file is checked and read.
+TEST(LinkRule, AFileRenamedInBetweenCheckAndOpenIsReadAnew) {
+  Setting s;
+  WriteBytes(s.name, "old\r\n");
+  swapFrom = s.game.path() / "swap";
+  swapTo = s.name;
+  WriteBytes(swapFrom, "new\r\n");
+  struct sigaction act {}, old {};
+  act.sa_handler = SwapIn;
+  sigaction(SIGUSR1, &act, &old);
+  sys::ArmFault({sys::Call::Open, 1, 0, true, SIGUSR1});
+  std::string read;
+  const int number = ErrorOf([&] {
+    RecordReader r(s.game.path(), "data.dat");
+    read = r.ReadLineField();
+  });
+  sys::DisarmFaults();
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(read, "new");
+}
+
 // The permission rule: what a new file takes from the file it replaces.
 TEST(PermissionRule, ModeBitsOfTheReplacedFileWithoutSetIdOrSticky) {
   const struct {
