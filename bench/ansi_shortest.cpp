@@ -23,10 +23,10 @@
 #include "console/renderer.h"
 #include "console/screen_frame.h"
 #include "console/terminal_caps.h"
+#include "program/player_roster.h"
 #include "roster/player_editor.h"
 #include "roster/player_file.h"
 #include "roster/player_list.h"
-#include "program/player_roster.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
@@ -36,7 +36,7 @@ namespace {
 
 constexpr int Rows = 25;
 constexpr int Columns = 80;
-constexpr int Unknown = Columns;   // the cursor after a write in the last column
+constexpr int Unknown = Columns;  // the cursor after a write in the last column
 constexpr long Infinite = std::numeric_limits<long>::max() / 4;
 
 struct Pen {
@@ -233,7 +233,8 @@ void Compare(const char* label, const Screen& from, const Screen& to) {
     Look cleared = renderer.LookOf(Cell{' ', 0x07});
     cleared.background = static_cast<int8_t>(p.bg);
     const std::vector<Look> blank(shown.size(), cleared);
-    best = std::min(best, Search(blank, want, {{State{0, 0, p}, SgrCost(start, p) + 7}}, pens, b.cursorRow, b.cursorColumn));
+    best = std::min(best,
+                    Search(blank, want, {{State{0, 0, p}, SgrCost(start, p) + 7}}, pens, b.cursorRow, b.cursorColumn));
   }
   std::printf("  %-44s %5zu B   search %5ld B   %.2fx\n", label, ours.size(), best,
               static_cast<double>(ours.size()) / static_cast<double>(best));

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "monsters/monster_file.h"
 #include "base/number_text.h"
+#include "monsters/monster_file.h"
 #include "recordfile/record_reader.h"
 #include "roster/player_file.h"
 #include "support/test_support.h"
@@ -40,7 +40,8 @@ struct LinesFile {
   TempDir dir;
   LinesFile(bool numbers, int count) {
     std::string bytes;
-    for (int i = 0; i < count; ++i) bytes += numbers ? NumberText(i * 37, StatDigits) + "\r\n" : "A line of text, with a comma\r\n";
+    for (int i = 0; i < count; ++i)
+      bytes += numbers ? NumberText(i * 37, StatDigits) + "\r\n" : "A line of text, with a comma\r\n";
     WriteBytes(dir.path() / "lines.dat", bytes);
   }
 };
@@ -85,9 +86,9 @@ std::string FullMonsters() {
   for (int l = 1; l <= 10; ++l) {
     bytes += " 20 \r\n";
     for (int m = 1; m <= 20; ++m) {
-      bytes += CrLf({"Monster " + std::to_string(m)}) + NumberText(l * m, SingleDigits) + "\r\n" +
-               CrLf({"hits you"}) + NumberText(l, SingleDigits) + "\r\n" + NumberText(m, SingleDigits) + "\r\n" +
-               CrLf({"You slay it."}) + NumberText(l * 25, SingleDigits) + "\r\n" + NumberText(2, SingleDigits) + "\r\n";
+      bytes += CrLf({"Monster " + std::to_string(m)}) + NumberText(l * m, SingleDigits) + "\r\n" + CrLf({"hits you"}) +
+               NumberText(l, SingleDigits) + "\r\n" + NumberText(m, SingleDigits) + "\r\n" + CrLf({"You slay it."}) +
+               NumberText(l * 25, SingleDigits) + "\r\n" + NumberText(2, SingleDigits) + "\r\n";
     }
   }
   return bytes;

@@ -17,7 +17,8 @@ namespace {
 void FillRoster(PlayerRoster& r) {
   r.Reset(MaxPlayers);
   for (int p = 1; p <= MaxPlayers; ++p) {
-    for (int f = 1; f <= PlayerTextFields; ++f) r.playerText[p][f] = "Na\x82me \xC4 " + std::to_string(p * 7 + f) + " of the Bog";
+    for (int f = 1; f <= PlayerTextFields; ++f)
+      r.playerText[p][f] = "Na\x82me \xC4 " + std::to_string(p * 7 + f) + " of the Bog";
     for (int f = 1; f <= PlayerStatFields; ++f) r.playerStats[p][f] = p * 1000 + f;
   }
 }

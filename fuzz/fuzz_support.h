@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "console/console.h"
 #include "program/program.h"
-#include "base/fatal_error.h"
 
 namespace velk::fuzz {
 

@@ -16,9 +16,9 @@
 // bytes one read returns, 0 for no limit), byte 1 the first alias's length
 // (bits 0-4, mod 24) and the second's (bits 5-7; 0 for none), the aliases,
 // then the file.
+#include "base/number_text.h"
 #include "fuzz_support.h"
 #include "model_reader.h"
-#include "base/number_text.h"
 #include "recordfile/syscalls.h"
 #include "roster/message_file.h"
 
@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string>& left = missing ? before : withoutWorkFile;
     if (missing) {
       CheckErrorNumber(e, {FileNotFound});
-      if (oldWorkFile) Check(ReadFile(dir / "me010101.dat") == oldWork, "a purge without messages.dat changed me010101.dat");
+      if (oldWorkFile)
+        Check(ReadFile(dir / "me010101.dat") == oldWork, "a purge without messages.dat changed me010101.dat");
     } else {
       CheckErrorNumber(e, {InputPastEnd});
       Check(!expected.has_value(), "error 62 for a file that reads to its end");
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sys::DisarmFaults();
   Check(!missing, "no error for a missing messages.dat");
   Check(expected.has_value(), "no error 62 for a file ending inside a dropped message");
-  Check(DirNames(dir) == std::vector<std::string>{name}, "after the purge the directory holds " + Joined(DirNames(dir)));
+  Check(DirNames(dir) == std::vector<std::string>{name},
+        "after the purge the directory holds " + Joined(DirNames(dir)));
   Check(ReadFile(dir / name) == *expected, "the purged messages.dat differs from the expected lines");
   return 0;
 }

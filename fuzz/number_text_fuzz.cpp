@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz_support.h"
 #include "base/number_text.h"
+#include "fuzz_support.h"
 
 using namespace velk;
 using namespace velk::fuzz;

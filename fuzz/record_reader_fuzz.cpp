@@ -9,9 +9,9 @@
 // read (mod 4: number, string, line, end test); the rest is the file.
 #include <cstring>
 
+#include "base/number_text.h"
 #include "fuzz_support.h"
 #include "model_reader.h"
-#include "base/number_text.h"
 #include "recordfile/record_reader.h"
 
 using namespace velk;
@@ -39,7 +39,8 @@ std::string Printable(const std::string& s) {
 
 void SameText(const std::string& real, const std::optional<std::string>& model, const char* what) {
   Check(model.has_value(), std::string(what) + ": the reader returned \"" + Printable(real) + "\" past the end");
-  Check(real == *model, std::string(what) + ": reader \"" + Printable(real) + "\", model \"" + Printable(*model) + "\"");
+  Check(real == *model,
+        std::string(what) + ": reader \"" + Printable(real) + "\", model \"" + Printable(*model) + "\"");
 }
 
 }  // namespace
@@ -75,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           double value = in.ReadNumberField();
           Check(field.has_value(), "ReadNumberField read past the end");
           double expected = TextToNumber(*field);
-          Check(std::memcmp(&value, &expected, sizeof value) == 0,
-                "ReadNumberField gave " + std::to_string(value) + ", the model's field \"" + Printable(*field) +
-                    "\" is " + std::to_string(expected));
+          Check(std::memcmp(&value, &expected, sizeof value) == 0, "ReadNumberField gave " + std::to_string(value) +
+                                                                       ", the model's field \"" + Printable(*field) +
+                                                                       "\" is " + std::to_string(expected));
           break;
         }
         case 1: {

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "backup/scoped_fd.h"
+#include "base/fatal_error.h"
 #include "program/program.h"
 #include "program/progress.h"
 #include "recordfile/data_file.h"
-#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
 #include "recordfile/syscalls.h"
@@ -92,9 +92,12 @@ void CopyInto(int file, int run, const std::string& name, const fs::path& where)
     progress.Update(copied += static_cast<uint64_t>(n));
     for (ssize_t done = 0; err == 0 && done < n;) {
       ssize_t put = sys::Write(out.get(), block.data() + done, static_cast<size_t>(n - done));
-      if (put > 0) done += put;
-      else if (put == 0) err = ENOSPC;
-      else if (errno != EINTR) err = errno;
+      if (put > 0)
+        done += put;
+      else if (put == 0)
+        err = ENOSPC;
+      else if (errno != EINTR)
+        err = errno;
     }
   }
   if (err == 0 && sys::Fsync(out.get()) != 0) err = errno;
@@ -248,7 +251,7 @@ std::vector<std::string> RunNames(int backupFolder) {
   std::vector<std::string> names;
   DIR* d = fdopendir(dup(backupFolder));
   if (!d) return names;
-  rewinddir(d);   // the descriptor's place is shared with every earlier listing
+  rewinddir(d);  // the descriptor's place is shared with every earlier listing
   while (dirent* entry = readdir(d)) {
     struct stat st;
     if (IsRunName(entry->d_name) && fstatat(backupFolder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -305,7 +308,8 @@ void BackupRun::Keep(const fs::path& dir, std::string_view name) {
 std::string BackupRun::KeepOpenFile(const fs::path& dir, std::string_view name, int fd) {
   const fs::path source = ResolveName(dir, name);
   const std::string onDisk = source.filename().string();
-  struct stat mine {}, there {};
+  struct stat mine {
+  }, there{};
   if (sys::Fstat(fd, &mine) != 0) Refuse(errno, source);
   ScopedFd run(OpenRunFolder(dir));
   const bool held = fstatat(run.get(), onDisk.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
@@ -338,12 +342,15 @@ int BackupRun::OpenRunFolder(const fs::path& dir) {
   if (!folder_.empty()) {
     // Still ours under its name, or the run starts a new folder.
     int run = OpenRunFolderOf(backups.get(), folder_);
-    struct stat now {}, made {};
+    struct stat now {
+    }, made{};
     if (run >= 0 && fstat(run, &now) == 0 && fstat(run_.get(), &made) == 0 && now.st_dev == made.st_dev &&
         now.st_ino == made.st_ino)
       return run;
-    if (run >= 0) close(run);
-    else if (errno != ENOENT) Refuse(errno, where / folder_);
+    if (run >= 0)
+      close(run);
+    else if (errno != ENOENT)
+      Refuse(errno, where / folder_);
     folder_.clear();
     files_.clear();
     kept_.clear();

@@ -72,11 +72,11 @@ class BackupRun {
   std::string stamp_;
   std::time_t started_;
   std::string folder_;
-  std::filesystem::path dir_;    // the game directory of the run folder
-  ScopedFd run_;                 // the run folder, locked while this run lives
+  std::filesystem::path dir_;  // the game directory of the run folder
+  ScopedFd run_;               // the run folder, locked while this run lives
   std::vector<ManifestFile> files_;
-  std::set<std::string> kept_;   // names as found on disk
-  std::unique_ptr<BackupRun> further_;   // for a second version of a name
+  std::set<std::string> kept_;          // names as found on disk
+  std::unique_ptr<BackupRun> further_;  // for a second version of a name
 };
 
 // Keeps `name` in the Program's backup run, when it has one.

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -157,8 +157,7 @@ void WriteManifest(int run, const Manifest& m, const std::filesystem::path& wher
   WriteAll(out.get(), ManifestText(m), where);
   if (sys::Fsync(out.get()) != 0) detail::ThrowErrno(errno, "keep a backup", where / ManifestName);
   if (renameat(run, WorkName, run, ManifestName) != 0) detail::ThrowErrno(errno, "keep a backup", where / ManifestName);
-  if (sys::Fsync(run) != 0 && errno != EINVAL && errno != ENOTSUP)
-    detail::ThrowErrno(errno, "keep a backup", where);
+  if (sys::Fsync(run) != 0 && errno != EINVAL && errno != ENOTSUP) detail::ThrowErrno(errno, "keep a backup", where);
 }
 
 std::optional<Manifest> ReadManifest(int run) {

@@ -20,14 +20,14 @@ namespace velk {
 constexpr const char* ManifestName = "manifest";
 
 struct ManifestFile {
-  std::string name;       // as on disk in the game directory and the run
+  std::string name;  // as on disk in the game directory and the run
   std::uint64_t size = 0;
-  std::string checksum;   // 16 hex digits
+  std::string checksum;  // 16 hex digits
 };
 
 struct Manifest {
-  std::string run;        // the folder's name when the run made it
-  std::time_t time = 0;   // when the run started
+  std::string run;       // the folder's name when the run made it
+  std::time_t time = 0;  // when the run started
   uid_t user = 0;
   std::string userName;
   std::vector<ManifestFile> files;

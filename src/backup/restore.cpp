@@ -24,7 +24,7 @@ namespace velk {
 std::vector<std::string> FilesOf(int run) {
   std::vector<std::string> names;
   if (DIR* d = fdopendir(dup(run))) {
-    rewinddir(d);   // the descriptor's place is shared with every earlier listing
+    rewinddir(d);  // the descriptor's place is shared with every earlier listing
     while (dirent* entry = readdir(d)) {
       struct stat st;
       const std::string_view name = entry->d_name;

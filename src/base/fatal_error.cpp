@@ -46,20 +46,34 @@ int ErrorNumberFromErrno(int err, bool directoryMissing) {
 
 const char* ErrorNumberText(int number) {
   switch (number) {
-    case IllegalFunctionCall: return "Illegal function call";
-    case OutOfMemory: return "Out of memory";
-    case SubscriptOutOfRange: return "Subscript out of range";
-    case FileNotFound: return "File not found";
-    case DeviceIoError: return "Device I/O error";
-    case DiskFull: return "Disk full";
-    case InputPastEnd: return "Input past end of file";
-    case BadFileName: return "Bad file name";
-    case TooManyFiles: return "Too many files";
-    case DiskNotReady: return "Disk not ready";
-    case RenameAcrossDisks: return "Rename across disks";
-    case PathFileAccessError: return "Path/File access error";
-    case PathNotFound: return "Path not found";
-    default: return "Unprintable error";
+    case IllegalFunctionCall:
+      return "Illegal function call";
+    case OutOfMemory:
+      return "Out of memory";
+    case SubscriptOutOfRange:
+      return "Subscript out of range";
+    case FileNotFound:
+      return "File not found";
+    case DeviceIoError:
+      return "Device I/O error";
+    case DiskFull:
+      return "Disk full";
+    case InputPastEnd:
+      return "Input past end of file";
+    case BadFileName:
+      return "Bad file name";
+    case TooManyFiles:
+      return "Too many files";
+    case DiskNotReady:
+      return "Disk not ready";
+    case RenameAcrossDisks:
+      return "Rename across disks";
+    case PathFileAccessError:
+      return "Path/File access error";
+    case PathNotFound:
+      return "Path not found";
+    default:
+      return "Unprintable error";
   }
 }
 

@@ -53,7 +53,8 @@ Decimal ExactEnoughDecimal(double magnitude, int precision) {
   // digits except when they continue with exactly 5 and zeros; then the
   // exact expansion (at most 767 significant digits) decides.
   Decimal d = DecimalDigits(magnitude, 30);
-  const std::string_view rest = std::string_view(d.digits).substr(std::min(d.digits.size(), static_cast<size_t>(precision)));
+  const std::string_view rest =
+      std::string_view(d.digits).substr(std::min(d.digits.size(), static_cast<size_t>(precision)));
   if (!rest.empty() && rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string_view::npos)
     d = DecimalDigits(magnitude, 780);
   return d;
@@ -143,10 +144,25 @@ double BasedNumber(std::string_view text) {
   int base = 8;
   if (i < text.size()) {
     switch (text[i]) {
-      case 'H': case 'h': base = 16; ++i; break;
-      case 'O': case 'o': case 'Q': case 'q': base = 8; ++i; break;
-      case 'B': case 'b': base = 2; ++i; break;
-      default: break;
+      case 'H':
+      case 'h':
+        base = 16;
+        ++i;
+        break;
+      case 'O':
+      case 'o':
+      case 'Q':
+      case 'q':
+        base = 8;
+        ++i;
+        break;
+      case 'B':
+      case 'b':
+        base = 2;
+        ++i;
+        break;
+      default:
+        break;
     }
   }
   double value = 0;
@@ -185,8 +201,7 @@ double TextToNumber(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // Plain digits, the form of nearly every number in the files: exact as
   // they stand (15 digits fit a double), without the general conversion.
-  if (text.size() - i <= 15 && i < text.size() &&
-      text.find_first_not_of("0123456789", i) == std::string_view::npos) {
+  if (text.size() - i <= 15 && i < text.size() && text.find_first_not_of("0123456789", i) == std::string_view::npos) {
     double value = 0;
     for (; i < text.size(); ++i) value = value * 10 + (text[i] - '0');
     return negative ? -value : value;

@@ -53,17 +53,16 @@ std::string OldLogName(int n) { return std::string(ChangeLogName) + "." + std::t
 
 std::string RecordLine(const Change& c, const std::string& time, const RunUser& user) {
   nlohmann::ordered_json record = {
-      {"time", time},          {"user", user.name},     {"uid", user.uid},   {"sudoUser", user.sudoCaller},
-      {"action", c.action},    {"file", c.file},        {"who", Utf8(c.who)}, {"alias", Utf8(c.alias)},
-      {"change", c.kind},      {"field", Utf8(c.field)}, {"old", Utf8(c.oldValue)}, {"new", Utf8(c.newValue)},
+      {"time", time},       {"user", user.name},      {"uid", user.uid},         {"sudoUser", user.sudoCaller},
+      {"action", c.action}, {"file", c.file},         {"who", Utf8(c.who)},      {"alias", Utf8(c.alias)},
+      {"change", c.kind},   {"field", Utf8(c.field)}, {"old", Utf8(c.oldValue)}, {"new", Utf8(c.newValue)},
   };
   // A user name that is not UTF-8 (the system's, not ours) is kept readable.
   return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::optional<FatalError> AppendToChangeLog(const std::filesystem::path& dir, const Platform& platform,
-                                            const std::vector<Change>& changes,
-                                            std::chrono::milliseconds lockWait) {
+                                            const std::vector<Change>& changes, std::chrono::milliseconds lockWait) {
   if (changes.empty()) return std::nullopt;
   try {
     const std::string time = platform.now ? platform.now() : LocalIsoTime();

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "changelog/file_changes.h"
 #include "changelog/log_lock.h"
 #include "program/program.h"
-#include "base/fatal_error.h"
 
 namespace velk {
 

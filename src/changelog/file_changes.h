@@ -14,12 +14,12 @@
 namespace velk {
 
 struct Change {
-  std::string action;   // "save", "import", "reset", "restore" or "taken from disk"
+  std::string action;  // "save", "import", "reset", "restore" or "taken from disk"
   std::string file;
-  std::string who;      // a player's real name, a monster; empty for the file itself or its settings
+  std::string who;  // a player's real name, a monster; empty for the file itself or its settings
   std::string alias;
-  std::string kind;     // "changed", "added" or "deleted"
-  std::string field;    // for "changed"
+  std::string kind;   // "changed", "added" or "deleted"
+  std::string field;  // for "changed"
   std::string oldValue, newValue;
 };
 
@@ -27,7 +27,7 @@ struct Change {
 struct FileState {
   bool exists = false;
   std::uintmax_t size = 0;
-  std::optional<FileValues> values;   // where the file has named values and they read
+  std::optional<FileValues> values;  // where the file has named values and they read
 };
 
 // The version of `name` that `bytes` hold (none: no file).

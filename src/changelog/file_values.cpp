@@ -3,9 +3,9 @@
 #include <cctype>
 #include <map>
 
-#include "monsters/monster_file.h"
 #include "base/fatal_error.h"
 #include "base/number_text.h"
+#include "monsters/monster_file.h"
 #include "recordfile/record_reader.h"
 #include "roster/player_file.h"
 #include "roster/roster_merge.h"
@@ -59,7 +59,9 @@ FileValues MonsterValues(const MonsterTable& t) {
     for (int m = 1; m <= ListedMonsters(l); ++m) {
       const Monster& monster = l.monsters[static_cast<size_t>(m)];
       ValueHolder h{place + " monster " + std::to_string(m),
-                    "Monster " + std::to_string(m) + " of level " + std::to_string(level), "", {}};
+                    "Monster " + std::to_string(m) + " of level " + std::to_string(level),
+                    "",
+                    {}};
       h.fields.emplace_back("Name", monster.text[MonsterName]);
       for (int f = 2; f <= 3; ++f) h.fields.emplace_back("Text " + std::to_string(f), monster.text[f]);
       for (int f = 1; f <= 5; ++f) h.fields.emplace_back("Number " + std::to_string(f), SettingText(monster.number[f]));
@@ -70,7 +72,9 @@ FileValues MonsterValues(const MonsterTable& t) {
 }
 
 FileValues FightsValues(const Settings& s) {
-  return {{"", "", "",
+  return {{"",
+           "",
+           "",
            {{"Forest fights per day", SettingText(s.forestFightsPerDay)},
             {"Player fights per day", SettingText(s.playerFightsPerDay)}}}};
 }

@@ -19,9 +19,9 @@ struct ValueHolder {
   // "#2", "#3" ... for a second and third player of the same real name), a
   // monster's place, or empty for the file's own settings.
   std::string key;
-  std::string who;     // as the log shows it: the real name, the monster, or empty
-  std::string alias;   // a player's alias
-  std::vector<std::pair<std::string, std::string>> fields;   // name and value, in file order
+  std::string who;                                          // as the log shows it: the real name, the monster, or empty
+  std::string alias;                                        // a player's alias
+  std::vector<std::pair<std::string, std::string>> fields;  // name and value, in file order
 };
 using FileValues = std::vector<ValueHolder>;
 

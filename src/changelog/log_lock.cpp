@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <thread>
 
-#include "changelog/change_log.h"
 #include "base/fatal_error.h"
+#include "changelog/change_log.h"
 #include "recordfile/file_detail.h"
 
 namespace velk {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "commands/commands.h"
 #include "console/terminal_text.h"
 #include "monsters/monster_file.h"
-#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
 #include "settings/settings_files.h"
@@ -23,11 +23,11 @@ using Oddity = RecordReader::Oddity;
 
 struct CheckedFile {
   const char* name;
-  const char* whenMissing;   // why a missing file is a problem; null: it may be missing
+  const char* whenMissing;  // why a missing file is a problem; null: it may be missing
   std::function<void(RecordReader&)> read;
-  std::function<std::string()> whatIsMissing;   // for a file that ends too early
-  bool restMatters;          // more after what is read is a problem
-  bool twoValuesFirstLine;   // the first line holds two numbers by design
+  std::function<std::string()> whatIsMissing;  // for a file that ends too early
+  bool restMatters;                            // more after what is read is a problem
+  bool twoValuesFirstLine;                     // the first line holds two numbers by design
 };
 
 class Report {
@@ -50,9 +50,12 @@ class Report {
 
 std::string OddityText(Oddity oddity) {
   switch (oddity) {
-    case Oddity::NoNumber: return "no number where one belongs; it reads as 0";
-    case Oddity::SharesLine: return "more than one value on the line; the rest is read as the next value";
-    case Oddity::SpansLines: return "a number runs on into the next line (a line ended by a line feed alone): the two read as one value";
+    case Oddity::NoNumber:
+      return "no number where one belongs; it reads as 0";
+    case Oddity::SharesLine:
+      return "more than one value on the line; the rest is read as the next value";
+    case Oddity::SpansLines:
+      return "a number runs on into the next line (a line ended by a line feed alone): the two read as one value";
   }
   return {};
 }
@@ -63,8 +66,10 @@ bool Shifts(Oddity oddity) { return oddity == Oddity::SharesLine || oddity == Od
 // What the editor makes of a file whose values were moved out of place:
 // everything reported after the cause follows from it.
 std::string ShiftedOutcome(const std::optional<FatalError>& stop, RecordReader& in, bool restMatters) {
-  if (stop) return "the editor stops with Error " + std::to_string(stop->number) + " at line " + std::to_string(stop->line);
-  if (restMatters && !in.AtEndOfFile()) return "the editor reads every value after it out of place, and a save writes them so and drops the rest";
+  if (stop)
+    return "the editor stops with Error " + std::to_string(stop->number) + " at line " + std::to_string(stop->line);
+  if (restMatters && !in.AtEndOfFile())
+    return "the editor reads every value after it out of place, and a save writes them so and drops the rest";
   return "the editor reads every value after it out of place, and a save writes them so";
 }
 
@@ -75,7 +80,9 @@ void CheckRest(RecordReader& in, const std::string& file, Report& report) {
     const int line = in.Line();
     size_t after = 0;
     for (std::string_view block; !(block = in.Unread()).empty(); in.Consume(block.size())) after += block.size();
-    if (after > 1) report.Add(file, line, "a Ctrl-Z ends the file here; the " + std::to_string(after - 1) + " bytes after it are never read");
+    if (after > 1)
+      report.Add(file, line,
+                 "a Ctrl-Z ends the file here; the " + std::to_string(after - 1) + " bytes after it are never read");
   } else if (!in.AtEndOfFile()) {
     report.Add(file, in.Line(), "more follows what the editor reads; it is never read, and a save drops it");
   }
@@ -144,7 +151,7 @@ int CheckCommand(const std::filesystem::path& dir, std::ostream& out) {
   PlayerRoster roster;
   MonsterTable monsters;
   Settings settings;
-  int dateLine = 0;   // the line of time.dat's date, once read
+  int dateLine = 0;  // the line of time.dat's date, once read
   const CheckedFile files[] = {
       {"player.dat", "the editor starts without players and creates it; is this the game directory?",
        [&](RecordReader& in) { ReadRoster(in, roster); },
@@ -168,8 +175,9 @@ int CheckCommand(const std::filesystem::path& dir, std::ostream& out) {
   };
   for (const CheckedFile& f : files) CheckFile(dir, f, report);
   if (dateLine > 0 && !IsDate(settings.maintenanceDate)) {
-    report.Add(ResolveName(dir, "time.dat").filename().string(), dateLine,
-               "\"" + settings.maintenanceDate + "\" is no date of the form MM-DD-YYYY; the player editor warns every time");
+    report.Add(
+        ResolveName(dir, "time.dat").filename().string(), dateLine,
+        "\"" + settings.maintenanceDate + "\" is no date of the form MM-DD-YYYY; the player editor warns every time");
   }
   if (report.Count() == 0) {
     out << "No problems found.\n";

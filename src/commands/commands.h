@@ -29,7 +29,7 @@ int BulletinCommand(const std::filesystem::path& dir, BulletinStyle style, int t
 
 // What the import's options choose besides FILE and its form.
 struct ImportChoices {
-  std::filesystem::path base;   // --base BASE: the export FILE was edited from
+  std::filesystem::path base;  // --base BASE: the export FILE was edited from
   DataFormat baseFormat = DataFormat::Json;
   Settle settle = Settle::Ask;  // --theirs, --ours
   bool force = false;           // --force: also while player.dat is held open

@@ -51,7 +51,7 @@ void CsvReader::SkipLineEnd() {
 }
 
 bool CsvReader::Next(CsvRow& row, std::string& problem) {
-  while (Peek() >= 0 && AtLineEnd()) SkipLineEnd();   // empty lines
+  while (Peek() >= 0 && AtLineEnd()) SkipLineEnd();  // empty lines
   if (Peek() < 0) return false;
   row = CsvRow{line_, {}, 0};
   std::string field;

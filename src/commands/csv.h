@@ -15,9 +15,9 @@ std::string CsvQuoted(std::string_view text);
 std::string CsvRecord(const std::vector<std::string>& fields);
 
 struct CsvRow {
-  int line = 0;   // the line the record starts on, counted from 1
-  std::vector<std::string> fields;   // the first CsvReader::KeptFields of them
-  size_t count = 0;                  // how many fields the record has
+  int line = 0;                     // the line the record starts on, counted from 1
+  std::vector<std::string> fields;  // the first CsvReader::KeptFields of them
+  size_t count = 0;                 // how many fields the record has
 };
 
 // The records of a text as it streams by, a leading UTF-8 byte order mark
@@ -34,7 +34,7 @@ class CsvReader {
   bool Next(CsvRow& row, std::string& problem);
 
  private:
-  int Peek(size_t ahead = 0);   // a byte, or -1 past the end
+  int Peek(size_t ahead = 0);  // a byte, or -1 past the end
   int Get();
   bool AtLineEnd();
   bool AtFieldEnd();
@@ -43,7 +43,7 @@ class CsvReader {
   bool Quoted(std::string& field, std::string& problem);
 
   std::streambuf& in_;
-  std::string ahead_;   // bytes taken from the stream and not yet read
+  std::string ahead_;  // bytes taken from the stream and not yet read
   int line_ = 1;
 };
 

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <ostream>
 
+#include "base/number_text.h"
 #include "commands/commands.h"
 #include "commands/csv.h"
 #include "commands/player_csv.h"
 #include "commands/player_json.h"
 #include "console/cp437.h"
 #include "monsters/monster_file.h"
-#include "base/number_text.h"
 #include "roster/player_file.h"
 #include "settings/settings_files.h"
 
@@ -35,7 +35,7 @@ std::string CsvText(const std::string& bytes) { return CsvQuoted(Cp437TextToUtf8
 Json JsonText(const std::string& bytes) { return Cp437TextToUtf8(bytes); }
 
 // The eight fields of a monster in file order, under their names.
-constexpr const char* MonsterColumns[] = {"MonsterName", "Number1", "Text2", "Number2",
+constexpr const char* MonsterColumns[] = {"MonsterName", "Number1", "Text2",   "Number2",
                                           "Number3",     "Text3",   "Number4", "Number5"};
 
 template <class Value>

@@ -5,13 +5,13 @@
 #include <ostream>
 #include <utility>
 
+#include "base/fatal_error.h"
 #include "commands/command_program.h"
 #include "commands/commands.h"
 #include "commands/import_base.h"
 #include "commands/import_file.h"
 #include "console/terminal_text.h"
 #include "program/game_files.h"
-#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
 #include "save/save.h"
@@ -63,7 +63,7 @@ void ReadReplacedRoster(Program& p, std::ostream& err) {
     LoadRoster(p);
   } catch (const FatalError& e) {
     if (e.number != InputPastEnd && e.number != SubscriptOutOfRange) throw;
-    p.roster.Reset(0);   // nothing of it counts as read
+    p.roster.Reset(0);  // nothing of it counts as read
     // Its bytes are known all the same (they were read before they were
     // parsed), so the save replaces them without a merge.
     err << "velkedit import: the old player.dat does not load (" << FatalErrorText(e) << "); it is replaced whole\n";
@@ -110,8 +110,9 @@ int SaveWithBase(Program& p, const std::vector<PlayerRow>& base, const std::vect
   BaseMerge merged = MergeImportWithBase(base, rows, p.roster, choices.settle);
   const std::string baseName = SourceName(choices.base);
   for (const Conflict& c : merged.conflicts)
-    err << "velkedit import: " << EscapedForTerminal(c.who + ", " + c.field + ": " + c.ours + " in " + file + ", " +
-                                                      c.theirs + " in player.dat (changed by the game)")
+    err << "velkedit import: "
+        << EscapedForTerminal(c.who + ", " + c.field + ": " + c.ours + " in " + file + ", " + c.theirs +
+                              " in player.dat (changed by the game)")
         << '\n';
   if (!merged.conflicts.empty()) {
     err << "velkedit import: " << Plural(static_cast<int>(merged.conflicts.size()), " value", " values")

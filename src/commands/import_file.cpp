@@ -24,7 +24,7 @@ namespace {
 // after it is not read, and the reader says so.
 class LimitedInput : public std::streambuf {
  public:
-  using Source = std::function<ssize_t(char*, size_t)>;   // -1 with errno on failure
+  using Source = std::function<ssize_t(char*, size_t)>;  // -1 with errno on failure
   explicit LimitedInput(Source source) : source_(std::move(source)) {}
 
   bool TooLarge() const { return tooLarge_; }

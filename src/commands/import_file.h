@@ -13,9 +13,9 @@
 namespace velk {
 
 struct ImportFile {
-  std::string source;             // the file as the messages name it
-  std::vector<PlayerRow> rows;    // at most a roster's worth
-  ImportProblems problems;        // what is wrong with its contents
+  std::string source;           // the file as the messages name it
+  std::vector<PlayerRow> rows;  // at most a roster's worth
+  ImportProblems problems;      // what is wrong with its contents
   // Why the file could not be read at all (missing, a directory, larger
   // than ImportFileLimit, a read error); empty when it was read.
   std::string unreadable;

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <regex>
 
+#include "base/fatal_error.h"
 #include "changelog/change_log.h"
 #include "commands/commands.h"
 #include "console/terminal_text.h"
-#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 

@@ -12,10 +12,14 @@ namespace velk {
 namespace {
 
 constexpr BulletinField Fields[] = {
-    {"Experience", "Experience", Experience},   {"BankPebbles", "Pebbles", BankPebbles},
-    {"MaxOwies", "Max. owies", MaxOwies},       {"Strength", "Strength", Strength},
-    {"Defence", "Defence", Defence},            {"ForestFights", "Forest fights", ForestFights},
-    {"Owies", "Owies", Owies},                  {"PlayerFights", "Player fights", PlayerFights},
+    {"Experience", "Experience", Experience},
+    {"BankPebbles", "Pebbles", BankPebbles},
+    {"MaxOwies", "Max. owies", MaxOwies},
+    {"Strength", "Strength", Strength},
+    {"Defence", "Defence", Defence},
+    {"ForestFights", "Forest fights", ForestFights},
+    {"Owies", "Owies", Owies},
+    {"PlayerFights", "Player fights", PlayerFights},
 };
 
 constexpr int Width = 79;
@@ -23,11 +27,11 @@ constexpr int RankWidth = 4;
 constexpr int AliasWidth = 50;
 constexpr int ValueWidth = 13;
 constexpr int DeadWidth = 4;
-constexpr char Rule = '\xC4';   // ─
+constexpr char Rule = '\xC4';  // ─
 
 // DOS colours, as in the editor's screens.
-constexpr int TitleColor = 13, HeadingColor = 3, RuleColor = 1, RankColor = 15, AliasColor = 11,
-              ValueColor = 15, DeadColor = 12;
+constexpr int TitleColor = 13, HeadingColor = 3, RuleColor = 1, RankColor = 15, AliasColor = 11, ValueColor = 15,
+              DeadColor = 12;
 
 struct Segment {
   int color;
@@ -73,8 +77,8 @@ Line HeadingLine(const BulletinField& by) {
 
 Line RuleLine() {
   auto rule = [](int width) { return std::string(static_cast<size_t>(width), Rule); };
-  return {{RuleColor, "  " + rule(RankWidth) + "  " + rule(AliasWidth) + "  " + rule(ValueWidth) + "  " +
-                          rule(DeadWidth)}};
+  return {
+      {RuleColor, "  " + rule(RankWidth) + "  " + rule(AliasWidth) + "  " + rule(ValueWidth) + "  " + rule(DeadWidth)}};
 }
 
 Line PlayerLine(const PlayerRoster& r, int player, int rank, const BulletinField& by) {
@@ -89,14 +93,13 @@ std::vector<int> Ranked(const PlayerRoster& r, const Settings& s, const Bulletin
   std::vector<int> players;
   for (int player = 1; player <= r.playerCount; ++player)
     if (!HiddenPlayer(r, player, s)) players.push_back(player);
-  std::stable_sort(players.begin(), players.end(), [&](int a, int b) {
-    return r.playerStats[a][by.field] > r.playerStats[b][by.field];
-  });
+  std::stable_sort(players.begin(), players.end(),
+                   [&](int a, int b) { return r.playerStats[a][by.field] > r.playerStats[b][by.field]; });
   return players;
 }
 
 std::string Sgr(int color) {
-  constexpr char AnsiOrder[] = "04261537";   // DOS colour order to ANSI's
+  constexpr char AnsiOrder[] = "04261537";  // DOS colour order to ANSI's
   return std::string("\x1b[0;") + ((color & 8) != 0 ? "1;" : "") + "3" + AnsiOrder[color & 7] + "m";
 }
 

@@ -61,8 +61,7 @@ std::vector<const PlayerField*> HeaderColumns(const CsvRow& header, ImportProble
   return columns;
 }
 
-PlayerRow TakePlayer(const CsvRow& record, const std::vector<const PlayerField*>& columns,
-                     ImportProblems& problems) {
+PlayerRow TakePlayer(const CsvRow& record, const std::vector<const PlayerField*>& columns, ImportProblems& problems) {
   PlayerRow row;
   for (size_t i = 0; i < columns.size(); ++i) {
     const PlayerField& column = *columns[i];

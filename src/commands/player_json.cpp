@@ -148,12 +148,12 @@ class PlayersReader {
   }
 
   ImportProblems& problems_;
-  int depth_ = 0;        // containers open
-  int skipFrom_ = 0;     // the depth of a container passed over, or 0
-  size_t elements_ = 0;  // values of the array so far
-  size_t index_ = 0;     // the element the player read stands at
-  size_t players_ = 0;   // objects read
-  const PlayerField* column_ = nullptr;   // the key of the value next, when known
+  int depth_ = 0;                        // containers open
+  int skipFrom_ = 0;                     // the depth of a container passed over, or 0
+  size_t elements_ = 0;                  // values of the array so far
+  size_t index_ = 0;                     // the element the player read stands at
+  size_t players_ = 0;                   // objects read
+  const PlayerField* column_ = nullptr;  // the key of the value next, when known
   std::array<bool, PlayerTextFields + PlayerStatFields> seen_{};
   PlayerRow row_;
   std::vector<PlayerRow> rows_;
@@ -166,7 +166,7 @@ class PlayersReader {
 // refused before the parser sees it.
 class RunGuard : public std::streambuf {
  public:
-  static constexpr size_t MostStructure = 4 * 1024 * 1024;   // brackets, commas, colons
+  static constexpr size_t MostStructure = 4 * 1024 * 1024;  // brackets, commas, colons
   static constexpr size_t MostBlanks = 64 * 1024;
   struct TooLong {
     int line;

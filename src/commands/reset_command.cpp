@@ -26,12 +26,12 @@ int ResetCommand(const std::filesystem::path& dir, bool yes, const Platform& pla
   CommandProgram command(dir, platform);
   const std::optional<std::string> logProblem =
       DeleteGameState(command.program, [&out, &err](const char* name, int deleted, const char* left) {
-    if (deleted == 1) out << "deleted " << name << '\n';
-    if (deleted > 1) out << "deleted " << name << " (" << deleted << " files of that name)\n";
-    // Not the game's file, so not the reset's to delete; but the game will
-    // not start over cleanly while it stands there.
-    if (left) err << "velkedit reset: left " << name << ": " << left << " stands at that name, not a file\n";
-  });
+        if (deleted == 1) out << "deleted " << name << '\n';
+        if (deleted > 1) out << "deleted " << name << " (" << deleted << " files of that name)\n";
+        // Not the game's file, so not the reset's to delete; but the game will
+        // not start over cleanly while it stands there.
+        if (left) err << "velkedit reset: left " << name << ": " << left << " stands at that name, not a file\n";
+      });
   out << "Reset finished: player.dat holds no players\n";
   if (logProblem) err << "velkedit reset: " << *logProblem << '\n';
   return 0;

@@ -21,8 +21,7 @@ namespace velk {
 
 namespace {
 
-bool Confirmed(const std::string& run, const std::vector<std::string>& files, std::istream& in,
-               std::ostream& err) {
+bool Confirmed(const std::string& run, const std::vector<std::string>& files, std::istream& in, std::ostream& err) {
   err << "Run " << run << " holds:";
   for (const std::string& name : files) err << ' ' << EscapedForTerminal(name);
   err << "\nPut these files back in place of the current ones? (y/N) " << std::flush;
@@ -32,7 +31,6 @@ bool Confirmed(const std::string& run, const std::vector<std::string>& files, st
 }
 
 }  // namespace
-
 
 int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ostream& err) {
   ScopedFd backups(OpenBackupFolder(dir));
@@ -56,8 +54,7 @@ int ListBackupRuns(const std::filesystem::path& dir, std::ostream& out, std::ost
 }
 
 int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, bool yes, std::istream& in,
-                     std::ostream& out, std::ostream& err, BackupRun& keep, const Platform& platform,
-                     bool force) {
+                     std::ostream& out, std::ostream& err, BackupRun& keep, const Platform& platform, bool force) {
   ScopedFd backups(OpenBackupFolder(dir));
   ScopedFd folder(IsRunName(run) && backups.ok() ? OpenRunFolderOf(backups.get(), run) : -1);
   struct stat st {};

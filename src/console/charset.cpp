@@ -82,7 +82,7 @@ Charset Cp437Charset() {
 
 Charset AsciiCharset() {
   Charset set = BaseCharset(CharsetKind::EightBit, "ASCII");
-  set.glyphs[0xFF].text = " ";   // the no-break space
+  set.glyphs[0xFF].text = " ";  // the no-break space
   return set;
 }
 

@@ -8,9 +8,9 @@
 namespace velk {
 
 enum class CharsetKind {
-  Utf8,       // every glyph as its Unicode character
-  Cp437,      // the bytes themselves, for clients that show code page 437
-  EightBit,   // a one-byte set such as ISO-8859-1 or plain ASCII
+  Utf8,      // every glyph as its Unicode character
+  Cp437,     // the bytes themselves, for clients that show code page 437
+  EightBit,  // a one-byte set such as ISO-8859-1 or plain ASCII
 };
 
 // How one CP437 byte is drawn. `text` is what the terminal is sent; empty
@@ -23,8 +23,8 @@ struct Glyph {
 
 struct Charset {
   CharsetKind kind = CharsetKind::Utf8;
-  std::string name;                  // "UTF-8", "CP437", or the codeset's name
-  std::array<Glyph, 256> glyphs{};   // by CP437 byte
+  std::string name;                 // "UTF-8", "CP437", or the codeset's name
+  std::array<Glyph, 256> glyphs{};  // by CP437 byte
   // Cp437 and EightBit: the character a typed byte 0x80-0xFF stands for,
   // 0 where it stands for none (the byte is dropped). Utf8 decodes instead.
   std::array<char32_t, 128> typedHigh{};

@@ -15,14 +15,22 @@ constexpr size_t MaxLineLength = 255;
 unsigned char UpperByte(unsigned char ch) {
   if (ch >= 'a' && ch <= 'z') return static_cast<unsigned char>(ch - 'a' + 'A');
   switch (ch) {
-    case 0x84: return 0x8E;  // a umlaut
-    case 0x94: return 0x99;  // o umlaut
-    case 0x81: return 0x9A;  // u umlaut
-    case 0x82: return 0x90;  // e acute
-    case 0xA4: return 0xA5;  // n tilde
-    case 0x86: return 0x8F;  // a ring
-    case 0x87: return 0x80;  // c cedilla
-    default: return ch;
+    case 0x84:
+      return 0x8E;  // a umlaut
+    case 0x94:
+      return 0x99;  // o umlaut
+    case 0x81:
+      return 0x9A;  // u umlaut
+    case 0x82:
+      return 0x90;  // e acute
+    case 0xA4:
+      return 0xA5;  // n tilde
+    case 0x86:
+      return 0x8F;  // a ring
+    case 0x87:
+      return 0x80;  // c cedilla
+    default:
+      return ch;
   }
 }
 
@@ -49,8 +57,7 @@ int Console::Color() const { return (screen.attr & 0x0F) | ((screen.attr & 0x80)
 
 void Console::MoveCursor(int row, int column) {
   if (row < 1 || row > ScreenRows || column < 1 || column > ScreenColumns)
-    ThrowFatal(IllegalFunctionCall,
-               "move cursor to " + std::to_string(row) + "," + std::to_string(column));
+    ThrowFatal(IllegalFunctionCall, "move cursor to " + std::to_string(row) + "," + std::to_string(column));
   screen.row = row;
   screen.column = column;
   screen.pendingWrap = false;
@@ -61,8 +68,7 @@ void Console::PrintText(std::string_view text) {
   // While a wrap is pending the next character goes to column 1 of a fresh
   // row, so that is where the text is measured from.
   const int column = screen.pendingWrap ? 1 : screen.column;
-  if (column + static_cast<int>(text.size()) - 1 > ScreenColumns &&
-      text.size() <= static_cast<size_t>(ScreenColumns))
+  if (column + static_cast<int>(text.size()) - 1 > ScreenColumns && text.size() <= static_cast<size_t>(ScreenColumns))
     NewLine();
   for (char ch : text) PutChar(static_cast<unsigned char>(ch));
 }
@@ -200,21 +206,31 @@ static unsigned char ScanCodeOf(std::string_view key) {
 
 Arrow ArrowOf(std::string_view key) {
   switch (ScanCodeOf(key)) {
-    case scan::Up: return Arrow::Up;
-    case scan::Down: return Arrow::Down;
-    case scan::Left: return Arrow::Left;
-    case scan::Right: return Arrow::Right;
-    default: return Arrow::None;
+    case scan::Up:
+      return Arrow::Up;
+    case scan::Down:
+      return Arrow::Down;
+    case scan::Left:
+      return Arrow::Left;
+    case scan::Right:
+      return Arrow::Right;
+    default:
+      return Arrow::None;
   }
 }
 
 PageKey PageKeyOf(std::string_view key) {
   switch (ScanCodeOf(key)) {
-    case scan::Home: return PageKey::Home;
-    case scan::End: return PageKey::End;
-    case scan::PageUp: return PageKey::PageUp;
-    case scan::PageDown: return PageKey::PageDown;
-    default: return PageKey::None;
+    case scan::Home:
+      return PageKey::Home;
+    case scan::End:
+      return PageKey::End;
+    case scan::PageUp:
+      return PageKey::PageUp;
+    case scan::PageDown:
+      return PageKey::PageDown;
+    default:
+      return PageKey::None;
   }
 }
 

@@ -15,13 +15,13 @@ class Console {
   Console(KeySource& keys, Display* display) : keys_(keys), display_(display) {}
 
   void ClearScreen();
-  void SetColor(int color);                 // 0-31; above 15 sets blink; else error 5
-  int Color() const;                        // the colour set, as SetColor takes it
-  void MoveCursor(int row, int column);     // 1-25, 1-80; else error 5
-  void PrintText(std::string_view text);    // by the fit rule
+  void SetColor(int color);               // 0-31; above 15 sets blink; else error 5
+  int Color() const;                      // the colour set, as SetColor takes it
+  void MoveCursor(int row, int column);   // 1-25, 1-80; else error 5
+  void PrintText(std::string_view text);  // by the fit rule
   void PrintNumber(double value, int digits);
   void NewLine();
-  std::string WaitKey();                    // the next key, upper-cased; never empty
+  std::string WaitKey();  // the next key, upper-cased; never empty
   // Prints the prompt and reads a typed line (Enter ends it); returns only
   // its first item: up to the first comma, or between double quotes.
   std::string PromptLine(std::string_view prompt);
@@ -45,10 +45,10 @@ class Console {
   Screen screen;
 
  private:
-  void PutChar(unsigned char ch);   // writes one cell and advances
+  void PutChar(unsigned char ch);  // writes one cell and advances
   void ScrollUp();
-  void EraseBack();                 // PromptLine: blank the previous cell
-  std::string ReadKeyShown();       // show the screen, then read one key
+  void EraseBack();            // PromptLine: blank the previous cell
+  std::string ReadKeyShown();  // show the screen, then read one key
 
   KeySource& keys_;
   Display* display_;

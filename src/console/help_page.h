@@ -9,7 +9,7 @@
 namespace velk {
 
 struct HelpEntry {
-  const char* keys;   // as the operator presses them: "Left, Right", "/"
+  const char* keys;  // as the operator presses them: "Left, Right", "/"
   const char* text;
 };
 

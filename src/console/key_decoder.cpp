@@ -113,30 +113,162 @@ constexpr auto Table = std::to_array<KeyBinding>({
     // Alt+letter, Alt+digit: ESC and the character (upper-case letters are
     // looked up as lower-case ones, as the PC gives Alt+Shift+A the scan
     // code of Alt+A).
-    {""sv, "\x1b" "q"sv, "\0\x10"sv}, {""sv, "\x1b" "w"sv, "\0\x11"sv},
-    {""sv, "\x1b" "e"sv, "\0\x12"sv}, {""sv, "\x1b" "r"sv, "\0\x13"sv},
-    {""sv, "\x1b" "t"sv, "\0\x14"sv}, {""sv, "\x1b" "y"sv, "\0\x15"sv},
-    {""sv, "\x1b" "u"sv, "\0\x16"sv}, {""sv, "\x1b" "i"sv, "\0\x17"sv},
-    {""sv, "\x1b" "o"sv, "\0\x18"sv}, {""sv, "\x1b" "p"sv, "\0\x19"sv},
-    {""sv, "\x1b" "a"sv, "\0\x1E"sv}, {""sv, "\x1b" "s"sv, "\0\x1F"sv},
-    {""sv, "\x1b" "d"sv, "\0\x20"sv}, {""sv, "\x1b" "f"sv, "\0\x21"sv},
-    {""sv, "\x1b" "g"sv, "\0\x22"sv}, {""sv, "\x1b" "h"sv, "\0\x23"sv},
-    {""sv, "\x1b" "j"sv, "\0\x24"sv}, {""sv, "\x1b" "k"sv, "\0\x25"sv},
-    {""sv, "\x1b" "l"sv, "\0\x26"sv}, {""sv, "\x1b" "z"sv, "\0\x2C"sv},
-    {""sv, "\x1b" "x"sv, "\0\x2D"sv}, {""sv, "\x1b" "c"sv, "\0\x2E"sv},
-    {""sv, "\x1b" "v"sv, "\0\x2F"sv}, {""sv, "\x1b" "b"sv, "\0\x30"sv},
-    {""sv, "\x1b" "n"sv, "\0\x31"sv}, {""sv, "\x1b" "m"sv, "\0\x32"sv},
-    {""sv, "\x1b" "1"sv, "\0\x78"sv}, {""sv, "\x1b" "2"sv, "\0\x79"sv},
-    {""sv, "\x1b" "3"sv, "\0\x7A"sv}, {""sv, "\x1b" "4"sv, "\0\x7B"sv},
-    {""sv, "\x1b" "5"sv, "\0\x7C"sv}, {""sv, "\x1b" "6"sv, "\0\x7D"sv},
-    {""sv, "\x1b" "7"sv, "\0\x7E"sv}, {""sv, "\x1b" "8"sv, "\0\x7F"sv},
-    {""sv, "\x1b" "9"sv, "\0\x80"sv}, {""sv, "\x1b" "0"sv, "\0\x81"sv},
-    {""sv, "\x1b" "-"sv, "\0\x82"sv}, {""sv, "\x1b" "="sv, "\0\x83"sv},
+    {""sv,
+     "\x1b"
+     "q"sv,
+     "\0\x10"sv},
+    {""sv,
+     "\x1b"
+     "w"sv,
+     "\0\x11"sv},
+    {""sv,
+     "\x1b"
+     "e"sv,
+     "\0\x12"sv},
+    {""sv,
+     "\x1b"
+     "r"sv,
+     "\0\x13"sv},
+    {""sv,
+     "\x1b"
+     "t"sv,
+     "\0\x14"sv},
+    {""sv,
+     "\x1b"
+     "y"sv,
+     "\0\x15"sv},
+    {""sv,
+     "\x1b"
+     "u"sv,
+     "\0\x16"sv},
+    {""sv,
+     "\x1b"
+     "i"sv,
+     "\0\x17"sv},
+    {""sv,
+     "\x1b"
+     "o"sv,
+     "\0\x18"sv},
+    {""sv,
+     "\x1b"
+     "p"sv,
+     "\0\x19"sv},
+    {""sv,
+     "\x1b"
+     "a"sv,
+     "\0\x1E"sv},
+    {""sv,
+     "\x1b"
+     "s"sv,
+     "\0\x1F"sv},
+    {""sv,
+     "\x1b"
+     "d"sv,
+     "\0\x20"sv},
+    {""sv,
+     "\x1b"
+     "f"sv,
+     "\0\x21"sv},
+    {""sv,
+     "\x1b"
+     "g"sv,
+     "\0\x22"sv},
+    {""sv,
+     "\x1b"
+     "h"sv,
+     "\0\x23"sv},
+    {""sv,
+     "\x1b"
+     "j"sv,
+     "\0\x24"sv},
+    {""sv,
+     "\x1b"
+     "k"sv,
+     "\0\x25"sv},
+    {""sv,
+     "\x1b"
+     "l"sv,
+     "\0\x26"sv},
+    {""sv,
+     "\x1b"
+     "z"sv,
+     "\0\x2C"sv},
+    {""sv,
+     "\x1b"
+     "x"sv,
+     "\0\x2D"sv},
+    {""sv,
+     "\x1b"
+     "c"sv,
+     "\0\x2E"sv},
+    {""sv,
+     "\x1b"
+     "v"sv,
+     "\0\x2F"sv},
+    {""sv,
+     "\x1b"
+     "b"sv,
+     "\0\x30"sv},
+    {""sv,
+     "\x1b"
+     "n"sv,
+     "\0\x31"sv},
+    {""sv,
+     "\x1b"
+     "m"sv,
+     "\0\x32"sv},
+    {""sv,
+     "\x1b"
+     "1"sv,
+     "\0\x78"sv},
+    {""sv,
+     "\x1b"
+     "2"sv,
+     "\0\x79"sv},
+    {""sv,
+     "\x1b"
+     "3"sv,
+     "\0\x7A"sv},
+    {""sv,
+     "\x1b"
+     "4"sv,
+     "\0\x7B"sv},
+    {""sv,
+     "\x1b"
+     "5"sv,
+     "\0\x7C"sv},
+    {""sv,
+     "\x1b"
+     "6"sv,
+     "\0\x7D"sv},
+    {""sv,
+     "\x1b"
+     "7"sv,
+     "\0\x7E"sv},
+    {""sv,
+     "\x1b"
+     "8"sv,
+     "\0\x7F"sv},
+    {""sv,
+     "\x1b"
+     "9"sv,
+     "\0\x80"sv},
+    {""sv,
+     "\x1b"
+     "0"sv,
+     "\0\x81"sv},
+    {""sv,
+     "\x1b"
+     "-"sv,
+     "\0\x82"sv},
+    {""sv,
+     "\x1b"
+     "="sv,
+     "\0\x83"sv},
 });
 
-
 constexpr char32_t Esc = EscKey;
-constexpr size_t MaxSequence = 32;   // longer "sequences" are garbage, not keys
+constexpr size_t MaxSequence = 32;  // longer "sequences" are garbage, not keys
 
 // An ordinary character: ASCII controls are keys of their own (Ctrl+C is 3,
 // Ctrl+J, LF, is 10: only CR is Enter), DEL stands for Backspace, anything
@@ -145,7 +277,7 @@ constexpr size_t MaxSequence = 32;   // longer "sequences" are garbage, not keys
 // keys (◘, ♪ and ← are the bytes of Backspace, Enter and Esc): typed as
 // characters they would act as those keys instead of appearing.
 std::string DosKeyForChar(char32_t ch) {
-  if (ch == 0) return std::string("\0\x03", 2);   // Ctrl+@
+  if (ch == 0) return std::string("\0\x03", 2);  // Ctrl+@
   if (ch == 0x7F) return std::string(1, BackspaceKey);
   if (ch < 0x80) return std::string(1, static_cast<char>(ch));
   auto b = Cp437FromUnicode(ch);
@@ -188,7 +320,7 @@ DecodedKey UnknownSequence(std::u32string_view input, bool more) {
   for (size_t i = 2; i < input.size(); ++i) {
     const char32_t ch = input[i];
     if (ch < 0x20 || ch > 0x7E || i >= MaxSequence) return {i, {}};
-    if (ch >= 0x40) return {i + 1, {}};   // the final character
+    if (ch >= 0x40) return {i + 1, {}};  // the final character
   }
   return more ? Wait() : DecodedKey{input.size(), {}};
 }

@@ -29,7 +29,7 @@ struct DecodedKey {
   // Characters consumed from the front; 0 means the input may be the start
   // of a longer key and more of it should be waited for.
   size_t used = 0;
-  std::string key;   // empty: the input means nothing to the program
+  std::string key;  // empty: the input means nothing to the program
 };
 
 class KeyDecoder {
@@ -44,7 +44,7 @@ class KeyDecoder {
   DecodedKey Decode(std::u32string_view input, bool more) const;
 
  private:
-  std::vector<std::pair<std::string, std::string>> sequences_;   // sequence, DOS key
+  std::vector<std::pair<std::string, std::string>> sequences_;  // sequence, DOS key
 };
 
 }  // namespace velk

@@ -30,7 +30,7 @@ void KeyParser::Feed(std::string_view bytes) {
 
 void KeyParser::Take(unsigned char byte) {
   if (byte < 0x80) {
-    need_ = 0;   // a character cut off before it ended is dropped
+    need_ = 0;  // a character cut off before it ended is dropped
     chars_ += static_cast<char32_t>(byte);
     return;
   }
@@ -50,7 +50,7 @@ void KeyParser::Take(unsigned char byte) {
       if (--need_ == 0) chars_ += partial_;
       return;
     }
-    need_ = 0;   // the character so far is dropped; this byte starts afresh
+    need_ = 0;  // the character so far is dropped; this byte starts afresh
   }
   // The first byte tells the length, and for some the range of the second
   // (no overlong forms, no surrogates, nothing beyond U+10FFFF).
@@ -153,7 +153,7 @@ bool KeyParser::SkipString(bool quiet) {
         EndString(i + 1);
         return true;
       }
-      chars_.erase(0, i);   // the ESC may be the first half of ESC \ .
+      chars_.erase(0, i);  // the ESC may be the first half of ESC \ .
       return false;
     }
     if (++stringLength_ > MaxTerminalString) {

@@ -47,7 +47,7 @@ class KeyParser {
   std::array<char32_t, 128> typedHigh_;
   KeyDecoder decoder_;
   std::u32string chars_;
-  std::deque<std::string> ready_;   // keys decoded ahead by KeyWaiting
+  std::deque<std::string> ready_;  // keys decoded ahead by KeyWaiting
   // A UTF-8 character under way: its bits so far, the bytes it still
   // needs, and the range the next one must lie in.
   char32_t partial_ = 0;
@@ -56,7 +56,7 @@ class KeyParser {
   unsigned char highest_ = 0xBF;
   bool inString_ = false;
   size_t stringLength_ = 0;
-  bool afterCr_ = false;   // the last key was a CR, and no pause came since
+  bool afterCr_ = false;  // the last key was a CR, and no pause came since
 };
 
 }  // namespace velk

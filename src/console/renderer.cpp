@@ -149,7 +149,7 @@ std::string Renderer::Render(const Frame& frame) {
     }
   }
   state_ = std::move(best);
-  setupSent_ = true;   // the first frame always clears
+  setupSent_ = true;  // the first frame always clears
   return bestOut;
 }
 
@@ -184,7 +184,8 @@ std::string Renderer::Plan(State& s, const Job& j, const Way& way) const {
       MoveTo(s.at, j, endRow, 0, out);
       SetBackground(s.at, background, out);
       out += caps_.clearToEnd;
-      for (size_t i = static_cast<size_t>(endRow * f.columns); i < s.shown.size(); ++i) s.shown[i] = BlankLook(background);
+      for (size_t i = static_cast<size_t>(endRow * f.columns); i < s.shown.size(); ++i)
+        s.shown[i] = BlankLook(background);
     }
   }
   MoveTo(s.at, j, f.cursorRow, f.cursorColumn, out);

@@ -21,7 +21,7 @@ struct Frame {
   int rows = 0;
   int columns = 0;
   std::vector<Cell> cells;
-  int cursorRow = 0;      // 0-based
+  int cursorRow = 0;  // 0-based
   int cursorColumn = 0;
 
   Frame() = default;
@@ -48,11 +48,11 @@ class Renderer {
   // of the attribute that can be seen (a blank shows its background only).
   struct Look {
     uint16_t glyph = 0;
-    int8_t foreground = -1;   // ANSI colour; -1 none
-    int8_t background = -1;   // ANSI colour; -1 the terminal's default
+    int8_t foreground = -1;  // ANSI colour; -1 none
+    int8_t background = -1;  // ANSI colour; -1 the terminal's default
     bool bold = false;
     bool blink = false;
-    bool blank = false;       // any pen with this background draws it
+    bool blank = false;  // any pen with this background draws it
     bool operator==(const Look&) const = default;
   };
   Look LookOf(const Cell& cell) const;
@@ -62,7 +62,7 @@ class Renderer {
     std::string bytes;
     bool lineDrawing = false;
     bool blank = false;
-    uint16_t id = 0;   // equal for bytes that look the same
+    uint16_t id = 0;  // equal for bytes that look the same
   };
   const GlyphOut& GlyphFor(uint8_t byte) const { return glyphs_[byte]; }
 
@@ -75,7 +75,7 @@ class Renderer {
   };
   // Where the terminal stands: cursor, attributes, line-drawing set.
   struct Pointer {
-    int row = -1;          // -1: unknown
+    int row = -1;  // -1: unknown
     int column = -1;
     bool penKnown = false;
     Pen pen;

@@ -20,10 +20,10 @@ struct Cell {
 
 struct Screen {
   std::array<std::array<Cell, ScreenColumns>, ScreenRows> cells{};  // [row-1][col-1]
-  int row = 1;                 // cursor, 1-based
+  int row = 1;                                                      // cursor, 1-based
   int column = 1;
-  bool pendingWrap = false;    // bottom row filled to column 80, scroll deferred
-  uint8_t attr = 7;            // current attribute
+  bool pendingWrap = false;  // bottom row filled to column 80, scroll deferred
+  uint8_t attr = 7;          // current attribute
 
   const Cell& At(int r, int c) const { return cells[r - 1][c - 1]; }
   // Row r as its 80 CP437 bytes (trailing blanks kept).

@@ -64,10 +64,10 @@ Frame NoticeFrame(const Screen& screen, int rows, int columns, bool question) {
   Frame frame(std::min(rows, ScreenRows), std::min(columns, ScreenColumns));
   if (frame.rows <= 0 || frame.columns <= 0) return frame;
   std::vector<std::vector<Cell>> lines;
-  AddLines(lines,
-           "Please make the terminal at least 80x24 (it is " + std::to_string(columns) + "x" + std::to_string(rows) +
-               ").",
-           frame.columns);
+  AddLines(
+      lines,
+      "Please make the terminal at least 80x24 (it is " + std::to_string(columns) + "x" + std::to_string(rows) + ").",
+      frame.columns);
   if (question) {
     // The question's rows as the screen has them, colours and all.
     for (int r = 1; r <= ScreenRows; ++r) {

@@ -37,10 +37,8 @@ namespace scan {
 constexpr char Up = 0x48, Down = 0x50, Left = 0x4B, Right = 0x4D;
 constexpr char Home = 0x47, End = 0x4F, PageUp = 0x49, PageDown = 0x51;
 constexpr char F1 = 0x3B;
-}
-inline std::string ExtendedKey(unsigned char scanCode) {
-  return std::string(1, '\0') + static_cast<char>(scanCode);
-}
+}  // namespace scan
+inline std::string ExtendedKey(unsigned char scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
 
 // One-byte keys the system compares with.
 constexpr char EnterKey = '\r', BackspaceKey = '\b', EscKey = 0x1B;

@@ -79,13 +79,15 @@ TerminalCaps DescribeTerminal(const char* term, std::string& note) {
   TerminalCaps caps = TerminfoCaps(name, found);
   if (IsAnsiFamily(name)) {
     TerminalCaps ansi = AnsiCaps();
-    ansi.keys = caps.keys;   // what the database knows of its keys still helps
+    ansi.keys = caps.keys;  // what the database knows of its keys still helps
     if (!found)
-      note = "velkedit: TERM=" + EscapedForTerminal(name) + " is not in the terminal database; the built-in ANSI description was used";
+      note = "velkedit: TERM=" + EscapedForTerminal(name) +
+             " is not in the terminal database; the built-in ANSI description was used";
     return ansi;
   }
   if (!found)
-    throw TerminalUnusable{"velkedit: TERM=" + EscapedForTerminal(name) + " is not in the terminal database" + Suggestion};
+    throw TerminalUnusable{"velkedit: TERM=" + EscapedForTerminal(name) + " is not in the terminal database" +
+                           Suggestion};
   if (caps.Position(0, 0).empty())
     throw TerminalUnusable{"velkedit: TERM=" + EscapedForTerminal(name) + " cannot place the cursor" + Suggestion};
   // tmux fills erased cells with the background colour set, though its

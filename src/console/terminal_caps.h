@@ -24,23 +24,23 @@ struct TerminalCaps {
   // own defaults, which may be any.
   int resetForeground = -1;
   int resetBackground = -1;
-  int lines = 0;                // the description's size; 0 when it has none
+  int lines = 0;  // the description's size; 0 when it has none
   int columns = 0;
 
-  std::string clearScreen;      // blanks everything and homes the cursor
-  std::string clearToEnd;       // from the cursor to the end of the screen
-  std::string clearLine;        // from the cursor to the end of the row
+  std::string clearScreen;  // blanks everything and homes the cursor
+  std::string clearToEnd;   // from the cursor to the end of the screen
+  std::string clearLine;    // from the cursor to the end of the row
   std::string resetAttributes;
   std::string bold, blink;
-  std::array<std::string, 16> foreground;   // by ANSI colour number; 8-15 when colors >= 16
+  std::array<std::string, 16> foreground;  // by ANSI colour number; 8-15 when colors >= 16
   std::array<std::string, 8> background;
   std::string lineDrawingOn, lineDrawingOff, lineDrawingSetup;
-  std::array<char, 128> lineDrawing{};      // VT100 letter -> what the terminal is sent, 0 missing
-  std::string enterScreen, leaveScreen;     // the alternate screen
+  std::array<char, 128> lineDrawing{};   // VT100 letter -> what the terminal is sent, 0 missing
+  std::string enterScreen, leaveScreen;  // the alternate screen
 
   // Cursor motion. Position and the counted moves are indexed by their
   // 0-based target or count; an empty string is a move the terminal lacks.
-  std::vector<std::string> position;        // [row * MaxColumns + column]
+  std::vector<std::string> position;  // [row * MaxColumns + column]
   std::string home, carriageReturn, down1, up1, left1, right1;
   std::array<std::string, MaxColumns + 1> right, left, toColumn;
   std::array<std::string, MaxRows + 1> down, up, toRow;

@@ -29,7 +29,7 @@ void Record(int sig) {
   } else if (sig == SIGTSTP) {
     suspended = 1;
   } else if (sig == SIGCONT) {
-    resized = 1;   // the terminal may have been used meanwhile: draw it again
+    resized = 1;  // the terminal may have been used meanwhile: draw it again
   } else if (stopSignal == 0) {
     stopSignal = sig;
   }
@@ -90,7 +90,7 @@ TerminalSignals::TerminalSignals() {
   struct sigaction record {};
   record.sa_handler = Record;
   record.sa_mask = RecordedSet();
-  record.sa_flags = 0;   // no restart: the wait for input must wake up
+  record.sa_flags = 0;  // no restart: the wait for input must wake up
   size_t i = 0;
   for (int sig : StopSignals) installed.numbers[i++] = sig;
   for (int sig : OtherSignals) installed.numbers[i++] = sig;
@@ -106,7 +106,7 @@ TerminalSignals::TerminalSignals() {
   for (size_t k = 0; k < std::size(CrashSignals); ++k) {
     struct sigaction current {};
     sigaction(CrashSignals[k], nullptr, &current);
-    if (current.sa_handler != SIG_DFL) continue;   // a sanitizer's, say: leave it
+    if (current.sa_handler != SIG_DFL) continue;  // a sanitizer's, say: leave it
     struct sigaction crash {};
     crash.sa_handler = RestoreAfterCrash;
     sigemptyset(&crash.sa_mask);
@@ -138,7 +138,7 @@ TerminalSignals::Wake TerminalSignals::WaitForInput(int fd, int timeoutMs) {
   pollfd input{fd, POLLIN, 0};
   timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
   const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &limit, &installed.savedMask);
-  if (ready < 0) return Wake::Signal;   // EINTR; anything else shows at the read
+  if (ready < 0) return Wake::Signal;  // EINTR; anything else shows at the read
   if (ready == 0) return Wake::Timeout;
   if (input.revents & POLLIN) return Wake::Input;
   return Wake::HangUp;
@@ -185,7 +185,7 @@ void TerminalSignals::SuspendNow() {
   sigemptyset(&only);
   sigaddset(&only, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(SIGTSTP);   // stops here until continued
+  raise(SIGTSTP);  // stops here until continued
   sigprocmask(SIG_BLOCK, &only, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   // The continue signal is taken now: the caller draws everything again

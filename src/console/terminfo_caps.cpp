@@ -52,8 +52,8 @@ std::string With(const char* name, int a, int b) {
 
 // The key capabilities the key table names.
 constexpr const char* KeyCaps[] = {
-    "kent", "kbs", "kcbt", "kcuu1", "kcud1", "kcuf1", "kcub1", "khome", "kend", "kpp", "knp",
-    "kich1", "kdch1", "ka1", "ka3", "kb2", "kc1", "kc3",
+    "kent", "kbs", "kcbt",  "kcuu1", "kcud1", "kcuf1", "kcub1", "khome", "kend",
+    "kpp",  "knp", "kich1", "kdch1", "ka1",   "ka3",   "kb2",   "kc1",   "kc3",
 };
 
 void ReadKeys(TerminalCaps& caps) {

@@ -125,7 +125,7 @@ bool TtyTerminal::Write(std::string bytes) {
 
 std::string TtyTerminal::ReadKey() {
   if (!active_) throw TerminalHangUp{0};
-  int heldMs = 0;   // how long input has been held back without more coming
+  int heldMs = 0;  // how long input has been held back without more coming
   for (;;) {
     if (int sig = signals_->StopSignal()) throw TerminalHangUp{sig};
     if (signals_->TakeSuspend()) Suspend();
@@ -164,7 +164,7 @@ void TtyTerminal::ReadInput() {
   if (n > 0) {
     parser_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-    throw TerminalHangUp{0};   // the end of the input, or the terminal gone
+    throw TerminalHangUp{0};  // the end of the input, or the terminal gone
   }
 }
 

@@ -23,7 +23,7 @@ namespace velk {
 // failed read or write) or the program was told to stop (SIGTERM, SIGQUIT,
 // SIGINT): end without saving.
 struct TerminalHangUp {
-  int signal = 0;   // the signal, or 0 when the terminal went away
+  int signal = 0;  // the signal, or 0 when the terminal went away
 };
 
 class TtyTerminal : public KeySource, public Display {
@@ -81,13 +81,13 @@ class TtyTerminal : public KeySource, public Display {
   termios raw_{};
   int rows_ = 0;
   int columns_ = 0;
-  std::string pending_;   // to go out before the next bytes
+  std::string pending_;  // to go out before the next bytes
   Screen last_;
   bool haveLast_ = false;
-  bool undrawn_ = false;      // last_ is not on the terminal yet
+  bool undrawn_ = false;  // last_ is not on the terminal yet
   std::function<int(int)> outputQueued_;
   bool answering_ = false;
-  bool active_ = false;       // raw modes and the alternate screen are ours
+  bool active_ = false;  // raw modes and the alternate screen are ours
   bool handedOver_ = false;
 };
 

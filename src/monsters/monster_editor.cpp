@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "base/number_text.h"
 #include "console/help_page.h"
 #include "monsters/monster_file.h"
-#include "base/number_text.h"
 
 namespace velk {
 

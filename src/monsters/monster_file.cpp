@@ -3,9 +3,9 @@
 #include <cmath>
 #include <utility>
 
-#include "program/known_files.h"
 #include "base/fatal_error.h"
 #include "base/number_text.h"
+#include "program/known_files.h"
 #include "recordfile/record_writer.h"
 
 namespace velk {
@@ -80,7 +80,7 @@ void WriteMonsters(const MonsterTable& t, RecordWriter& out) {
 // A file that does not load leaves the table as it was.
 void LoadMonsterFile(Program& p) {
   ReadKnownFile(p, MonsterFile, [&](RecordReader& in) {
-    MonsterTable read;   // a read that fails part-way leaves nothing behind
+    MonsterTable read;  // a read that fails part-way leaves nothing behind
     ReadMonsterFile(in, read);
     p.monsters = std::move(read);
   });

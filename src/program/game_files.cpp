@@ -11,11 +11,27 @@ namespace velk {
 namespace {
 
 constexpr std::array<const char*, 20> DataFiles = {
-    "daily.dis",  "ydaily.dis",   "wexchat.dis", "player.dat",   "dragon.dat", "time.dat",
-    "fights.dat", "flowers.dat",  "messages.dat", "fort.dat",    "dirt.dis",   "dragtime.dat",
-    "titem.dat",  "fortknow.dat", "fcarry.dat",  "bimtalk.dis", "garden.dat",
+    "daily.dis",
+    "ydaily.dis",
+    "wexchat.dis",
+    "player.dat",
+    "dragon.dat",
+    "time.dat",
+    "fights.dat",
+    "flowers.dat",
+    "messages.dat",
+    "fort.dat",
+    "dirt.dis",
+    "dragtime.dat",
+    "titem.dat",
+    "fortknow.dat",
+    "fcarry.dat",
+    "bimtalk.dis",
+    "garden.dat",
     // kept by the reset
-    "monster.dat", "locked.dat", "compplay.dat",
+    "monster.dat",
+    "locked.dat",
+    "compplay.dat",
 };
 constexpr size_t ResetCount = 17;
 

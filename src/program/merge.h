@@ -24,10 +24,10 @@ using AskKeepOurs = std::function<bool(const Conflict&)>;
 
 // What a merge did, for the message after the save.
 struct MergeReport {
-  int changedThere = 0;   // players, monsters or values the other program changed
-  int added = 0;          // players it added
-  int gone = 0;           // players it removed
-  std::vector<std::string> notes;   // what could not be merged, one line each
+  int changedThere = 0;            // players, monsters or values the other program changed
+  int added = 0;                   // players it added
+  int gone = 0;                    // players it removed
+  std::vector<std::string> notes;  // what could not be merged, one line each
 };
 
 // A name or value as a question or note shows it: at most `width`

@@ -15,12 +15,12 @@ constexpr int MaxMonstersPerLevel = 20;
 constexpr int MonsterName = 1;
 
 struct Monster {
-  std::array<std::string, 4> text;   // fields 1-3; 1 is MonsterName
-  std::array<float, 6> number{};     // fields 1-5
+  std::array<std::string, 4> text;  // fields 1-3; 1 is MonsterName
+  std::array<float, 6> number{};    // fields 1-5
 };
 
 struct MonsterLevel {
-  float count = 0;   // as read, may hold a fraction or be negative
+  float count = 0;  // as read, may hold a fraction or be negative
   std::vector<Monster> monsters = std::vector<Monster>(MaxMonstersPerLevel + 1);
 };
 
@@ -34,7 +34,7 @@ inline int ListedMonsters(const MonsterLevel& level) {
 }
 
 struct MonsterTable {
-  std::array<MonsterLevel, MonsterLevelCount + 1> levels;   // 1..10 used
+  std::array<MonsterLevel, MonsterLevelCount + 1> levels;  // 1..10 used
   // The monster editor's place: the monster shown and its level.
   int currentMonster = 0;
   int currentMonsterLevel = 0;

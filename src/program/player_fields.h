@@ -14,8 +14,8 @@
 namespace velk {
 
 struct PlayerField {
-  const char* name;   // the field's name, or its number for a field only the game knows
-  bool text;          // a PlayerText field, else a PlayerStat field
+  const char* name;  // the field's name, or its number for a field only the game knows
+  bool text;         // a PlayerText field, else a PlayerStat field
   int field;
 };
 

@@ -80,9 +80,7 @@ struct PlayerRoster {
     fileRow[row] = fileRow[last];
     playerCount = last - 1;
   }
-  bool IsDead(int player) const {
-    return playerStats[player][Owies] >= playerStats[player][MaxOwies];
-  }
+  bool IsDead(int player) const { return playerStats[player][Owies] >= playerStats[player][MaxOwies]; }
 };
 
 }  // namespace velk

@@ -26,19 +26,19 @@ namespace velk {
 // Set when something may change: an editor entered, L or F pressed, a
 // configuration value stepped. Never cleared during a run.
 struct Flags {
-  bool changesPending = false;   // the quit dialogue asks "Save changes?"
-  bool playersDirty = false;     // SaveAll writes player.dat
-  bool monstersDirty = false;    // SaveAll writes monster.dat; also: table loaded
-  bool fightsDirty = false;      // SaveAll writes fights.dat
+  bool changesPending = false;  // the quit dialogue asks "Save changes?"
+  bool playersDirty = false;    // SaveAll writes player.dat
+  bool monstersDirty = false;   // SaveAll writes monster.dat; also: table loaded
+  bool fightsDirty = false;     // SaveAll writes fights.dat
 };
 
 class BackupRun;
 
 // Who runs the editor, as the change log names them.
 struct RunUser {
-  std::string name;         // the login name of the real user id, or the number
-  long uid = 0;             // the real user id
-  std::string sudoCaller;   // who ran the editor through sudo; empty when no one
+  std::string name;        // the login name of the real user id, or the number
+  long uid = 0;            // the real user id
+  std::string sudoCaller;  // who ran the editor through sudo; empty when no one
 };
 
 // A data file's contents as this run last read or wrote them.
@@ -51,17 +51,17 @@ struct KnownFile {
 // (a node that opened it before goes on writing there).
 struct ReplacedFile {
   HeldFile file;
-  std::string seen;   // its bytes when the save last took them in
-  KnownFile base;     // what memory took in of it: seen, unless seen could not be read
+  std::string seen;  // its bytes when the save last took them in
+  KnownFile base;    // what memory took in of it: seen, unless seen could not be read
 };
 
 // A message file a purge replaced, held open for the messages the game
 // still appends to it.
 struct ReplacedMessages {
   HeldFile file;
-  off_t taken = 0;        // how much of it the live file has
-  bool joinable = true;   // taken up to a line end, so what follows joins on
-  std::vector<std::string> aliases;   // whose messages the purge took out
+  off_t taken = 0;                   // how much of it the live file has
+  bool joinable = true;              // taken up to a line end, so what follows joins on
+  std::vector<std::string> aliases;  // whose messages the purge took out
 };
 
 // A file this run put in place: where, and which file it was.
@@ -72,7 +72,7 @@ struct WrittenFile {
 
 // What lies outside the program besides the console and the files.
 struct Platform {
-  std::function<std::string()> today;   // today's date as "MM-DD-YYYY"
+  std::function<std::string()> today;  // today's date as "MM-DD-YYYY"
   // Where this run keeps the files it replaces or deletes; shared by the
   // Programs of one run, so a restart goes on with the same folder. Without
   // one (as in tests that do not look at backups) nothing is kept.
@@ -94,7 +94,7 @@ struct Program {
       : console(c), gameDir(std::move(dir)), platform(std::move(plat)) {}
 
   Console& console;
-  std::filesystem::path gameDir;   // the current directory of the run
+  std::filesystem::path gameDir;  // the current directory of the run
   Platform platform;
 
   Settings settings;
@@ -119,7 +119,7 @@ struct Program {
   // first: each save looks at them again.
   std::map<std::string, std::vector<ReplacedFile>> replacedFiles;
   std::vector<ReplacedMessages> replacedMessages;
-  WrittenFile messagesWritten;   // the message file the last purge put in place
+  WrittenFile messagesWritten;  // the message file the last purge put in place
 };
 
 }  // namespace velk

@@ -8,10 +8,10 @@ namespace velk {
 
 struct Settings {
   float forestFightsPerDay = 0;
-  float playerFightsPerDay = 0;   // -1 means random (1-6)
-  float lockedBaud = 0;           // 0 means none
-  float fossilEnabled = 0;        // 0 off, anything else on
-  std::string maintenanceDate;    // first field of time.dat, "MM-DD-YYYY"
+  float playerFightsPerDay = 0;              // -1 means random (1-6)
+  float lockedBaud = 0;                      // 0 means none
+  float fossilEnabled = 0;                   // 0 off, anything else on
+  std::string maintenanceDate;               // first field of time.dat, "MM-DD-YYYY"
   std::array<std::string, 4> compPlayNames;  // indexes 1-3
 };
 

@@ -45,7 +45,7 @@ std::string ReadSteady(const std::function<std::string()>& read, const std::func
     if (!failed && agree) return bytes;
   }
   if (failed) throw *failed;
-  return bytes;   // still changing, but this read could be read
+  return bytes;  // still changing, but this read could be read
 }
 
 }  // namespace velk

@@ -1,8 +1,8 @@
 #include "recordfile/data_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <string>
@@ -27,12 +27,18 @@ enum class Refusal { None, ForeignLink, SecondName, DanglingLink, NotRegular, Li
 
 const char* Reason(Refusal refusal) {
   switch (refusal) {
-    case Refusal::ForeignLink: return "a link owned by another user";
-    case Refusal::SecondName: return "a link with a second name";
-    case Refusal::DanglingLink: return "a link to a missing file";
-    case Refusal::NotRegular: return "not a regular file";
-    case Refusal::LinkLoop: return "too many links";
-    case Refusal::None: break;
+    case Refusal::ForeignLink:
+      return "a link owned by another user";
+    case Refusal::SecondName:
+      return "a link with a second name";
+    case Refusal::DanglingLink:
+      return "a link to a missing file";
+    case Refusal::NotRegular:
+      return "not a regular file";
+    case Refusal::LinkLoop:
+      return "too many links";
+    case Refusal::None:
+      break;
   }
   return "";
 }
@@ -41,7 +47,7 @@ const char* Reason(Refusal refusal) {
 struct Walk {
   DataFile file;
   Refusal refusal = Refusal::None;
-  fs::path refused;   // the entry that was refused
+  fs::path refused;  // the entry that was refused
 };
 
 // Why the entry `st` (not a regular file) stops a walk after `hops` links,
@@ -63,7 +69,8 @@ fs::path LinkTarget(const fs::path& link, const struct stat& st, const char* ope
   if (n < 0) detail::ThrowErrno(errno, operation, link);
   // A target that fills the buffer may have been cut: the link changed
   // since it was looked at.
-  if (static_cast<size_t>(n) == buf.size()) ThrowFatal(PathFileAccessError, std::string(operation) + " (changed while opened)", link.string());
+  if (static_cast<size_t>(n) == buf.size())
+    ThrowFatal(PathFileAccessError, std::string(operation) + " (changed while opened)", link.string());
   fs::path next(std::string(buf.data(), static_cast<size_t>(n)));
   return next.is_absolute() ? next : link.parent_path() / next;
 }
@@ -111,7 +118,8 @@ DataFile ResolveForWriting(const fs::path& dir, std::string_view name) {
   const char* operation = "open for writing";
   Walk w = FollowTrustedLinks(ResolveName(dir, name), operation);
   if (w.refusal != Refusal::None) Refuse(PathFileAccessError, operation, w);
-  if (!w.file.exists && detail::DirectoryMissing(w.file.path)) ThrowFatal(PathNotFound, operation, w.file.path.string());
+  if (!w.file.exists && detail::DirectoryMissing(w.file.path))
+    ThrowFatal(PathNotFound, operation, w.file.path.string());
   if (IsReadOnly(w.file.path)) ThrowFatal(PathFileAccessError, operation, w.file.path.string());
   return w.file;
 }

@@ -24,9 +24,9 @@ namespace velk {
 
 // A data file name as the link rule resolves it.
 struct DataFile {
-  std::filesystem::path path;   // the file itself: the name, or where the user's links lead
-  bool exists = false;          // a regular file is there
-  struct stat status {};        // its status, when it exists
+  std::filesystem::path path;  // the file itself: the name, or where the user's links lead
+  bool exists = false;         // a regular file is there
+  struct stat status {};       // its status, when it exists
 };
 
 // Where a new version of `name` in `dir` goes. The old file must be a

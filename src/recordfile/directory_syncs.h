@@ -29,7 +29,7 @@ class DirectorySyncBatch {
 
  private:
   bool outer_;
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> folders_;   // folder, first file
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> folders_;  // folder, first file
 };
 
 }  // namespace velk

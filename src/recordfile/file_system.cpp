@@ -1,12 +1,12 @@
 #include "recordfile/file_system.h"
 
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <vector>
@@ -47,9 +47,7 @@ bool IsRegularFile(const fs::path& path) {
   return sys::Stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool HasWildcard(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
-}
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 void DeleteOne(const fs::path& path) {
   if (!IsRegularFile(path)) ThrowFatal(FileNotFound, "delete", path.string());
@@ -115,9 +113,7 @@ fs::path ResolveName(const fs::path& dir, std::string_view name) {
   return current;
 }
 
-bool FileExists(const fs::path& dir, std::string_view name) {
-  return IsRegularFile(ResolveName(dir, name));
-}
+bool FileExists(const fs::path& dir, std::string_view name) { return IsRegularFile(ResolveName(dir, name)); }
 
 bool EntryExists(const fs::path& dir, std::string_view name) {
   struct stat st;

@@ -35,7 +35,7 @@ std::string CommandName(const std::filesystem::path& process) {
 std::vector<size_t> HeldBy(const std::filesystem::path& process, const std::vector<WatchedFile>& files) {
   std::vector<size_t> held;
   DIR* entries = opendir((process / "fd").c_str());
-  if (entries == nullptr) return held;   // gone meanwhile, or another user's
+  if (entries == nullptr) return held;  // gone meanwhile, or another user's
   const int fdDir = dirfd(entries);
   while (dirent* entry = readdir(entries)) {
     struct stat st;

@@ -24,8 +24,8 @@ struct WatchedFile {
 // A process that holds one of the files open.
 struct FileHolder {
   int pid = 0;
-  std::string program;   // its command name, as ps shows it
-  std::string file;      // the WatchedFile's name
+  std::string program;  // its command name, as ps shows it
+  std::string file;     // the WatchedFile's name
 };
 
 // The platform's answer to "who holds these open"; empty when not known.

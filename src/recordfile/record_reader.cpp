@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "recordfile/data_file.h"
 #include "base/fatal_error.h"
+#include "base/number_text.h"
+#include "recordfile/data_file.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
-#include "base/number_text.h"
 #include "recordfile/size_limit.h"
 #include "recordfile/syscalls.h"
 
@@ -109,7 +109,8 @@ void RecordReader::RefuseField(int number, std::string operation) const {
 // next field shares the line unless that is its end or a line feed passed.
 void RecordReader::NoteNumberField(const std::string& field, bool spansLines, int end) {
   const bool based = !field.empty() && field[0] == '&';
-  if (!based && field.find_first_of("0123456789") == std::string::npos) notes_->push_back({fieldLine_, Oddity::NoNumber});
+  if (!based && field.find_first_of("0123456789") == std::string::npos)
+    notes_->push_back({fieldLine_, Oddity::NoNumber});
   if (spansLines) notes_->push_back({fieldLine_, Oddity::SpansLines});
   if (!IsEnd(end) && end != '\r' && line_ == fieldLine_) notes_->push_back({fieldLine_, Oddity::SharesLine});
 }
@@ -192,10 +193,12 @@ void RecordReader::TakeLine(std::string* keep) {
     size_t avail = len_ - pos_;
     const void* cr = std::memchr(start, '\r', avail);
     size_t run = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : avail;
-    if (const void* end = std::memchr(start, CtrlZ, run)) run = static_cast<size_t>(static_cast<const char*>(end) - start);
+    if (const void* end = std::memchr(start, CtrlZ, run))
+      run = static_cast<size_t>(static_cast<const char*>(end) - start);
     if (keep) keep->append(start, run);
     // Lone line feeds stay in the line but still count as lines.
-    for (const char* lf = start; (lf = static_cast<const char*>(std::memchr(lf, '\n', start + run - lf))); ++lf) ++line_;
+    for (const char* lf = start; (lf = static_cast<const char*>(std::memchr(lf, '\n', start + run - lf))); ++lf)
+      ++line_;
     pos_ += run;
     if (run < avail) break;
   }
@@ -219,7 +222,8 @@ std::string_view RecordReader::Unread() {
 void RecordReader::Consume(size_t count) { pos_ += std::min(count, len_ - pos_); }
 
 RecordReader::Since RecordReader::Recheck() {
-  struct stat now {}, mine {};
+  struct stat now {
+  }, mine{};
   if (fd_ < 0 || sys::Stat(path_.c_str(), &now) != 0 || sys::Fstat(fd_, &mine) != 0) return Since::Replaced;
   if (now.st_dev != mine.st_dev || now.st_ino != mine.st_ino || now.st_size < offset_) return Since::Replaced;
   if (now.st_size == offset_) return Since::Same;

@@ -21,9 +21,9 @@ class RecordReader {
   // What a strict reading notes about a number field that the lenient rules
   // of the format take anyway.
   enum class Oddity {
-    NoNumber,     // nothing that reads as a number: the field reads as 0
-    SharesLine,   // the line goes on after the field: the next read takes the rest
-    SpansLines,   // a lone line feed inside the field: it runs on into the next line
+    NoNumber,    // nothing that reads as a number: the field reads as 0
+    SharesLine,  // the line goes on after the field: the next read takes the rest
+    SpansLines,  // a lone line feed inside the field: it runs on into the next line
   };
   struct Note {
     int line;
@@ -55,7 +55,7 @@ class RecordReader {
   // left; it is empty only at the real end of the file (0x1A is an ordinary
   // byte here). The view is valid until the next read of any kind.
   std::string_view Unread();
-  void Consume(size_t count);   // at most Unread().size()
+  void Consume(size_t count);  // at most Unread().size()
   // Where the read position stands, counted in bytes from the file's start.
   off_t Position() const { return offset_ - static_cast<off_t>(len_ - pos_); }
   // Consumes a CR and one line feed right after it, when the read position
@@ -88,10 +88,10 @@ class RecordReader {
   void KeepNotes(std::vector<Note>* notes) { notes_ = notes; }
 
  private:
-  int Peek();   // next byte, or -1 at the end; 0x1A is returned as is
-  int Next();   // consumes and returns the next byte, -1 at the end
+  int Peek();  // next byte, or -1 at the end; 0x1A is returned as is
+  int Next();  // consumes and returns the next byte, -1 at the end
   bool Fill();
-  void TakeLine(std::string* keep);   // the rest of the line, kept or dropped
+  void TakeLine(std::string* keep);  // the rest of the line, kept or dropped
   [[noreturn]] void PastEnd();
   void NoteNumberField(const std::string& field, bool spansLines, int end);
 
@@ -104,8 +104,8 @@ class RecordReader {
   int line_ = 1;
   int fieldLine_ = 1;
   std::vector<Note>* notes_ = nullptr;
-  off_t offset_ = 0;   // bytes read from the file so far
-  std::optional<off_t> limit_;   // the most bytes read of the file
+  off_t offset_ = 0;            // bytes read from the file so far
+  std::optional<off_t> limit_;  // the most bytes read of the file
 };
 
 }  // namespace velk

@@ -1,20 +1,19 @@
 #include "recordfile/record_writer.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #include <string>
 #include <utility>
 
+#include "base/fatal_error.h"
+#include "base/number_text.h"
 #include "recordfile/directory_syncs.h"
-#include "base/fatal_error.h"
-#include "base/fatal_error.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
-#include "base/number_text.h"
 #include "recordfile/syscalls.h"
 
 namespace velk {
@@ -41,7 +40,8 @@ void RemoveStaleTemporaries(const fs::path& dir, const std::string& prefix) {
     if (pidText.empty() || pidText.size() > 9) continue;
     if (digits != std::string_view::npos) {
       std::string_view tail = rest.substr(digits);
-      if (tail.size() < 2 || tail[0] != '.' || tail.find_first_not_of("0123456789", 1) != std::string_view::npos) continue;
+      if (tail.size() < 2 || tail[0] != '.' || tail.find_first_not_of("0123456789", 1) != std::string_view::npos)
+        continue;
     }
     pid_t pid = static_cast<pid_t>(std::stol(std::string(pidText)));
     if (pid <= 0 || pid == getpid()) continue;

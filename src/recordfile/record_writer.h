@@ -42,8 +42,14 @@ class RecordWriter {
   void WriteZoneGap();
   void EndRecordLine();
   // A text line and a number line, the two common cases.
-  void WriteTextLine(std::string_view text) { WriteText(text); EndRecordLine(); }
-  void WriteNumberLine(double value, int digits) { WriteNumber(value, digits); EndRecordLine(); }
+  void WriteTextLine(std::string_view text) {
+    WriteText(text);
+    EndRecordLine();
+  }
+  void WriteNumberLine(double value, int digits) {
+    WriteNumber(value, digits);
+    EndRecordLine();
+  }
 
   // Puts everything written so far on the disk (a later Commit then has
   // nothing left to flush), so that the moment between a last look at the

@@ -15,8 +15,8 @@ struct Limit {
 };
 
 constexpr Limit Limits[] = {
-    {"player.dat", 16 * MiB},  {"monster.dat", 4 * MiB}, {"fights.dat", 1 * MiB},
-    {"locked.dat", 1 * MiB},   {"time.dat", 1 * MiB},    {"compplay.dat", 1 * MiB},
+    {"player.dat", 16 * MiB}, {"monster.dat", 4 * MiB}, {"fights.dat", 1 * MiB},
+    {"locked.dat", 1 * MiB},  {"time.dat", 1 * MiB},    {"compplay.dat", 1 * MiB},
 };
 
 }  // namespace

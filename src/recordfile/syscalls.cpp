@@ -1,10 +1,10 @@
 #include "recordfile/syscalls.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace velk::sys {
 
@@ -24,7 +24,7 @@ bool Fails(Call call, int fd = -1) {
   if (!armed || plan.call != call) return false;
   if (plan.once ? n != plan.nth : n < plan.nth) return false;
   if (plan.signal != 0) raise(plan.signal);
-  if (plan.err == 0) return false;   // only the signal: the call goes ahead
+  if (plan.err == 0) return false;  // only the signal: the call goes ahead
   errno = plan.err;
   return true;
 }

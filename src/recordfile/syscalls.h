@@ -13,8 +13,21 @@
 namespace velk::sys {
 
 enum class Call {
-  Open, Read, Write, Fsync, Close, Rename, Unlink,
-  Stat, Lstat, Fstat, Readlink, Access, Statvfs, Fchmod, Fchown,
+  Open,
+  Read,
+  Write,
+  Fsync,
+  Close,
+  Rename,
+  Unlink,
+  Stat,
+  Lstat,
+  Fstat,
+  Readlink,
+  Access,
+  Statvfs,
+  Fchmod,
+  Fchown,
   Count
 };
 

@@ -60,8 +60,8 @@ void TakeFrom(Program& p, ReplacedMessages& r, std::vector<std::string>& notes) 
   for (int look = 1, settle = 0;;) {
     const std::string tail = r.file.BytesFrom(r.taken);
     if (tail.empty()) return;
-    const char* why = !r.joinable          ? "what the game appended to the file replaced does not join on"
-                      : look > LateLooks   ? "the game went on appending to the file replaced"
+    const char* why = !r.joinable             ? "what the game appended to the file replaced does not join on"
+                      : look > LateLooks      ? "the game went on appending to the file replaced"
                       : settle == SettleLooks ? "what the game appended to the file replaced ends inside a message"
                                               : nullptr;
     if (why) {

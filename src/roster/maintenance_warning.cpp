@@ -14,7 +14,7 @@ void ShowMaintenanceWarning(Program& p) {
   c.NewLine();
   c.PrintText("          changes will have no effect!  Play VELK to run it.");
   c.NewLine();
-  c.WaitKey();   // any key dismisses the warning and is used up here
+  c.WaitKey();  // any key dismisses the warning and is used up here
 }
 
 }  // namespace velk

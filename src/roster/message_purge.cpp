@@ -59,7 +59,7 @@ MessagePurge::MessagePurge(RecordReader& in, RecordWriter& out, const std::vecto
     matchLength_[alias.size()] = matchLength_[alias.size() + 1] = 1;
     if (!alias.empty()) matchStart_[static_cast<unsigned char>(alias[0])] = 1;
   }
-  matchStart_['f'] = 1;   // every mention
+  matchStart_['f'] = 1;  // every mention
 }
 
 // False for a line no alias or mention can be: its length or its first
@@ -73,7 +73,7 @@ MessagePurge::MessagePurge(RecordReader& in, RecordWriter& out, const std::vecto
 // Most lines can be no alias or mention (MayMatch): they are kept at once;
 // the others cost one lookup, however many aliases there are.
 [[gnu::always_inline]] inline MessagePurge::Kind MessagePurge::Classify(std::string_view head,
-                                                                      std::string_view rest) const {
+                                                                        std::string_view rest) const {
   const size_t size = head.size() + rest.size();
   if (!MayMatch(size, head.empty() ? (rest.empty() ? '\0' : rest[0]) : head[0])) return Kind::Kept;
   std::string_view line = rest;
@@ -118,7 +118,7 @@ void MessagePurge::Survey(std::string_view block) {
 // Where the line from `from` ends in `block`: at its CR or at the file's
 // first Ctrl-Z, or npos when it runs on past the block.
 [[gnu::always_inline]] inline size_t MessagePurge::LineEnd(std::string_view block, size_t from) const {
-  const size_t skip = static_cast<size_t>(blockFrom_ - surveyFrom_);   // bits before the block
+  const size_t skip = static_cast<size_t>(blockFrom_ - surveyFrom_);  // bits before the block
   const size_t ctrlZ = ctrlZAt_ >= blockFrom_ ? static_cast<size_t>(ctrlZAt_ - blockFrom_) : std::string_view::npos;
   const size_t limit = std::min(block.size(), ctrlZ);
   size_t at = skip + from;
@@ -256,7 +256,7 @@ bool MessagePurge::Scan(std::string_view block) {
       out_.EndRecordLine();
       span = end;
     } else {
-      if (!head_.empty()) out_.WriteText(head_);   // a line begun in an earlier block
+      if (!head_.empty()) out_.WriteText(head_);  // a line begun in an earlier block
       if (block[end] == CtrlZ) {
         flush(end);
         out_.EndRecordLine();
@@ -291,7 +291,7 @@ void MessagePurge::Finish() {
           out_.EndRecordLine();
           break;
         case Kind::Dropped:
-          DropMessage();   // nothing is left of it: error 62
+          DropMessage();  // nothing is left of it: error 62
           break;
       }
       break;

@@ -78,12 +78,12 @@ class MessagePurge {
   // Dropped when the mark itself is an alias deleted): a line found here is
   // what its entry says, any other is kept.
   std::unordered_map<std::string, Kind, Hash, std::equal_to<>> lines_;
-  mutable std::string joined_;   // an undecided line's head and rest, joined
-  size_t longest_ = 0;    // the longest line that can match
-  std::vector<uint8_t> matchLength_;   // by length: 1 when an alias or a mention has it
-  std::array<uint8_t, 256> matchStart_{};   // by first byte: 1 when an alias or a mention has it
+  mutable std::string joined_;             // an undecided line's head and rest, joined
+  size_t longest_ = 0;                     // the longest line that can match
+  std::vector<uint8_t> matchLength_;       // by length: 1 when an alias or a mention has it
+  std::array<uint8_t, 256> matchStart_{};  // by first byte: 1 when an alias or a mention has it
   State state_ = State::LineStart;
-  std::string head_;      // the start of an undecided line from earlier blocks
+  std::string head_;  // the start of an undecided line from earlier blocks
   bool ended_ = false;
   // The line ends of the bytes the reader holds, found once for each block
   // it reads however often the scan stops in it: for [surveyFrom_,
@@ -91,7 +91,7 @@ class MessagePurge {
   // first Ctrl-Z stands (-1: none).
   off_t surveyFrom_ = 0, surveyTo_ = 0, ctrlZAt_ = -1;
   std::vector<uint64_t> crBits_;
-  off_t blockFrom_ = 0;   // the file position of the block being scanned
+  off_t blockFrom_ = 0;  // the file position of the block being scanned
   Progress* progress_ = nullptr;
 };
 

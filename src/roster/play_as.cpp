@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
+#include "base/fatal_error.h"
 #include "door/drop_files.h"
 #include "program/exits.h"
-#include "base/fatal_error.h"
 #include "recordfile/file_system.h"
 #include "save/save.h"
 #include "save/setback.h"

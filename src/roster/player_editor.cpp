@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "console/help_page.h"
-#include "roster/play_as.h"
 #include "base/number_text.h"
+#include "console/help_page.h"
 #include "roster/delete_player.h"
+#include "roster/play_as.h"
 #include "roster/player_editor_rows.h"
 #include "roster/player_list.h"
 #include "roster/player_navigation.h"

@@ -22,7 +22,7 @@ enum class RowKind {
 struct EditorRow {
   char letter;
   const char* label;
-  int field;        // the PlayerText or PlayerStat field; unused by commands
+  int field;  // the PlayerText or PlayerStat field; unused by commands
   RowKind kind;
   int32_t bit = 0;  // the StatusFlags bit of Flag and PlayedToday rows
 };

@@ -1,9 +1,9 @@
 #include "roster/player_file.h"
 
-#include "program/known_files.h"
-#include "program/player_fields.h"
 #include "base/fatal_error.h"
 #include "base/number_text.h"
+#include "program/known_files.h"
+#include "program/player_fields.h"
 #include "recordfile/record_writer.h"
 #include "roster/roster_merge.h"
 
@@ -70,7 +70,7 @@ MergeReport MergeRosterFile(Program& p, const std::string& disk, const AskKeepOu
   if (known.exists) {
     ReadRoster(*ReaderOver(p, PlayerFile, known.bytes), base);
   } else {
-    base.Reset(0);   // the file appeared since it was looked for
+    base.Reset(0);  // the file appeared since it was looked for
   }
   return MergeRoster(base, p.roster, onDisk, ask);
 }

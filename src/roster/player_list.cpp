@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "console/help_page.h"
 #include "base/number_text.h"
+#include "console/help_page.h"
 #include "roster/player_navigation.h"
 
 namespace velk {

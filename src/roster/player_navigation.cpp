@@ -5,7 +5,6 @@
 
 #include "base/number_text.h"
 #include "roster/hidden_player.h"
-#include "base/number_text.h"
 
 namespace velk {
 
@@ -49,11 +48,16 @@ void Browse(Program& p, int direction) {
 int PageTarget(const PlayerRoster& r, int player, PageKey key, int pageSize) {
   if (r.playerCount < 1) return player;
   switch (key) {
-    case PageKey::Home: return 1;
-    case PageKey::End: return r.playerCount;
-    case PageKey::PageUp: return std::max(1, player - pageSize);
-    case PageKey::PageDown: return std::min(r.playerCount, player + pageSize);
-    case PageKey::None: break;
+    case PageKey::Home:
+      return 1;
+    case PageKey::End:
+      return r.playerCount;
+    case PageKey::PageUp:
+      return std::max(1, player - pageSize);
+    case PageKey::PageDown:
+      return std::min(r.playerCount, player + pageSize);
+    case PageKey::None:
+      break;
   }
   return player;
 }

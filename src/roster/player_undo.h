@@ -20,9 +20,9 @@ struct PlayerValues {
 };
 
 struct PlayerUndoStep {
-  int player = 0;        // the roster row
-  PlayerValues before;   // its values before the change
-  PlayerValues after;    // and after it
+  int player = 0;       // the roster row
+  PlayerValues before;  // its values before the change
+  PlayerValues after;   // and after it
 };
 
 using PlayerUndo = std::vector<PlayerUndoStep>;

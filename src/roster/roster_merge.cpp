@@ -69,8 +69,9 @@ void MergePlayer(const PlayerRoster& base, int b, const PlayerRoster& edited, in
   const std::string& who = base.playerText[b][RealName];
   for (int f = 1; f <= PlayerTextFields; ++f) {
     std::string& value = result.playerText[d][f];
-    value = MergeValue(base.playerText[b][f], edited.playerText[e][f], std::string(value), ask,
-                       [&] { return Conflict{who, FieldName(FieldKind::Text, f), edited.playerText[e][f], value}; });
+    value = MergeValue(base.playerText[b][f], edited.playerText[e][f], std::string(value), ask, [&] {
+      return Conflict{who, FieldName(FieldKind::Text, f), edited.playerText[e][f], value};
+    });
   }
   for (int f = 1; f <= PlayerStatFields; ++f) {
     int32_t& value = result.playerStats[d][f];
@@ -144,7 +145,8 @@ MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const Pl
         result.AppendPlayer(edited, e);
         if (e == edited.currentPlayer) result.currentPlayer = result.playerCount;
       } else {
-        report.notes.push_back(Clipped(edited.playerText[e][RealName], NameWidth) + " does not fit in player.dat: not saved.");
+        report.notes.push_back(Clipped(edited.playerText[e][RealName], NameWidth) +
+                               " does not fit in player.dat: not saved.");
       }
     } else if (match[b] != 0) {
       MergePlayer(base, b, edited, e, result, match[b], ask);
@@ -169,7 +171,8 @@ MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const Pl
     }
     const int d = b >= 1 && b <= base.playerCount ? match[b] : 0;
     if (d == 0) {
-      report.notes.push_back(Clipped(base.playerText[b][RealName], NameWidth) + " is gone from player.dat on disk already.");
+      report.notes.push_back(Clipped(base.playerText[b][RealName], NameWidth) +
+                             " is gone from player.dat on disk already.");
       continue;
     }
     const int row = rowOf[d], last = result.playerCount;

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "backup/backup_run.h"
+#include "base/fatal_error.h"
 #include "changelog/change_log.h"
 #include "monsters/monster_file.h"
-#include "base/fatal_error.h"
 #include "program/game_files.h"
 #include "program/known_files.h"
 #include "program/steady_read.h"
@@ -73,12 +73,11 @@ void Add(MergeReport& into, const MergeReport& more) {
 // `last` gets every read, also one that cannot be parsed.
 std::string SteadyBytes(Program& p, const SavedFile& file, const HeldFile& held, std::string& last,
                         const std::string* known) {
-  return ReadSteady(
-      [&] { return last = held.Bytes(); },
-      [&](const std::string& bytes) {
-        if (!known || bytes != *known) file.parse(p, bytes);
-      },
-      p.platform.patience);
+  return ReadSteady([&] { return last = held.Bytes(); },
+                    [&](const std::string& bytes) {
+                      if (!known || bytes != *known) file.parse(p, bytes);
+                    },
+                    p.platform.patience);
 }
 
 // Brings the changes another program made to the file since this run read

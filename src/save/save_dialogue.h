@@ -14,9 +14,9 @@ namespace velk {
 // line; notes stand either way.
 struct FileReport {
   std::string file;
-  bool fromDisk = false;   // merged with the file on disk
+  bool fromDisk = false;  // merged with the file on disk
   MergeReport merged;
-  bool fromLate = false;   // merged with writes into the file it replaced
+  bool fromLate = false;  // merged with writes into the file it replaced
   MergeReport late;
 };
 
@@ -61,7 +61,7 @@ class SaveDialogue {
 
   Console& c_;
   int row_;
-  int cursorRow_, cursorColumn_;   // where the save found the cursor
+  int cursorRow_, cursorColumn_;  // where the save found the cursor
 };
 
 }  // namespace velk

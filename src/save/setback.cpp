@@ -26,7 +26,7 @@ bool RunOrReport(Program& p, const std::function<void()>& step) {
     step();
     return true;
   } catch (const SaveCancelled&) {
-    return false;   // the sysop's own answer: nothing to report
+    return false;  // the sysop's own answer: nothing to report
   } catch (const FatalError& e) {
     error = ErrorLine(e);
   } catch (const std::bad_alloc&) {

@@ -35,8 +35,8 @@ MergeReport MergeLockedFile(Program& p, const std::string& disk, const AskKeepOu
   ReadLockedFile(*ReaderOver(p, LockedFile, disk), onDisk);
   MergeReport report;
   MergeSetting(base.lockedBaud, p.settings.lockedBaud, onDisk.lockedBaud, "Locked Baud", LockedFile, ask, report);
-  MergeSetting(base.fossilEnabled, p.settings.fossilEnabled, onDisk.fossilEnabled, "Fossil Enabled", LockedFile,
-               ask, report);
+  MergeSetting(base.fossilEnabled, p.settings.fossilEnabled, onDisk.fossilEnabled, "Fossil Enabled", LockedFile, ask,
+               report);
   return report;
 }
 

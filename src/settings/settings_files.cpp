@@ -1,7 +1,7 @@
 #include "settings/settings_files.h"
 
-#include "recordfile/file_system.h"
 #include "base/number_text.h"
+#include "recordfile/file_system.h"
 
 namespace velk {
 

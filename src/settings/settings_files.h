@@ -3,17 +3,17 @@
 // from its first line into `s`.
 #include <filesystem>
 
-#include "recordfile/record_reader.h"
 #include "program/settings.h"
+#include "recordfile/record_reader.h"
 
 namespace velk {
 
 using SettingsReader = void (*)(RecordReader& in, Settings& s);
 
-void ReadFightsFile(RecordReader& in, Settings& s);     // fights.dat
-void ReadTimeFile(RecordReader& in, Settings& s);       // time.dat
-void ReadLockedFile(RecordReader& in, Settings& s);     // locked.dat
-void ReadCompPlayFile(RecordReader& in, Settings& s);   // compplay.dat
+void ReadFightsFile(RecordReader& in, Settings& s);    // fights.dat
+void ReadTimeFile(RecordReader& in, Settings& s);      // time.dat
+void ReadLockedFile(RecordReader& in, Settings& s);    // locked.dat
+void ReadCompPlayFile(RecordReader& in, Settings& s);  // compplay.dat
 
 // The defaults where no file says otherwise: 15 forest fights a day and
 // random player fights.

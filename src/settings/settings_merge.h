@@ -2,8 +2,8 @@
 // The merge rule for the settings files' single values.
 #include <string>
 
-#include "program/merge.h"
 #include "base/number_text.h"
+#include "program/merge.h"
 
 namespace velk {
 

@@ -73,7 +73,7 @@ const char* const Usage =
 struct Arguments {
   std::vector<std::string> dir, format, charset, base;
   std::string what, file, run, since, player, by;
-  int top = 0;   // 0: not given
+  int top = 0;  // 0: not given
   bool yes = false, help = false, version = false, force = false, theirs = false, ours = false;
 };
 
@@ -127,7 +127,8 @@ std::string MismatchReason(const CLI::ParseError& e) {
 }
 
 DataFormat FormatOf(const std::string& format, const std::string& file = {}) {
-  if (format.empty()) return file.size() > 4 && file.substr(file.size() - 4) == ".csv" ? DataFormat::Csv : DataFormat::Json;
+  if (format.empty())
+    return file.size() > 4 && file.substr(file.size() - 4) == ".csv" ? DataFormat::Csv : DataFormat::Json;
   return format == "csv" ? DataFormat::Csv : DataFormat::Json;
 }
 
@@ -141,7 +142,7 @@ ExportedData ExportedOf(const std::string& word) {
 // files by their full paths, as the editor does: the user can find them
 // from wherever the command was started.
 std::filesystem::path GameDirectory() {
-  std::error_code gone;   // the directory removed meanwhile: "." still works
+  std::error_code gone;  // the directory removed meanwhile: "." still works
   std::filesystem::path dir = std::filesystem::current_path(gone);
   return gone ? std::filesystem::path(".") : dir;
 }
@@ -149,9 +150,8 @@ std::filesystem::path GameDirectory() {
 // The commands keep what they replace or delete, as the editor does, and
 // see the processes holding the game's files open.
 Platform CommandPlatform() {
-  return Platform{.today = TodayFromClock,
-                  .backups = std::make_shared<BackupRun>(RunStampFromClock()),
-                  .holders = ScanProcesses};
+  return Platform{
+      .today = TodayFromClock, .backups = std::make_shared<BackupRun>(RunStampFromClock()), .holders = ScanProcesses};
 }
 
 // FILE and BASE are where the caller is, not in the game directory of -C:
@@ -184,7 +184,8 @@ struct Parser {
     AddFormat(exportCommand);
     exportCommand->add_option("--top", a.top)->check([](const std::string& n) {
       const bool digits = !n.empty() && n.size() <= 3 && n.find_first_not_of("0123456789") == std::string::npos;
-      return digits && std::stoi(n) >= 1 && std::stoi(n) <= MaxPlayers ? std::string() : "say how many players, 1 to 908";
+      return digits && std::stoi(n) >= 1 && std::stoi(n) <= MaxPlayers ? std::string()
+                                                                       : "say how many players, 1 to 908";
     });
     exportCommand->add_option("--by", a.by)->check([](const std::string& name) {
       return BulletinFieldNamed(name) ? std::string() : "no field " + name + " to rank by";
@@ -243,8 +244,9 @@ struct Parser {
       const std::string name = command->get_name();
       throw UsageMistake{name + ": " + word + (option ? " is not an option of " + name : " is not expected here")};
     }
-    throw UsageMistake{option ? word + ": no such option"
-                       : word + ": no such command; the commands are export, import, check, reset, restore and log"};
+    throw UsageMistake{
+        option ? word + ": no such option"
+               : word + ": no such command; the commands are export, import, check, reset, restore and log"};
   }
 
   // The values the commands take, in plain words where one is missing or
@@ -264,14 +266,16 @@ struct Parser {
       if (a.what.empty()) throw UsageMistake{"export: say what to export: players, monsters or settings"};
       if (a.what != "players" && a.what != "monsters" && a.what != "settings")
         throw UsageMistake{"export: " + a.what + " cannot be exported: say players, monsters or settings"};
-      if (BulletinFormat(format) && a.what != "players") throw UsageMistake{"export: --format text and ansi are for players"};
+      if (BulletinFormat(format) && a.what != "players")
+        throw UsageMistake{"export: --format text and ansi are for players"};
       if (!BulletinFormat(format) && (a.top != 0 || !a.by.empty()))
         throw UsageMistake{"export: --top and --by go with --format text or ansi"};
     }
     if (importCommand->parsed()) {
       if (a.what.empty()) throw UsageMistake{"import: say what to import: players"};
       if (a.what != "players") throw UsageMistake{"import: " + a.what + " cannot be imported, only players"};
-      if (a.file.empty()) throw UsageMistake{"import: say which file to import the players from (- for standard input)"};
+      if (a.file.empty())
+        throw UsageMistake{"import: say which file to import the players from (- for standard input)"};
       const std::string base = OneValue(a.base, "--base");
       if ((a.theirs || a.ours) && base.empty()) throw UsageMistake{"import: --theirs and --ours go with --base"};
       if (a.theirs && a.ours) throw UsageMistake{"import: --theirs or --ours, not both"};
@@ -296,7 +300,10 @@ struct Parser {
       const std::filesystem::path file = FromCaller(a.file);
       const std::string base = a.base.empty() ? std::string() : a.base.front();
       const ImportChoices choices{base.empty() ? std::filesystem::path() : FromCaller(base), FormatOf(Format(), base),
-                                  a.theirs ? Settle::Theirs : a.ours ? Settle::Ours : Settle::Ask, a.force};
+                                  a.theirs ? Settle::Theirs
+                                  : a.ours ? Settle::Ours
+                                           : Settle::Ask,
+                                  a.force};
       return [file, format = FormatOf(Format(), a.file), choices] {
         return ImportPlayersCommand(GameDirectory(), file, format, CommandPlatform(), std::cin, std::cout, std::cerr,
                                     choices);
@@ -314,7 +321,7 @@ struct Parser {
       };
     }
     if (restoreCommand->parsed() && a.run.empty()) {
-      if (a.yes) return {};   // --yes answers a question that listing never asks
+      if (a.yes) return {};  // --yes answers a question that listing never asks
       return [] { return ListBackupRuns(GameDirectory(), std::cout, std::cerr); };
     }
     if (restoreCommand->parsed()) {
@@ -374,7 +381,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   result.charset = OneValue(a.charset, "--charset");
   if (commandGiven) {
     result.command = parser.CommandGiven();
-    if (!result.command) result.exitStatus = UsageError("restore: --yes goes with the run to put back (restore RUN --yes)");
+    if (!result.command)
+      result.exitStatus = UsageError("restore: --yes goes with the run to put back (restore RUN --yes)");
   }
   return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // How a fatal error is shown before the run ends.
-#include "console/console.h"
 #include "base/fatal_error.h"
+#include "console/console.h"
 
 namespace velk {
 

@@ -47,7 +47,7 @@ int OpenGameDirectory(const fs::path& dir) {
   std::deque<std::string> parts;
   AddPartsInFront(parts, dir);
   ScopedFd at(open(dir.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  fs::path shown = dir.is_absolute() ? fs::path("/") : fs::path();   // the way so far, for messages
+  fs::path shown = dir.is_absolute() ? fs::path("/") : fs::path();  // the way so far, for messages
   for (int hops = 0; at.ok() && !parts.empty();) {
     const std::string part = parts.front();
     parts.pop_front();

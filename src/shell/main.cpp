@@ -6,20 +6,20 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
-#include <exception>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "backup/backup_run.h"
+#include "base/fatal_error.h"
 #include "console/console.h"
 #include "console/terminal_text.h"
 #include "console/tty_terminal.h"
 #include "program/exits.h"
-#include "base/fatal_error.h"
 #include "recordfile/open_file_scan.h"
 #include "shell/clock.h"
 #include "shell/command_line.h"
@@ -42,7 +42,7 @@ using namespace velk;
   char room[Room];
   for (size_t at = Room; at >= Page; at -= Page) room[at - 1] = 0;
   room[0] = 0;
-  asm volatile("" : : "r"(room) : "memory");   // the writes are not optimised away
+  asm volatile("" : : "r"(room) : "memory");  // the writes are not optimised away
   try {
     throw std::bad_alloc();
   } catch (const std::bad_alloc&) {
@@ -53,7 +53,9 @@ using namespace velk;
 // the same line goes to standard error once the terminal is back, with its
 // place. File names come from the directory and from links anyone who can
 // write it may have planted, so they are escaped like every outside text.
-void ReportOnStderr(const FatalError& e) { std::fprintf(stderr, "%s\n", EscapedForTerminal(FatalErrorText(e)).c_str()); }
+void ReportOnStderr(const FatalError& e) {
+  std::fprintf(stderr, "%s\n", EscapedForTerminal(FatalErrorText(e)).c_str());
+}
 
 // Replaces this process with the game; returns only when that failed. No
 // shell is involved, so nothing in a file name or a file can change what runs.

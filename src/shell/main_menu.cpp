@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "console/help_page.h"
 #include <algorithm>
+#include "console/help_page.h"
 
+#include "base/number_text.h"
 #include "console/help_page.h"
 #include "door/batch_wizard.h"
 #include "monsters/monster_editor.h"
@@ -12,7 +13,6 @@
 #include "program/game_files.h"
 #include "program/merge.h"
 #include "recordfile/file_system.h"
-#include "base/number_text.h"
 #include "reset/complete_reset.h"
 #include "roster/maintenance_warning.h"
 #include "roster/player_editor.h"
@@ -53,7 +53,7 @@ std::string Padded(std::string text, size_t width) {
 void ShowHolders(Program& p) {
   Console& c = p.console;
   const int row = c.screen.row, column = c.screen.column, color = c.Color();
-  c.SetColor(7);   // blanks as a cleared screen has them
+  c.SetColor(7);  // blanks as a cleared screen has them
   for (int r = FirstHolderRow; r < FirstHolderRow + HolderRows; ++r) {
     c.MoveCursor(r, 1);
     c.PrintText(std::string(ScreenColumns - 1, ' '));

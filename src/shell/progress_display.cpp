@@ -61,7 +61,7 @@ void ProgressOnStderr::Put(const std::string& bytes) {
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;   // the line is only a help: a failed write loses nothing
+    if (n <= 0) return;  // the line is only a help: a failed write loses nothing
     done += static_cast<size_t>(n);
   }
 }

@@ -42,7 +42,7 @@ class ProgressOnStderr : public ProgressDisplay {
   size_t Width() const;
 
   int fd_;
-  size_t shown_ = 0;   // columns of the line on the terminal
+  size_t shown_ = 0;  // columns of the line on the terminal
 };
 
 }  // namespace velk

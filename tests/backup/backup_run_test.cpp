@@ -16,9 +16,9 @@
 #include "backup/backup_run.h"
 #include "backup/manifest.h"
 #include "backup/scoped_fd.h"
+#include "base/fatal_error.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
-#include "base/fatal_error.h"
 #include "recordfile/syscalls.h"
 #include "reset/complete_reset.h"
 #include "roster/message_file.h"
@@ -45,42 +45,49 @@ ino_t InodeOf(const fs::path& file) {
   return st.st_ino;
 }
 
-const std::string OnePlayer = " 1 \r\n" + CrLf({"Ann Real", "Ann", "Stick", "Rags"}) +
-                              CrLf({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14",
-                                    "15", "16", "17"});
+const std::string OnePlayer =
+    " 1 \r\n" + CrLf({"Ann Real", "Ann", "Stick", "Rags"}) +
+    CrLf({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17"});
 
 // Every way the editor replaces or deletes a game file keeps the previous
 // bytes in the run's folder, under the name the file had on disk.
 TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
   const struct {
     const char* what;
-    std::vector<std::pair<std::string, std::string>> before;   // name on disk, bytes
+    std::vector<std::pair<std::string, std::string>> before;  // name on disk, bytes
     std::function<void(BackupHarness&)> act;
   } paths[] = {
-      {"save player.dat", {{"PLAYER.DAT", OnePlayer}},
+      {"save player.dat",
+       {{"PLAYER.DAT", OnePlayer}},
        [](BackupHarness& h) {
          LoadRoster(h.program);
          h.program.roster.playerText[1][Alias] = "Annie";
          h.program.flags.playersDirty = true;
          SaveAll(h.program);
        }},
-      {"save monster.dat", {{"monster.dat", CrLf({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"})}},
+      {"save monster.dat",
+       {{"monster.dat", CrLf({"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"})}},
        [](BackupHarness& h) {
          LoadMonsterFile(h.program);
          h.program.flags.monstersDirty = true;
          SaveAll(h.program);
        }},
-      {"save fights.dat and locked.dat", {{"fights.dat", "20,3\r\n"}, {"locked.dat", "2400\r\n"}},
+      {"save fights.dat and locked.dat",
+       {{"fights.dat", "20,3\r\n"}, {"locked.dat", "2400\r\n"}},
        [](BackupHarness& h) {
          LoadSettings(h.program);
          h.program.settings.lockedBaud = 19200;
          h.program.flags.fightsDirty = true;
          SaveAll(h.program);
        }},
-      {"purge messages.dat", {{"messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"})}},
+      {"purge messages.dat",
+       {{"messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"})}},
        [](BackupHarness& h) { PurgePlayerMessages(h.program, {"Ann"}); }},
       {"complete reset",
-       {{"player.dat", OnePlayer}, {"messages.dat", "m\r\n"}, {"Daily.Dis", "d"}, {"garden.dat", "g"},
+       {{"player.dat", OnePlayer},
+        {"messages.dat", "m\r\n"},
+        {"Daily.Dis", "d"},
+        {"garden.dat", "g"},
         {"time.dat", "12-22-2026\r\n"}},
        [](BackupHarness& h) {
          h.keys.Type("yx");
@@ -140,7 +147,8 @@ TEST(Backup, ARunKeepsTheFirstVersionAsAHardLinkAndNothingForMissingFiles) {
 struct LinkedFromElsewhere {
   explicit LinkedFromElsewhere(const BackupHarness& h) : shm(fs::path("/dev/shm") / elsewhere.path().filename()) {
     fs::create_directories(shm);
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     EXPECT_EQ(stat(shm.c_str(), &a), 0);
     EXPECT_EQ(stat(h.dir.path().c_str(), &b), 0);
     EXPECT_NE(a.st_dev, b.st_dev) << "the test needs /dev/shm on a file system of its own";
@@ -189,7 +197,7 @@ TEST(Backup, AFailedCopyCallLeavesNoCopy) {
     {
       BackupHarness clean;
       LinkedFromElsewhere linked(clean);
-      sys::DisarmFaults();   // counts from zero
+      sys::DisarmFaults();  // counts from zero
       clean.program.platform.backups->Keep(clean.dir.path(), "locked.dat");
       calls = sys::CallsMade(call);
     }
@@ -255,7 +263,7 @@ TEST(Backup, AnOpenFileIsKeptWhereItsRunCanHoldIt) {
   fs::remove(h.File("player.dat"));
   WriteBytes(h.File("player.dat"), "second");
   const int second = open(h.File("player.dat").c_str(), O_RDONLY);
-  fs::remove(h.File("player.dat"));   // replaced: no name left to link to
+  fs::remove(h.File("player.dat"));  // replaced: no name left to link to
   WriteBytes(h.File("monster.dat"), "monsters");
   const int monsters = open(h.File("monster.dat").c_str(), O_RDONLY);
   fs::remove(h.File("monster.dat"));
@@ -298,19 +306,22 @@ TEST(Backup, TheNewestTenOfTheUsersOwnCompleteRunsStay) {
   BackupHarness h;
   const fs::path velkbak = h.dir.path() / "velkbak";
   for (int i = 0; i < 11; ++i) MakeRun(h.dir.path(), "20261221-0000" + std::to_string(10 + i), 1000 + i);
-  MakeRun(h.dir.path(), "20301231-235959", 999);   // named late, made first
+  MakeRun(h.dir.path(), "20301231-235959", 999);  // named late, made first
   BackupRun inProgress("20200101-000000", 500);
   WriteBytes(h.File("fights.dat"), "in progress");
   inProgress.Keep(h.dir.path(), "fights.dat");
-  fs::create_directories(velkbak / "20200101-000001");   // half made: no manifest
+  fs::create_directories(velkbak / "20200101-000001");  // half made: no manifest
   fs::create_directories(velkbak / "notes");
-  fs::create_directories(h.Run());   // a run that started in the same second
+  fs::create_directories(h.Run());  // a run that started in the same second
   WriteBytes(h.File("player.dat"), "now");
   h.program.platform.backups->Keep(h.dir.path(), "player.dat");
   EXPECT_EQ(h.program.platform.backups->FolderName(), std::string(Stamp) + "-2");
-  std::vector<std::string> expected = {"20200101-000000", "20200101-000001", "20261221-000012", "20261221-000013",
-                                       "20261221-000014", "20261221-000015", "20261221-000016", "20261221-000017",
-                                       "20261221-000018", "20261221-000019", "20261221-000020", Stamp,
+  std::vector<std::string> expected = {"20200101-000000",         "20200101-000001",
+                                       "20261221-000012",         "20261221-000013",
+                                       "20261221-000014",         "20261221-000015",
+                                       "20261221-000016",         "20261221-000017",
+                                       "20261221-000018",         "20261221-000019",
+                                       "20261221-000020",         Stamp,
                                        std::string(Stamp) + "-2", "notes"};
   EXPECT_EQ(NamesIn(velkbak), expected);
   EXPECT_EQ(ReadBytes(h.Run(std::string(Stamp) + "-2") / "player.dat"), "now");
@@ -407,8 +418,8 @@ TEST(Backup, AClosedBackupFolderIsHandedOverOrSaysWhoCan) {
     gid_t group;
     mode_t gameMode;
     uid_t user;
-    const char* error;   // what the error says; "" when the run is kept
-    const char* after;   // velkbak's owner, group and mode afterwards
+    const char* error;  // what the error says; "" when the run is kept
+    const char* after;  // velkbak's owner, group and mode afterwards
   } cases[] = {
       {"root hands root's over", 0, 0, 0755, 0, "", "65534:65533 755"},
       {"into a group-writable directory, sticky", 0, 0, 0775, 0, "", "65534:65533 1775"},
@@ -424,7 +435,7 @@ TEST(Backup, AClosedBackupFolderIsHandedOverOrSaysWhoCan) {
     SCOPED_TRACE(c.what);
     BackupHarness h;
     const fs::path velkbak = h.dir.path() / "velkbak";
-    const fs::path oldRun = velkbak / "20200101-000000";   // before manifests
+    const fs::path oldRun = velkbak / "20200101-000000";  // before manifests
     ASSERT_EQ(chown(h.dir.path().c_str(), 65534, 65533), 0);
     ASSERT_EQ(chmod(h.dir.path().c_str(), c.gameMode), 0);
     WriteBytes(h.File("player.dat"), OnePlayer);
@@ -486,7 +497,7 @@ TEST(Backup, ABackupFolderThatIsNoDirectoryStopsTheSaveFirst) {
   for (bool link : {false, true}) {
     BackupHarness h;
     TempDir outside;
-    fs::permissions(outside.path(), fs::perms::owner_all);   // not the form velkbak is given
+    fs::permissions(outside.path(), fs::perms::owner_all);  // not the form velkbak is given
     if (link) {
       fs::create_symlink(outside.path(), h.dir.path() / "velkbak");
     } else {

@@ -60,18 +60,18 @@ TEST(NumberText, SinglePrecisionValuesPrintTheFloatTheyAreStoredIn) {
 // when the value itself lies below that 5.
 TEST(NumberText, RoundsTheExactValueOnce) {
   const TextCase cases[] = {
-      {1.0000005f, 7, " 1 "},               // 1.00000047683...
-      {5.0000005f, 7, " 5 "},               // 5.00000047683...
-      {0.12345675f, 7, " .1234567 "},       // .123456746339...
-      {12.345675f, 7, " 12.34568 "},        // 12.3456754684...: up
-      {8.0000005f, 7, " 8.000001 "},        // 8.00000095367...: up
-      {1e-45f, 7, " 1.401298E-45 "},        // the smallest single, 1.40129846...E-45
+      {1.0000005f, 7, " 1 "},          // 1.00000047683...
+      {5.0000005f, 7, " 5 "},          // 5.00000047683...
+      {0.12345675f, 7, " .1234567 "},  // .123456746339...
+      {12.345675f, 7, " 12.34568 "},   // 12.3456754684...: up
+      {8.0000005f, 7, " 8.000001 "},   // 8.00000095367...: up
+      {1e-45f, 7, " 1.401298E-45 "},   // the smallest single, 1.40129846...E-45
   };
   for (const TextCase& c : cases) EXPECT_EQ(NumberText(c.value, c.digits), c.text) << c.value;
 }
 
 TEST(NumberText, RoundsHalfUpAndCarriesIntoANewDigit) {
-  EXPECT_EQ(NumberText(1234567.5f, 7), " 1234568 ");   // a following 5 rounds up
+  EXPECT_EQ(NumberText(1234567.5f, 7), " 1234568 ");  // a following 5 rounds up
   EXPECT_EQ(NumberText(1234567.25f, 7), " 1234567 ");
   EXPECT_EQ(NumberText(9.96, 2), " 10 ");
   EXPECT_EQ(NumberText(0.9999999999999999, 15), " 1 ");
@@ -91,7 +91,7 @@ TEST(NumberText, NegativeValuesShownAsZeroHaveNoMinusSign) {
   EXPECT_EQ(NumberText(-1.5656548862935474e-148, 7), " 0 ");
   EXPECT_EQ(NumberText(-1e-46, 7), " 0 ");
   EXPECT_EQ(NumberText(-0.0, 7), " 0 ");
-  EXPECT_EQ(NumberText(-1e-45, 7), "-1.401298E-45 ");   // the smallest single
+  EXPECT_EQ(NumberText(-1e-45, 7), "-1.401298E-45 ");  // the smallest single
   EXPECT_EQ(NumberText(-1e-300, 15), "-1E-300 ");
 }
 
@@ -115,14 +115,37 @@ struct ParseCase {
 
 TEST(TextToNumber, ReadsSignPointExponentAndStopsAtTheFirstMisfit) {
   const ParseCase cases[] = {
-      {"15", 15},         {" 15 ", 15},        {" \t\n 15", 15},     {"-1", -1},
-      {"+2.5", 2.5},      {"1.5E3", 1500},     {"1.5e3", 1500},      {"1D2", 100},
-      {"1d-2", 0.01},     {"2E+1", 20},        {"2.5E", 2.5},        {"2.5E-", 2.5},
-      {"1.2.3", 1.2},     {".5", 0.5},         {"5.", 5},            {"-.25", -0.25},
-      {"12abc", 12},      {"1 2", 1},          {"3-4", 3},           {"0.1", 0.1},
-      {"", 0},            {"abc", 0},          {"-", 0},             {".", 0},
-      {"E5", 0},          {"\r15", 0},         {"1E-400", 0},        {"-&H10", 0},
-      {"00012", 12},      {"1.5E+01x", 15},    {"2147483647", 2147483647.0},
+      {"15", 15},
+      {" 15 ", 15},
+      {" \t\n 15", 15},
+      {"-1", -1},
+      {"+2.5", 2.5},
+      {"1.5E3", 1500},
+      {"1.5e3", 1500},
+      {"1D2", 100},
+      {"1d-2", 0.01},
+      {"2E+1", 20},
+      {"2.5E", 2.5},
+      {"2.5E-", 2.5},
+      {"1.2.3", 1.2},
+      {".5", 0.5},
+      {"5.", 5},
+      {"-.25", -0.25},
+      {"12abc", 12},
+      {"1 2", 1},
+      {"3-4", 3},
+      {"0.1", 0.1},
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {".", 0},
+      {"E5", 0},
+      {"\r15", 0},
+      {"1E-400", 0},
+      {"-&H10", 0},
+      {"00012", 12},
+      {"1.5E+01x", 15},
+      {"2147483647", 2147483647.0},
   };
   for (const ParseCase& c : cases) EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
   EXPECT_EQ(TextToNumber("1E400"), HUGE_VAL);
@@ -131,8 +154,8 @@ TEST(TextToNumber, ReadsSignPointExponentAndStopsAtTheFirstMisfit) {
 
 TEST(TextToNumber, ReadsBasedNumbers) {
   const ParseCase cases[] = {
-      {"&H1F", 31}, {"&hff", 255}, {"&HFFFF", 65535}, {"&O17", 15}, {"&Q17", 15},
-      {"&q7", 7},   {"&B101", 5},  {"&b2", 0},        {"&17", 15},  {"&18", 1},
+      {"&H1F", 31}, {"&hff", 255}, {"&HFFFF", 65535}, {"&O17", 15},  {"&Q17", 15},
+      {"&q7", 7},   {"&B101", 5},  {"&b2", 0},        {"&17", 15},   {"&18", 1},
       {"&H", 0},    {"&HG", 0},    {"&", 0},          {" &H10", 16}, {"&H1F.5", 31},
   };
   for (const ParseCase& c : cases) EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
@@ -152,12 +175,27 @@ TEST(RoundToInt32, RoundsHalvesToEvenAndClamps) {
     double value;
     int whole;
   } cases[] = {
-      {2.5, 2},          {3.5, 4},        {-2.5, -2},          {-3.5, -4},          {0.5, 0},
-      {1.5, 2},          {-0.5, 0},       {2.4999, 2},         {2.6, 3},            {-0.4, 0},
-      {-2.6, -3},        {7, 7},          {1e10, INT_MAX},     {-1e10, INT_MIN},
-      {2147483647.4, INT_MAX},            {2147483647.5, INT_MAX},
-      {-2147483648.4, INT_MIN},           {-2147483648.6, INT_MIN},
-      {2147483646.5, 2147483646},         {HUGE_VAL, INT_MAX}, {-HUGE_VAL, INT_MIN},
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {-3.5, -4},
+      {0.5, 0},
+      {1.5, 2},
+      {-0.5, 0},
+      {2.4999, 2},
+      {2.6, 3},
+      {-0.4, 0},
+      {-2.6, -3},
+      {7, 7},
+      {1e10, INT_MAX},
+      {-1e10, INT_MIN},
+      {2147483647.4, INT_MAX},
+      {2147483647.5, INT_MAX},
+      {-2147483648.4, INT_MIN},
+      {-2147483648.6, INT_MIN},
+      {2147483646.5, 2147483646},
+      {HUGE_VAL, INT_MAX},
+      {-HUGE_VAL, INT_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundToInt32(c.value), c.whole) << c.value;
   EXPECT_EQ(RoundToInt32(std::nan("")), 0);

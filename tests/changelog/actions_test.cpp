@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "backup/backup_run.h"
+#include "base/fatal_error.h"
 #include "commands/commands.h"
 #include "commands/player_values.h"
 #include "log_fixture.h"
-#include "base/fatal_error.h"
 #include "reset/complete_reset.h"
 #include "save/save.h"
 
@@ -37,7 +37,7 @@ TEST(ChangeLogSave, OneRecordPerValueTheSaveChanged) {
   const struct {
     const char* what;
     std::function<void(Program&)> edit, game;
-    std::string keys;   // answers to the merge's questions, then the key after its report
+    std::string keys;  // answers to the merge's questions, then the key after its report
     Rows records;
   } cases[] = {
       {"values of every file, field by field",
@@ -48,7 +48,8 @@ TEST(ChangeLogSave, OneRecordPerValueTheSaveChanged) {
          p.monsters.levels[1].monsters[1].text[MonsterName] = "Ours";
          p.settings.forestFightsPerDay = 20;
        },
-       nullptr, "",
+       nullptr,
+       "",
        {"save|player.dat|Ann Real|Annie|changed|Player's alias|Ann|Annie",
         "save|player.dat|Bob Real|Bob|changed|Experience|202|7",
         "save|player.dat|Cid Real|Cid|changed|In the Inn|No|Yes",
@@ -62,21 +63,28 @@ TEST(ChangeLogSave, OneRecordPerValueTheSaveChanged) {
          r.playerText[r.playerCount][RealName] = "Dee Real";
          r.playerText[r.playerCount][Alias] = "Dee";
        },
-       nullptr, "", {"save|player.dat|Dee Real|Dee|added|||", "save|player.dat|Bob Real|Bob|deleted|||"}},
+       nullptr,
+       "",
+       {"save|player.dat|Dee Real|Dee|added|||", "save|player.dat|Bob Real|Bob|deleted|||"}},
       {"the game's own change to another player is not the sysop's",
        [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
-       [](Program& p) { Stat(p, "Bob Real", Experience) = 8; }, "x",
+       [](Program& p) { Stat(p, "Bob Real", Experience) = 8; },
+       "x",
        {"save|player.dat|Ann Real|Ann|changed|Experience|102|7"}},
       {"both changed it, the sysop's value kept: it replaced the game's",
        [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
-       [](Program& p) { Stat(p, "Ann Real", Experience) = 8; }, "\rx",
+       [](Program& p) { Stat(p, "Ann Real", Experience) = 8; },
+       "\rx",
        {"save|player.dat|Ann Real|Ann|changed|Experience|8|7"}},
       {"both changed it, the game's value taken: the sysop's is named",
        [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
-       [](Program& p) { Stat(p, "Ann Real", Experience) = 8; }, "nx",
+       [](Program& p) { Stat(p, "Ann Real", Experience) = 8; },
+       "nx",
        {"taken from disk|player.dat|Ann Real|Ann|changed|Experience|7|8"}},
-      {"a setting taken from disk", [](Program& p) { p.settings.lockedBaud = 19200; },
-       [](Program& p) { p.settings.lockedBaud = 9600; }, "nx",
+      {"a setting taken from disk",
+       [](Program& p) { p.settings.lockedBaud = 19200; },
+       [](Program& p) { p.settings.lockedBaud = 9600; },
+       "nx",
        {"taken from disk|locked.dat|||changed|Locked Baud|19200|9600"}},
       {"every file saved unchanged: nothing logged", [](Program&) {}, nullptr, "", {}},
   };
@@ -118,7 +126,8 @@ TEST(ChangeLogFailure, WhatWasDoneBeforeTheFailureIsLogged) {
     h.program.monsters.levels[1].monsters[1].text[MonsterName] = "Ours";
     fs::permissions(h.File("monster.dat"), fs::perms::owner_read);
     EXPECT_THROW(SaveAll(h.program), FatalError);
-    EXPECT_EQ(Records(h.File(ChangeLogName)), (Rows{"save|player.dat|Ann Real|Annie|changed|Player's alias|Ann|Annie"}));
+    EXPECT_EQ(Records(h.File(ChangeLogName)),
+              (Rows{"save|player.dat|Ann Real|Annie|changed|Player's alias|Ann|Annie"}));
   }
   {
     Harness h;
@@ -144,9 +153,9 @@ TEST(ChangeLogImport, ChangedAddedAndDeletedPlayers) {
   eve.text[Alias] = "Eve";
   std::ostringstream out, err;
   ASSERT_EQ(SaveImportedPlayers(h.program, {ann, RowOfPlayer(h.program, "Cid Real"), eve}, out, err), 0);
-  EXPECT_EQ(Records(h.File(ChangeLogName)), (Rows{"import|player.dat|Ann Real|Ann|changed|Pebbles in bank|105|1000000",
-                                                  "import|player.dat|Eve Real|Eve|added|||",
-                                                  "import|player.dat|Bob Real|Bob|deleted|||"}));
+  EXPECT_EQ(Records(h.File(ChangeLogName)),
+            (Rows{"import|player.dat|Ann Real|Ann|changed|Pebbles in bank|105|1000000",
+                  "import|player.dat|Eve Real|Eve|added|||", "import|player.dat|Bob Real|Bob|deleted|||"}));
 }
 
 TEST(ChangeLogReset, EveryPlayerAndFileDeleted) {

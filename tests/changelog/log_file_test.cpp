@@ -36,10 +36,19 @@ TEST(ChangeLogUser, SudoCallerOnlyWhenReallyRoot) {
 }
 
 TEST(ChangeLogRecord, OneLineOfJsonWithCodePage437AsUtf8) {
-  const Change c{"save", "player.dat", "Ann \x81", "\x01" "Ann", "changed", "Player's alias", "\"x\"", "y\\"};
+  const Change c{"save",
+                 "player.dat",
+                 "Ann \x81",
+                 "\x01"
+                 "Ann",
+                 "changed",
+                 "Player's alias",
+                 "\"x\"",
+                 "y\\"};
   EXPECT_EQ(RecordLine(c, TestNow, {"root", 0, "alice"}),
             "{\"time\":\"2026-12-22T10:00:00+01:00\",\"user\":\"root\",\"uid\":0,\"sudoUser\":\"alice\","
-            "\"action\":\"save\",\"file\":\"player.dat\",\"who\":\"Ann \xC3\xBC\",\"alias\":\"\xE2\x98\xBA" "Ann\","
+            "\"action\":\"save\",\"file\":\"player.dat\",\"who\":\"Ann \xC3\xBC\",\"alias\":\"\xE2\x98\xBA"
+            "Ann\","
             "\"change\":\"changed\",\"field\":\"Player's alias\",\"old\":\"\\\"x\\\"\",\"new\":\"y\\\\\"}\n");
 }
 
@@ -92,8 +101,8 @@ mode_t ModeOf(const fs::path& file) {
 TEST(ChangeLogPermissions, ClosedToWhoMayNotReadTheMessages) {
   const struct {
     const char* what;
-    mode_t log;        // the old log's mode
-    mode_t messages;   // 0: no messages.dat
+    mode_t log;       // the old log's mode
+    mode_t messages;  // 0: no messages.dat
     mode_t expected;
   } cases[] = {
       {"the old log's mode stays", 0640, 0644, 0640},

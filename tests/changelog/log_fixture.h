@@ -61,8 +61,12 @@ inline int RowOf(const PlayerRoster& r, const std::string& name) {
     if (r.playerText[p][RealName] == name) return p;
   return 0;
 }
-inline int32_t& Stat(Program& p, const char* name, int field) { return p.roster.playerStats[RowOf(p.roster, name)][field]; }
-inline std::string& Text(Program& p, const char* name, int field) { return p.roster.playerText[RowOf(p.roster, name)][field]; }
+inline int32_t& Stat(Program& p, const char* name, int field) {
+  return p.roster.playerStats[RowOf(p.roster, name)][field];
+}
+inline std::string& Text(Program& p, const char* name, int field) {
+  return p.roster.playerText[RowOf(p.roster, name)][field];
+}
 
 // The records of a log file as "action|file|who|alias|change|field|old|new";
 // each must carry the tests' time and user.

@@ -48,7 +48,7 @@ TEST(ChangeLogLock, EditorsAtOnceKeepEveryRecordAndRotateOnce) {
     if (child == 0) {
       close(gate[1]);
       char byte;
-      (void)!read(gate[0], &byte, 1);   // all start when the gate closes
+      (void)!read(gate[0], &byte, 1);  // all start when the gate closes
       _exit(AppendToChangeLog(game.path(), TestPlatform(), {ExperienceSetTo(i)}) ? 1 : 0);
     }
     children.push_back(child);

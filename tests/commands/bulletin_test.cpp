@@ -6,10 +6,10 @@
 #include <memory>
 #include <sstream>
 
+#include "base/fatal_error.h"
 #include "command_fixture.h"
 #include "console/cp437.h"
 #include "console/terminal_text.h"
-#include "base/fatal_error.h"
 
 namespace velk::test {
 namespace {
@@ -24,7 +24,9 @@ struct BulletinHarness : CommandHarness {
       int32_t experience, strength, owies, flags;
     } players[] = {
         {"Thornwick", 1520, 18, 5, 0},
-        {"Ren\x82" "e \x01", 48210, 44, 0, 0},
+        {"Ren\x82"
+         "e \x01",
+         48210, 44, 0, 0},
         {"Bog Wight", 99999, 30, 0, 0},
         {"Quietus", 70000, 12, 0, BrowseHidden | InInn},
         {"Grimble", 1520, 6, 100, 0},
@@ -54,8 +56,8 @@ struct BulletinHarness : CommandHarness {
   }
 };
 
-const std::string Rule = "  \xC4\xC4\xC4\xC4  " + std::string(50, '\xC4') + "  " + std::string(13, '\xC4') +
-                         "  \xC4\xC4\xC4\xC4\r\n";
+const std::string Rule =
+    "  \xC4\xC4\xC4\xC4  " + std::string(50, '\xC4') + "  " + std::string(13, '\xC4') + "  \xC4\xC4\xC4\xC4\r\n";
 
 TEST(Bulletin, PlainTextByteForByte) {
   BulletinHarness h;
@@ -64,7 +66,8 @@ TEST(Bulletin, PlainTextByteForByte) {
             "\r\n"
             "  Rank  Alias                                                  Experience\r\n" +
                 Rule +
-                "     1  Ren\x82" "e ?                                                     48210\r\n"
+                "     1  Ren\x82"
+                "e ?                                                     48210\r\n"
                 "     2  Thornwick                                                    1520\r\n"
                 "     2  Grimble                                                      1520  Dead\r\n"
                 "     4  ?[2JXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX              5\r\n"
@@ -77,8 +80,10 @@ TEST(Bulletin, AnsiByteForByte) {
             "\x1b[0;1;35m                  The top players of Velkmoor, by experience\r\n"
             "\r\n"
             "\x1b[0;36m  Rank  Alias                                                  Experience\r\n"
-            "\x1b[0;34m" + Rule +
-                "\x1b[0;1;37m     1  \x1b[0;1;36mRen\x82" "e ?                                           "
+            "\x1b[0;34m" +
+                Rule +
+                "\x1b[0;1;37m     1  \x1b[0;1;36mRen\x82"
+                "e ?                                           "
                 "\x1b[0;1;37m          48210\r\n"
                 "     2  \x1b[0;1;36mThornwick                                         \x1b[0;1;37m           1520\r\n"
                 "     2  \x1b[0;1;36mGrimble                                           \x1b[0;1;37m           1520  "
@@ -111,11 +116,33 @@ TEST(Bulletin, TopAndField) {
     const char* title;
     std::vector<std::string> rows;
   } cases[] = {
-      {"Experience", 2, "by experience", {"1 Ren\x82" "e ?", "2 Thornwick"}},   // the tie cut at the top
-      {"strength", 3, "by strength", {"1 " + longAlias, "2 Ren\x82" "e ?", "3 Thornwick"}},
-      {"OWIES", 10, "by owies", {"1 Grimble", "2 Thornwick", "3 Ren\x82" "e ?", "3 " + longAlias, "3 Last"}},
-      {"PlayerFights", 10, "by player fights",
-       {"1 Thornwick", "1 Ren\x82" "e ?", "1 Grimble", "1 " + longAlias, "1 Last"}},
+      {"Experience",
+       2,
+       "by experience",
+       {"1 Ren\x82"
+        "e ?",
+        "2 Thornwick"}},  // the tie cut at the top
+      {"strength",
+       3,
+       "by strength",
+       {"1 " + longAlias,
+        "2 Ren\x82"
+        "e ?",
+        "3 Thornwick"}},
+      {"OWIES",
+       10,
+       "by owies",
+       {"1 Grimble", "2 Thornwick",
+        "3 Ren\x82"
+        "e ?",
+        "3 " + longAlias, "3 Last"}},
+      {"PlayerFights",
+       10,
+       "by player fights",
+       {"1 Thornwick",
+        "1 Ren\x82"
+        "e ?",
+        "1 Grimble", "1 " + longAlias, "1 Last"}},
   };
   for (const auto& c : cases) {
     BulletinHarness h;
@@ -215,7 +242,7 @@ TEST(Bulletin, AnsiShowsInACp437ClientAsThePlainText) {
   std::string line;
   int row = 0;
   for (; std::getline(lines, line); ++row) {
-    line.pop_back();   // the CR
+    line.pop_back();  // the CR
     EXPECT_EQ(client.RowText(row), Cp437TextToUtf8(line)) << "row " << row;
     EXPECT_EQ(client.Cell(row, 79).chars[0], 0u) << "row " << row;
   }
@@ -226,8 +253,8 @@ TEST(Bulletin, AnsiShowsInACp437ClientAsThePlainText) {
     int row, column, color;
     const char* what;
   } colours[] = {
-      {0, 18, 13, "title"},  {2, 2, 3, "heading"},    {3, 2, 1, "rule"},     {4, 5, 15, "rank"},
-      {4, 8, 11, "alias"},   {4, 72, 15, "value"},    {6, 75, 12, "Dead"},
+      {0, 18, 13, "title"}, {2, 2, 3, "heading"}, {3, 2, 1, "rule"},   {4, 5, 15, "rank"},
+      {4, 8, 11, "alias"},  {4, 72, 15, "value"}, {6, 75, 12, "Dead"},
   };
   for (const auto& c : colours) EXPECT_EQ(client.DosColor(c.row, c.column), c.color) << c.what;
   EXPECT_EQ(client.RowText(6).substr(75), "Dead");

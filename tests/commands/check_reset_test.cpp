@@ -45,44 +45,60 @@ TEST(Check, EachProblemWithItsFileAndLine) {
   const std::string good = " 2 \r\n" + PlayerLines("Ann") + PlayerLines("Bob");
   const struct {
     const char* file;
-    std::string bytes;   // empty: the file is removed
+    std::string bytes;  // empty: the file is removed
     std::vector<std::string> report;
   } cases[] = {
-      {"player.dat", Replaced(good, " 2 ", " 3 "),
+      {"player.dat",
+       Replaced(good, " 2 ", " 3 "),
        {"player.dat:44: the file ends before all 3 players its count promises are read (Error 62)"}},
-      {"player.dat", Replaced(good, "Bob\r\nStick", "Bob\r\n\x1aStick"),
+      {"player.dat",
+       Replaced(good, "Bob\r\nStick", "Bob\r\n\x1aStick"),
        {"player.dat:25: a Ctrl-Z ends the file here, before all 2 players its count promises are read (Error 62)"}},
       {"player.dat", " 909 \r\n", {"player.dat:1: a player count outside 0-908 (Error 9)"}},
       {"player.dat", "-1 \r\n", {"player.dat:1: a player count outside 0-908 (Error 9)"}},
       // Every value after the line moves one place on (player 2's weapon
       // name is read as a number, its last line left over): one cause,
       // reported once, with what the editor makes of it.
-      {"player.dat", Replaced(good, " 5 \r\n", " 5 6 \r\n"),
+      {"player.dat",
+       Replaced(good, " 5 \r\n", " 5 6 \r\n"),
        {"player.dat:10: more than one value on the line; the rest is read as the next value; the editor reads "
         "every value after it out of place, and a save writes them so and drops the rest"}},
-      {"player.dat", Replaced(Replaced(good, " 2 \r\n", " 3 x\r\n"), " 3 \r\n", " 3 4 5 \r\n"),
+      {"player.dat",
+       Replaced(Replaced(good, " 2 \r\n", " 3 x\r\n"), " 3 \r\n", " 3 4 5 \r\n"),
        {"player.dat:1: more than one value on the line; the rest is read as the next value; the editor stops with "
         "Error 62 at line 44"}},
       {"player.dat", Replaced(good, " 7 \r\n", "\r\n"), {"player.dat:12: no number where one belongs; it reads as 0"}},
-      {"player.dat", Replaced(good, " 7 \r\n 8 \r\n", "7\n8\r\n"),
+      {"player.dat",
+       Replaced(good, " 7 \r\n 8 \r\n", "7\n8\r\n"),
        {"player.dat:12: a number runs on into the next line (a line ended by a line feed alone): the two read as "
         "one value; the editor stops with Error 62 at line 44"}},
-      {"player.dat", good + "Cid\r\n", {"player.dat:44: more follows what the editor reads; it is never read, and a save drops it"}},
-      {"player.dat", good + "\x1a" + "Cid\r\n", {"player.dat:44: a Ctrl-Z ends the file here; the 5 bytes after it are never read"}},
-      {"player.dat", "", {"player.dat: not found: the editor starts without players and creates it; is this the game directory?"}},
+      {"player.dat",
+       good + "Cid\r\n",
+       {"player.dat:44: more follows what the editor reads; it is never read, and a save drops it"}},
+      {"player.dat",
+       good + "\x1a" + "Cid\r\n",
+       {"player.dat:44: a Ctrl-Z ends the file here; the 5 bytes after it are never read"}},
+      {"player.dat",
+       "",
+       {"player.dat: not found: the editor starts without players and creates it; is this the game directory?"}},
       {"monster.dat", "", {"monster.dat: not found: the monster editor stops with Error 53 when it is opened"}},
-      {"monster.dat", NormalMonsterFile({2, 1, 0, 0, 0, 0, 0, 0, 0, 0}).substr(0, 40),
+      {"monster.dat",
+       NormalMonsterFile({2, 1, 0, 0, 0, 0, 0, 0, 0, 0}).substr(0, 40),
        {"monster.dat:4: the file ends before all ten levels its counts promise are read (Error 62)"}},
       {"fights.dat", " 15 \r\n", {"fights.dat:2: the file ends before its two numbers are read (Error 62)"}},
-      {"fights.dat", " 15 20 30 \r\n",
+      {"fights.dat",
+       " 15 20 30 \r\n",
        {"fights.dat:1: more than one value on the line; the rest is read as the next value; the editor reads every "
         "value after it out of place, and a save writes them so and drops the rest"}},
       {"time.dat", "", {}},
       {"time.dat", "\r\n", {"time.dat:1: \"\" is no date of the form MM-DD-YYYY; the player editor warns every time"}},
-      {"time.dat", "12/22/2026\r\n",
+      {"time.dat",
+       "12/22/2026\r\n",
        {"time.dat:1: \"12/22/2026\" is no date of the form MM-DD-YYYY; the player editor warns every time"}},
       {"locked.dat", "x\r\n", {"locked.dat:1: no number where one belongs; it reads as 0"}},
-      {"compplay.dat", CrLf({"Bog", "Hag"}), {"compplay.dat:3: the file ends before its three names are read (Error 62)"}},
+      {"compplay.dat",
+       CrLf({"Bog", "Hag"}),
+       {"compplay.dat:3: the file ends before its three names are read (Error 62)"}},
   };
   for (const auto& c : cases) {
     CommandHarness h;
@@ -95,7 +111,8 @@ TEST(Check, EachProblemWithItsFileAndLine) {
     std::string expected;
     for (const std::string& line : c.report) expected += line + "\n";
     const size_t count = c.report.size();
-    expected += count == 0 ? "No problems found.\n" : std::to_string(count) + (count == 1 ? " problem" : " problems") + " found.\n";
+    expected += count == 0 ? "No problems found.\n"
+                           : std::to_string(count) + (count == 1 ? " problem" : " problems") + " found.\n";
     EXPECT_EQ(CheckCommand(h.base, h.out), count == 0 ? 0 : 1) << c.file;
     EXPECT_EQ(h.out.str(), expected) << c.file;
   }
@@ -126,7 +143,9 @@ TEST(Check, WhatIsNoFileAtANameIsReportedAsRefused) {
       fs::create_symlink("nothing-here", h.File("fights.dat"));
     }
     EXPECT_EQ(CheckCommand(h.base, h.out), 1);
-    EXPECT_NE(h.out.str().find("fights.dat: velkedit: Error 53 (File not found) in open for reading ("), std::string::npos) << h.out.str();
+    EXPECT_NE(h.out.str().find("fights.dat: velkedit: Error 53 (File not found) in open for reading ("),
+              std::string::npos)
+        << h.out.str();
   }
 }
 
@@ -137,8 +156,9 @@ TEST(ResetCommand, OnlyWithYes) {
   WriteBytes(h.File("daily.dis"), "x\r\n");
   WriteBytes(h.File("DAILY.DIS"), "x\r\n");
   EXPECT_EQ(ResetCommand(h.base, false, h.platform, h.out, h.err), 2);
-  EXPECT_EQ(h.err.str(), "velkedit reset: the complete reset deletes every player and the game's state files;"
-                         " \"velkedit reset --yes\" does it. Nothing was deleted.\n");
+  EXPECT_EQ(h.err.str(),
+            "velkedit reset: the complete reset deletes every player and the game's state files;"
+            " \"velkedit reset --yes\" does it. Nothing was deleted.\n");
   EXPECT_TRUE(fs::exists(h.File("MESSAGES.DAT")));
   EXPECT_EQ(h.out.str(), "");
 

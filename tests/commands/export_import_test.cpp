@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/fatal_error.h"
 #include "command_fixture.h"
 #include "commands/command_program.h"
 #include "commands/player_values.h"
-#include "base/fatal_error.h"
 
 namespace velk::test {
 namespace {
@@ -15,7 +15,7 @@ TEST(ExportImport, FullRosterRoundTripsByteForByte) {
     const std::string before = ReadBytes(h.File("player.dat"));
     ASSERT_EQ(h.Export(ExportedData::Players, format), 0);
     const std::string exported = h.out.str();
-    WriteBytes(h.File("player.dat"), " 0 \r\n");   // the import must bring it all back
+    WriteBytes(h.File("player.dat"), " 0 \r\n");  // the import must bring it all back
     EXPECT_EQ(h.Import(exported, format), 0) << h.err.str();
     EXPECT_EQ(ReadBytes(h.File("player.dat")), before) << (format == DataFormat::Json ? "json" : "csv");
     EXPECT_EQ(h.out.str(), "velkedit import: 908 players written to player.dat\n");
@@ -46,8 +46,10 @@ TEST(Export, PlayersAsJsonAndCsv) {
   EXPECT_EQ(h.out.str(),
             "RealName,Alias,WeaponName,ArmourName,1,Experience,3,4,BankPebbles,MaxOwies,Strength,Defence,"
             "9,10,11,ForestFights,Owies,14,StatusFlags,16,PlayerFights\r\n"
-            "\"Caf\xC3\xA9 \"\"Bob\"\"\",\"a" + std::string(1, '\0') + "b\",\"\xE2\x98\xBA\xE2\x94\x80\",\"\","
-            "10,20,30,40,50,60,70,80,90,100,110,120,-5,140,150,160,170\r\n");
+            "\"Caf\xC3\xA9 \"\"Bob\"\"\",\"a" +
+                std::string(1, '\0') +
+                "b\",\"\xE2\x98\xBA\xE2\x94\x80\",\"\","
+                "10,20,30,40,50,60,70,80,90,100,110,120,-5,140,150,160,170\r\n");
 }
 
 TEST(Export, WritesNothingAndNeedsThePlayerFile) {
@@ -75,9 +77,9 @@ TEST(Export, SettingsAndMonstersAsTheFilesHoldThem) {
             "  \"compPlayNames\": [\n    \"Bog Wight\",\n    \"Marsh Hag\",\n    \"Old \xC3\xA4rl\"\n  ]\n}\n");
 
   // Level 1: one monster with a fraction; level 2 a count of 2.5; the rest empty.
-  std::string monsters = CrLf({" 1 ", "Mire Rat", " .1 ", "bites", " 5 ", "-3 ", "You slay it.", " 1E+7 ", " 2 ",
-                               " 2.5 ", "A", " 1 ", "a", " 2 ", " 3 ", "x", " 4 ", " 5 ", "B", " 6 ", "b", " 7 ",
-                               " 8 ", "y", " 9 ", " 10 "});
+  std::string monsters = CrLf(
+      {" 1 ", "Mire Rat", " .1 ", "bites", " 5 ", "-3 ", "You slay it.", " 1E+7 ", " 2 ", " 2.5 ", "A", " 1 ", "a",
+       " 2 ", " 3 ",      "x",    " 4 ",   " 5 ", "B",   " 6 ",          "b",      " 7 ", " 8 ",   "y", " 9 ", " 10 "});
   for (int level = 3; level <= 10; ++level) monsters += " 0 \r\n";
   WriteBytes(h.File("monster.dat"), monsters);
   ASSERT_EQ(h.Export(ExportedData::Monsters, DataFormat::Csv), 0);
@@ -115,7 +117,7 @@ TEST(Import, BadFilesChangeNothingAndSayWhere) {
   const struct {
     DataFormat format;
     std::string text;
-    std::string problem;   // the first line of the complaint, after "velkedit import: FILE: "
+    std::string problem;  // the first line of the complaint, after "velkedit import: FILE: "
   } cases[] = {
       {DataFormat::Json, "[" + JsonPlayer("Experience", "2.5") + "]", "player 1, Experience: is not a whole number"},
       {DataFormat::Json, "[" + JsonPlayer("", "") + "," + JsonPlayer("Owies", "2147483648") + "]",
@@ -136,10 +138,11 @@ TEST(Import, BadFilesChangeNothingAndSayWhere) {
       {DataFormat::Json, "[" + JsonPlayer("", "").insert(1, "\"Experiense\": 5, ") + "]",
        "player 1: unknown key \"Experiense\""},
       {DataFormat::Json, "[" + JsonPlayer("", "").insert(1, "\"\\u001b[2J\": 5, ") + "]",
-       "player 1: unknown key \"\\x1b[2J\""},   // escaped: no control byte reaches the terminal
+       "player 1: unknown key \"\\x1b[2J\""},  // escaped: no control byte reaches the terminal
       {DataFormat::Json, "[" + JsonPlayer("", "").insert(1, "\"Owies\": 5, ") + "]",
        "player 1: the key \"Owies\" stands twice"},
-      {DataFormat::Json, "[" + JsonPlayer("", "").replace(1, 16, "") + "]", "player 1: the key \"RealName\" is missing"},
+      {DataFormat::Json, "[" + JsonPlayer("", "").replace(1, 16, "") + "]",
+       "player 1: the key \"RealName\" is missing"},
       {DataFormat::Json, "[1]", "player 1: not an object of the player's fields"},
       {DataFormat::Json, "{}", "the file holds no array of players"},
       {DataFormat::Json, "[\n" + JsonPlayer("", "") + ",\n{\"RealName\": tru}]",
@@ -156,9 +159,11 @@ TEST(Import, BadFilesChangeNothingAndSayWhere) {
       {DataFormat::Csv, CsvHeader + "\"x\",\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,-,1,1,1,1\r\n",
        "line 2, Owies: \"-\" is not a number"},
       // Beyond the range of a double: still refused, not read as 0.
-      {DataFormat::Csv, CsvHeader + "\"x\",\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,-1" + std::string(400, '0') + ",1,1,1,1\r\n",
+      {DataFormat::Csv,
+       CsvHeader + "\"x\",\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,-1" + std::string(400, '0') + ",1,1,1,1\r\n",
        "line 2, Owies: does not fit 32 bits (-2147483648 to 2147483647)"},
-      {DataFormat::Csv, CsvHeader + "\"x\",\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,0." + std::string(400, '0') + "1,1,1,1,1\r\n",
+      {DataFormat::Csv,
+       CsvHeader + "\"x\",\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,0." + std::string(400, '0') + "1,1,1,1,1\r\n",
        "line 2, Owies: is not a whole number"},
       {DataFormat::Csv, CsvHeader + "\"x\",\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\r\n",
        "line 2: 22 fields, the header has 21"},
@@ -167,7 +172,8 @@ TEST(Import, BadFilesChangeNothingAndSayWhere) {
       {DataFormat::Csv, CsvHeader + "\"x\n,\"x\",\"x\",\"x\",1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\r\n",
        "line 3: text after the closing double quote of a field"},
       {DataFormat::Csv, CsvHeader + "\"x", "line 2: a double quote opens a field that is never closed"},
-      {DataFormat::Csv, CsvHeader + "x\"y\",\"x\"\r\n", "line 2: a double quote inside a field that does not start with one"},
+      {DataFormat::Csv, CsvHeader + "x\"y\",\"x\"\r\n",
+       "line 2: a double quote inside a field that does not start with one"},
       {DataFormat::Csv, "", "the file holds no header row"},
   };
   for (const auto& c : cases) {
@@ -285,11 +291,13 @@ TEST(Import, StandardInputAndAnEmptyRoster) {
   EXPECT_EQ(h.out.str(), "velkedit import: 1 player written to player.dat\n");
   h.err.str("");
   EXPECT_EQ(ImportPlayersCommand(h.base, h.File("missing.json"), DataFormat::Json, h.platform, h.in, h.out, h.err), 1);
-  EXPECT_EQ(h.err.str(), "velkedit import: cannot read " + h.File("missing.json").string() + ": No such file or directory\n");
+  EXPECT_EQ(h.err.str(),
+            "velkedit import: cannot read " + h.File("missing.json").string() + ": No such file or directory\n");
   // A name with a control byte is shown escaped, as every name the import quotes.
   h.err.str("");
   EXPECT_EQ(ImportPlayersCommand(h.base, h.File("\x1b]0;x"), DataFormat::Json, h.platform, h.in, h.out, h.err), 1);
-  EXPECT_EQ(h.err.str(), "velkedit import: cannot read " + h.File("\\x1b]0;x").string() + ": No such file or directory\n");
+  EXPECT_EQ(h.err.str(),
+            "velkedit import: cannot read " + h.File("\\x1b]0;x").string() + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "backup/backup_run.h"
-#include "commands/commands.h"
 #include "command_fixture.h"
+#include "commands/commands.h"
 
 namespace velk::test {
 namespace {
@@ -20,7 +20,7 @@ void KeepRun(CommandHarness& h) {
   const std::string now = ReadBytes(h.File("player.dat"));
   WriteBytes(h.File("player.dat"), "player before");
   BackupRun("20261221-090000", 1000).Keep(h.base, "player.dat");
-  fs::remove(h.File("player.dat"));   // a new file, not the inode kept
+  fs::remove(h.File("player.dat"));  // a new file, not the inode kept
   WriteBytes(h.File("player.dat"), now);
 }
 
@@ -29,7 +29,7 @@ TEST(HeldOpen, ImportResetAndRestoreRefuseUnlessForced) {
     const char* name;
     std::function<int(CommandHarness&, bool force)> run;
     std::string refusal;
-    std::string forced;   // player.dat after the forced run
+    std::string forced;  // player.dat after the forced run
   };
   const Case cases[] = {
       {"import",
@@ -46,7 +46,8 @@ TEST(HeldOpen, ImportResetAndRestoreRefuseUnlessForced) {
        " 0 \r\n"},
       {"reset --yes",
        [](CommandHarness& h, bool force) { return ResetCommand(h.base, true, h.platform, h.out, h.err, force); },
-       "velkedit reset: " + Holders + "velkedit reset: the game is running; nothing was deleted (--force resets all the same)\n",
+       "velkedit reset: " + Holders +
+           "velkedit reset: the game is running; nothing was deleted (--force resets all the same)\n",
        " 0 \r\n"},
       {"restore --yes",
        [](CommandHarness& h, bool force) {

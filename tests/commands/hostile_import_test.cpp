@@ -5,9 +5,9 @@
 
 #include <functional>
 
+#include "base/fatal_error.h"
 #include "command_fixture.h"
 #include "commands/import_file.h"
-#include "base/fatal_error.h"
 
 namespace velk::test {
 namespace {
@@ -23,12 +23,13 @@ TEST(HostileImport, EveryFileEndsInAClearRefusal) {
   const struct {
     const char* what;
     DataFormat format;
-    std::function<void(const fs::path&)> make;   // makes the file given to the import
-    std::string said;                             // a line of the complaint
+    std::function<void(const fs::path&)> make;  // makes the file given to the import
+    std::string said;                           // a line of the complaint
   } cases[] = {
       {"a directory", DataFormat::Json, [](const fs::path& f) { fs::create_directory(f); },
        ": it is a directory, not a file\n"},
-      {"a sparse file of 300 MB", DataFormat::Json, [](const fs::path& f) {
+      {"a sparse file of 300 MB", DataFormat::Json,
+       [](const fs::path& f) {
          WriteBytes(f, "[");
          fs::resize_file(f, 300'000'000);
        },
@@ -45,7 +46,8 @@ TEST(HostileImport, EveryFileEndsInAClearRefusal) {
       {"5 MiB of brackets and commas", DataFormat::Json,
        [](const fs::path& f) { WriteBytes(f, "[" + Repeated("[],", 5 * 1024 * 1024 / 3)); },
        ": line 1: more than 4 MiB of brackets and commas, or 64 KiB of blanks, with no value among them\n"},
-      {"70,000 line ends", DataFormat::Json, [](const fs::path& f) { WriteBytes(f, "[" + Repeated("\n", 70'000) + "1]"); },
+      {"70,000 line ends", DataFormat::Json,
+       [](const fs::path& f) { WriteBytes(f, "[" + Repeated("\n", 70'000) + "1]"); },
        ": line 65538: more than 4 MiB of brackets and commas, or 64 KiB of blanks, with no value among them\n"},
       {"a parse error after a long run of brackets", DataFormat::Json,
        [](const fs::path& f) { WriteBytes(f, Repeated("[", 4'000'000) + "x"); },

@@ -71,7 +71,8 @@ TEST(ImportWithBase, WritesOnlyWhatChangedFromBaseToFile) {
   EXPECT_EQ(disk.playerStats[1][Experience], 500);
   EXPECT_EQ(disk.playerStats[1][Strength], 77) << "the game's change stays";
   EXPECT_EQ(disk.playerStats[2][Experience], 9);
-  EXPECT_EQ(h.err.str(), "velkedit import: from " + h.File("base.json").string() + " to " + h.File("file.json").string() +
+  EXPECT_EQ(h.err.str(), "velkedit import: from " + h.File("base.json").string() + " to " +
+                             h.File("file.json").string() +
                              ": 1 value changed, 0 players added, 0 deleted; the rest stays as player.dat holds it\n");
   EXPECT_EQ(h.out.str(), "velkedit import: 3 players written to player.dat\n");
 }
@@ -82,9 +83,9 @@ TEST(ImportWithBase, PlayersAddedDeletedAndRenamed) {
   Json dee = file[0];
   dee["RealName"] = "Dee Real";
   dee["Alias"] = "Dee";
-  file.erase(2);                      // Cid deleted
-  file.push_back(dee);                // Dee added
-  file[1]["RealName"] = "Robert";     // Bob's real name changed, his alias not
+  file.erase(2);                   // Cid deleted
+  file.push_back(dee);             // Dee added
+  file[1]["RealName"] = "Robert";  // Bob's real name changed, his alias not
   h.Game([](PlayerRoster& r) {
     PlayerRoster eve;
     eve.Reset(1);
@@ -104,7 +105,7 @@ TEST(ImportWithBase, AValueBothChangedIsAConflictUnlessSettled) {
   struct Case {
     Settle settle;
     int status;
-    int32_t experience;   // Ann's, on disk after the import
+    int32_t experience;  // Ann's, on disk after the import
   };
   for (const Case& c : {Case{Settle::Ask, 1, 600}, Case{Settle::Theirs, 0, 600}, Case{Settle::Ours, 0, 500}}) {
     SCOPED_TRACE(static_cast<int>(c.settle));
@@ -114,7 +115,7 @@ TEST(ImportWithBase, AValueBothChangedIsAConflictUnlessSettled) {
     file[0]["Strength"] = 1;
     h.Game([](PlayerRoster& r) {
       r.playerStats[1][Experience] = 600;
-      r.playerStats[1][Strength] = 1;   // changed alike: no conflict
+      r.playerStats[1][Strength] = 1;  // changed alike: no conflict
     });
     const std::string before = ReadBytes(h.File("player.dat"));
     EXPECT_EQ(h.Import(file, c.settle), c.status);
@@ -122,10 +123,12 @@ TEST(ImportWithBase, AValueBothChangedIsAConflictUnlessSettled) {
     EXPECT_EQ(h.Disk().playerStats[1][Strength], 1);
     if (c.status == 1) {
       EXPECT_EQ(ReadBytes(h.File("player.dat")), before);
-      EXPECT_EQ(h.err.str(), "velkedit import: Ann Real, Experience: 500 in " + h.File("file.json").string() +
-                                 ", 600 in player.dat (changed by the game)\n"
-                                 "velkedit import: 1 value changed both in " + h.File("file.json").string() +
-                                 " and by the game; nothing was written (--ours takes the file's, --theirs the game's)\n");
+      EXPECT_EQ(h.err.str(),
+                "velkedit import: Ann Real, Experience: 500 in " + h.File("file.json").string() +
+                    ", 600 in player.dat (changed by the game)\n"
+                    "velkedit import: 1 value changed both in " +
+                    h.File("file.json").string() +
+                    " and by the game; nothing was written (--ours takes the file's, --theirs the game's)\n");
       EXPECT_EQ(h.out.str(), "");
     }
   }
@@ -147,8 +150,9 @@ TEST(ImportWithBase, WithoutItEveryFieldIsSetFromTheFile) {
   const Json file = BaseImportHarness::Base(h);
   h.Game([](PlayerRoster& r) { r.playerStats[1][Strength] = 77; });
   EXPECT_EQ(h.CommandHarness::Import(file.dump(), DataFormat::Json), 0);
-  EXPECT_EQ(h.err.str(), "velkedit import: without --base every field of every player is set from the file;"
-                         " what the game changed since the export is overwritten\n");
+  EXPECT_EQ(h.err.str(),
+            "velkedit import: without --base every field of every player is set from the file;"
+            " what the game changed since the export is overwritten\n");
   EXPECT_EQ(h.Disk().playerStats[1][Strength], 107);
 }
 

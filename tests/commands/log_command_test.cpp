@@ -34,12 +34,16 @@ TEST(LogCommand, OldestFirstAcrossTheOldLogsChosenByTimeAndPlayer) {
   LogHarness h;
   h.Write(OldLogName(2), {{"2026-12-20T09:00:00+01:00", Exp("Ann Real", "Ann", "1", "2")}});
   h.Write(OldLogName(1), {{"2026-12-21T09:00:00+01:00", Exp("Bob Real", "Bob", "3", "4")}});
-  h.Write(ChangeLogName, {{"2026-12-22T09:00:00+01:00", Exp("Ann Real", "Annie", "2", "5")},
-                          {"2026-12-22T11:30:00+01:00", {"reset", "messages.dat", "", "", "deleted", "", "9 bytes", ""}},
-                          {"2026-12-22T11:30:00+01:00", {"import", "player.dat", "Cid Real", "Cid", "added", "", "", ""}}});
-  const std::string ann1 = "2026-12-20T09:00:00+01:00  root(0, sudo alice)  save  player.dat  Ann Real (Ann)  Experience: 1 -> 2\n";
-  const std::string bob = "2026-12-21T09:00:00+01:00  root(0, sudo alice)  save  player.dat  Bob Real (Bob)  Experience: 3 -> 4\n";
-  const std::string ann2 = "2026-12-22T09:00:00+01:00  root(0, sudo alice)  save  player.dat  Ann Real (Annie)  Experience: 2 -> 5\n";
+  h.Write(ChangeLogName,
+          {{"2026-12-22T09:00:00+01:00", Exp("Ann Real", "Annie", "2", "5")},
+           {"2026-12-22T11:30:00+01:00", {"reset", "messages.dat", "", "", "deleted", "", "9 bytes", ""}},
+           {"2026-12-22T11:30:00+01:00", {"import", "player.dat", "Cid Real", "Cid", "added", "", "", ""}}});
+  const std::string ann1 =
+      "2026-12-20T09:00:00+01:00  root(0, sudo alice)  save  player.dat  Ann Real (Ann)  Experience: 1 -> 2\n";
+  const std::string bob =
+      "2026-12-21T09:00:00+01:00  root(0, sudo alice)  save  player.dat  Bob Real (Bob)  Experience: 3 -> 4\n";
+  const std::string ann2 =
+      "2026-12-22T09:00:00+01:00  root(0, sudo alice)  save  player.dat  Ann Real (Annie)  Experience: 2 -> 5\n";
   const std::string reset = "2026-12-22T11:30:00+01:00  root(0, sudo alice)  reset  messages.dat  deleted (9 bytes)\n";
   const std::string cid = "2026-12-22T11:30:00+01:00  root(0, sudo alice)  import  player.dat  Cid Real (Cid)  added\n";
   const struct {

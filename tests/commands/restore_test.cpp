@@ -62,8 +62,7 @@ TEST(Restore, ListsTheRunsOldestFirstWithTheirFiles) {
   WriteBytes(k.Run("20261222-120000") / "x\x1b]2;owned\a", "planted");
   k.out.str("");
   EXPECT_EQ(ListBackupRuns(k.dir.path(), k.out, k.err), 0);
-  EXPECT_EQ(k.out.str(),
-            "20261221-090000 fights.dat\n20261222-120000 messages.dat player.dat x\\x1b]2;owned\\x07\n");
+  EXPECT_EQ(k.out.str(), "20261221-090000 fights.dat\n20261222-120000 messages.dat player.dat x\\x1b]2;owned\\x07\n");
 
   TempDir empty;
   std::ostringstream out, err;
@@ -109,7 +108,7 @@ TEST(Restore, DeclinedUnknownOrUntrustedRunsChangeNothing) {
     const char* what;
     std::string run, typed;
     std::function<void(KeptRunsHarness&)> prepare;
-    std::string said;   // a part of what the restore says
+    std::string said;  // a part of what the restore says
   } cases[] = {
       {"answer n", R, "n\n", nullptr, "Nothing restored."},
       {"Enter", R, "\n", nullptr, "Nothing restored."},
@@ -133,7 +132,8 @@ TEST(Restore, DeclinedUnknownOrUntrustedRunsChangeNothing) {
          fs::rename(k.Run("swap"), k.Run(Other));
        },
        "velkbak/20261222-120000 holds the manifest of run 20261221-090000: it was renamed; nothing restored"},
-      {"a kept file changed, same size", R, "y\n", [&](KeptRunsHarness& k) { Replace(k.Run(R) / "player.dat", "player BEFORE"); },
+      {"a kept file changed, same size", R, "y\n",
+       [&](KeptRunsHarness& k) { Replace(k.Run(R) / "player.dat", "player BEFORE"); },
        "velkbak/20261222-120000 does not match its manifest: player.dat is not the file kept; nothing restored"},
       {"a kept file gone", R, "y\n", [&](KeptRunsHarness& k) { fs::remove(k.Run(R) / "messages.dat"); },
        "does not match its manifest: messages.dat is missing"},
@@ -162,7 +162,8 @@ TEST(Restore, RunsOfOtherUsersAndTheOwnersOfFilesPutBack) {
     ASSERT_EQ(chown(k.Run("20261221-090000").c_str(), 65534, 65534), 0);
     EXPECT_EQ(k.Restore("20261221-090000", true, ""), 1);
     EXPECT_NE(k.err.str().find("velkbak/20261221-090000 was made by nobody, not by root; nothing restored"),
-              std::string::npos) << k.err.str();
+              std::string::npos)
+        << k.err.str();
     EXPECT_EQ(ListBackupRuns(k.dir.path(), k.out, k.err), 0);
     EXPECT_EQ(k.out.str(), "20261221-090000 fights.dat (nobody's)\n20261222-120000 messages.dat player.dat\n");
   }
@@ -171,7 +172,7 @@ TEST(Restore, RunsOfOtherUsersAndTheOwnersOfFilesPutBack) {
     ASSERT_EQ(chown((k.Run("20261222-120000") / name).c_str(), 65534, 65534), 0);
     ASSERT_EQ(chmod((k.Run("20261222-120000") / name).c_str(), 0660), 0);
   }
-  fs::remove(k.dir.path() / "MESSAGES.DAT");   // put back with no file to replace
+  fs::remove(k.dir.path() / "MESSAGES.DAT");  // put back with no file to replace
   EXPECT_EQ(k.Restore("20261222-120000", true, ""), 0) << k.err.str();
   for (const char* name : {"player.dat", "messages.dat"}) {
     struct stat st {};

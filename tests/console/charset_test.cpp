@@ -18,31 +18,47 @@ Charset Latin1() {
 struct GlyphCase {
   const char* set;
   uint8_t byte;
-  std::string text;   // empty: drawn by the line-drawing letter, else "?"
+  std::string text;  // empty: drawn by the line-drawing letter, else "?"
   char letter;
 };
 
 TEST(Charset, GlyphsInEachSet) {
   const Charset utf8 = Utf8Charset(), cp437 = Cp437Charset(), ascii = AsciiCharset(), latin1 = Latin1();
   const GlyphCase cases[] = {
-      {"utf-8", 'A', "A", 0},           {"utf-8", 0x00, " ", 0},
-      {"utf-8", 0x01, "\u263A", 0},     {"utf-8", 0x82, "\u00E9", 0},
-      {"utf-8", 0xC4, "\u2500", 'q'},   {"utf-8", 0xFF, "\u00A0", 0},
+      {"utf-8", 'A', "A", 0},
+      {"utf-8", 0x00, " ", 0},
+      {"utf-8", 0x01, "\u263A", 0},
+      {"utf-8", 0x82, "\u00E9", 0},
+      {"utf-8", 0xC4, "\u2500", 'q'},
+      {"utf-8", 0xFF, "\u00A0", 0},
       // Code page 437 goes out as it is, but for the bytes terminals act on.
-      {"cp437", 0x82, "\x82", 0},       {"cp437", 0xC4, "\xC4", 'q'},
-      {"cp437", 0xFF, "\xFF", 0},       {"cp437", 0x01, "", 0},
-      {"cp437", 0x07, "", '~'},         {"cp437", 0x0D, "", 0},
-      {"cp437", 0x1B, "", ','},         {"cp437", 0x7F, "", 0},
+      {"cp437", 0x82, "\x82", 0},
+      {"cp437", 0xC4, "\xC4", 'q'},
+      {"cp437", 0xFF, "\xFF", 0},
+      {"cp437", 0x01, "", 0},
+      {"cp437", 0x07, "", '~'},
+      {"cp437", 0x0D, "", 0},
+      {"cp437", 0x1B, "", ','},
+      {"cp437", 0x7F, "", 0},
       // Latin-1 has these; lines and blocks come from the line-drawing set.
-      {"latin1", 0x80, "\xC7", 0},      {"latin1", 0x81, "\xFC", 0},
-      {"latin1", 0x82, "\xE9", 0},      {"latin1", 0xE1, "\xDF", 0},
-      {"latin1", 0xF8, "\xB0", 'f'},    {"latin1", 0xAB, "\xBD", 0},
-      {"latin1", 0x14, "\xB6", 0},      {"latin1", 0x15, "\xA7", 0},
-      {"latin1", 0xFF, "\xA0", 0},      {"latin1", 0xC4, "", 'q'},
-      {"latin1", 0xDB, "", '0'},        {"latin1", 0x01, "", 0},
-      {"latin1", 0xE3, "", '{'},        {"latin1", 0x00, " ", 0},
-      {"ascii", 'z', "z", 0},           {"ascii", 0x82, "", 0},
-      {"ascii", 0xC4, "", 'q'},         {"ascii", 0xFF, " ", 0},
+      {"latin1", 0x80, "\xC7", 0},
+      {"latin1", 0x81, "\xFC", 0},
+      {"latin1", 0x82, "\xE9", 0},
+      {"latin1", 0xE1, "\xDF", 0},
+      {"latin1", 0xF8, "\xB0", 'f'},
+      {"latin1", 0xAB, "\xBD", 0},
+      {"latin1", 0x14, "\xB6", 0},
+      {"latin1", 0x15, "\xA7", 0},
+      {"latin1", 0xFF, "\xA0", 0},
+      {"latin1", 0xC4, "", 'q'},
+      {"latin1", 0xDB, "", '0'},
+      {"latin1", 0x01, "", 0},
+      {"latin1", 0xE3, "", '{'},
+      {"latin1", 0x00, " ", 0},
+      {"ascii", 'z', "z", 0},
+      {"ascii", 0x82, "", 0},
+      {"ascii", 0xC4, "", 'q'},
+      {"ascii", 0xFF, " ", 0},
   };
   for (const GlyphCase& c : cases) {
     const Charset& set = std::string(c.set) == "utf-8"   ? utf8
@@ -75,7 +91,7 @@ TEST(Charset, TypedBytes) {
   const Charset latin1 = Latin1();
   EXPECT_EQ(latin1.typedHigh[0xE9 - 0x80], U'\u00E9');
   EXPECT_EQ(latin1.typedHigh[0xA0 - 0x80], U'\u00A0');
-  EXPECT_EQ(latin1.typedHigh[0x85 - 0x80], 0u);   // C1: no character
+  EXPECT_EQ(latin1.typedHigh[0x85 - 0x80], 0u);  // C1: no character
   const Charset cp437 = Cp437Charset();
   EXPECT_EQ(cp437.typedHigh[0x82 - 0x80], U'\u00E9');
   EXPECT_EQ(cp437.typedHigh[0xC4 - 0x80], U'\u2500');

@@ -28,7 +28,7 @@ TEST(ConsolePrint, FitRuleMovesShortTextToNextRowAndKeepsTheRest) {
   Console& c = h.console;
   c.ClearScreen();
   c.PrintText(Repeat('x', 75));
-  c.PrintText("abcdef");   // 75 + 6 > 80: starts on row 2
+  c.PrintText("abcdef");  // 75 + 6 > 80: starts on row 2
   EXPECT_EQ(h.RowTrimmed(1), Repeat('x', 75));
   EXPECT_EQ(h.RowTrimmed(2), "abcdef");
   EXPECT_EQ(c.screen.row, 2);
@@ -102,9 +102,9 @@ TEST(ConsoleScroll, FullBottomRowDefersTheScrollUntilTheNextCharacter) {
   Console& c = h.console;
   FillRows(c);
   c.MoveCursor(25, 71);
-  c.PrintText("0123456789");   // ends exactly in column 80
+  c.PrintText("0123456789");  // ends exactly in column 80
   EXPECT_TRUE(c.screen.pendingWrap);
-  EXPECT_EQ(h.RowTrimmed(1), Repeat('A', 10));   // nothing scrolled yet
+  EXPECT_EQ(h.RowTrimmed(1), Repeat('A', 10));  // nothing scrolled yet
   EXPECT_EQ(h.Row(25), Repeat('Y', 10) + Repeat(' ', 60) + "0123456789");
 
   // The next text scrolls once and starts at column 1: while the wrap is
@@ -123,7 +123,7 @@ TEST(ConsoleScroll, MoreCharactersOfTheSameTextScrollAtOnce) {
   Console& c = h.console;
   FillRows(c);
   c.MoveCursor(25, 1);
-  c.PrintText(Repeat('q', 85));   // longer than 80: not moved, wraps on row 25
+  c.PrintText(Repeat('q', 85));  // longer than 80: not moved, wraps on row 25
   EXPECT_EQ(h.RowTrimmed(1), Repeat('B', 10));
   EXPECT_EQ(h.Row(24), Repeat('q', 80));
   EXPECT_EQ(h.RowTrimmed(25), "qqqqq");
@@ -217,11 +217,10 @@ TEST(ConsoleColor, ForegroundAndBlinkTable) {
     int color;
     uint8_t attr;
   };
-  const Case cases[] = {{0, 0x00}, {7, 0x07}, {15, 0x0F}, {16, 0x80},
-                        {28, 0x8C}, {31, 0x8F}, {3, 0x03}};
+  const Case cases[] = {{0, 0x00}, {7, 0x07}, {15, 0x0F}, {16, 0x80}, {28, 0x8C}, {31, 0x8F}, {3, 0x03}};
   Harness h;
   for (const Case& k : cases) {
-    h.console.SetColor(28);   // blink on before, so 0-15 must clear it
+    h.console.SetColor(28);  // blink on before, so 0-15 must clear it
     h.console.SetColor(k.color);
     EXPECT_EQ(h.console.screen.attr, k.attr) << "colour " << k.color;
     EXPECT_EQ(h.console.Color(), k.color) << "read back";
@@ -230,7 +229,7 @@ TEST(ConsoleColor, ForegroundAndBlinkTable) {
 
 TEST(ConsoleColor, BackgroundIsLeftAlone) {
   Harness h;
-  h.console.screen.attr = 0x17;   // blue background
+  h.console.screen.attr = 0x17;  // blue background
   h.console.SetColor(28);
   EXPECT_EQ(h.console.screen.attr, 0x9C);
   EXPECT_EQ(h.console.Color(), 28);
@@ -286,7 +285,7 @@ TEST(ConsoleNumber, PrintsNumberTextByTheFitRule) {
   c.PrintNumber(0, SingleDigits);
   c.PrintNumber(2.5, SingleDigits);
   EXPECT_EQ(h.RowTrimmed(2), " 0  2.5");
-  EXPECT_EQ(c.screen.column, 9);   // the trailing blanks were printed too
+  EXPECT_EQ(c.screen.column, 9);  // the trailing blanks were printed too
   c.NewLine();
   c.PrintNumber(-1, StatDigits);
   c.PrintNumber(15, StatDigits);
@@ -310,7 +309,7 @@ TEST(ConsoleMenu, MenuLineColoursAndCursor) {
   for (int col = 1; col <= 5; ++col) EXPECT_EQ(h.ColorAt(1, col), expected[col - 1]) << col;
   for (int col = 6; col <= 18; ++col) EXPECT_EQ(h.ColorAt(1, col), 3) << col;
   EXPECT_EQ(c.screen.attr, 15);
-  EXPECT_EQ(c.screen.row, 1);   // the line is not ended
+  EXPECT_EQ(c.screen.row, 1);  // the line is not ended
   EXPECT_EQ(c.screen.column, 19);
   c.PrintText("on");
   EXPECT_EQ(h.ColorAt(1, 19), 15);
@@ -327,15 +326,27 @@ TEST(ConsoleKeys, UpperKeyTable) {
     std::string in, out;
   };
   const Case cases[] = {
-      {"a", "A"},   {"z", "Z"},   {"Q", "Q"},   {"1", "1"},   {"{", "{"},   {"`", "`"},
-      {"\x84", "\x8E"}, {"\x94", "\x99"}, {"\x81", "\x9A"}, {"\x82", "\x90"},
-      {"\xA4", "\xA5"}, {"\x86", "\x8F"}, {"\x87", "\x80"},
-      {"\x8E", "\x8E"}, {"\xA0", "\xA0"}, {"\xE1", "\xE1"},
-      {std::string("\0h", 2), std::string("\0H", 2)},   // Alt+F1 reads as Up
-      {std::string("\0p", 2), std::string("\0P", 2)},   // Alt+F9 as Down
-      {std::string("\0k", 2), std::string("\0K", 2)},   // Alt+F4 as Left
-      {std::string("\0m", 2), std::string("\0M", 2)},   // Alt+F6 as Right
-      {std::string("\0\x3B", 2), std::string("\0\x3B", 2)},   // F1
+      {"a", "A"},
+      {"z", "Z"},
+      {"Q", "Q"},
+      {"1", "1"},
+      {"{", "{"},
+      {"`", "`"},
+      {"\x84", "\x8E"},
+      {"\x94", "\x99"},
+      {"\x81", "\x9A"},
+      {"\x82", "\x90"},
+      {"\xA4", "\xA5"},
+      {"\x86", "\x8F"},
+      {"\x87", "\x80"},
+      {"\x8E", "\x8E"},
+      {"\xA0", "\xA0"},
+      {"\xE1", "\xE1"},
+      {std::string("\0h", 2), std::string("\0H", 2)},        // Alt+F1 reads as Up
+      {std::string("\0p", 2), std::string("\0P", 2)},        // Alt+F9 as Down
+      {std::string("\0k", 2), std::string("\0K", 2)},        // Alt+F4 as Left
+      {std::string("\0m", 2), std::string("\0M", 2)},        // Alt+F6 as Right
+      {std::string("\0\x3B", 2), std::string("\0\x3B", 2)},  // F1
       {std::string("\0", 1), std::string("\0", 1)},
   };
   for (const Case& k : cases) EXPECT_EQ(UpperKey(k.in), k.out) << "key " << k.in;
@@ -355,7 +366,7 @@ TEST(ConsoleKeys, WaitKeyReturnsTheUpperCasedKeyInOrder) {
 
 TEST(ConsoleKeys, WaitKeyNeverReturnsAnEmptyKey) {
   Harness h;
-  h.keys.Add("");   // a source breaking its promise: skipped
+  h.keys.Add("");  // a source breaking its promise: skipped
   h.keys.Type("k");
   EXPECT_EQ(h.console.WaitKey(), "K");
   EXPECT_EQ(h.keys.Remaining(), 0u);
@@ -367,12 +378,18 @@ TEST(ConsoleKeys, ArrowOfComparesTheUpperCasedScanCode) {
     Arrow arrow;
   };
   const Case cases[] = {
-      {UpKey(), Arrow::Up},           {DownKey(), Arrow::Down},
-      {LeftKey(), Arrow::Left},       {RightKey(), Arrow::Right},
-      {ExtendedKey(0x68), Arrow::Up}, {ExtendedKey(0x70), Arrow::Down},   // Alt+F1, Alt+F9
-      {ExtendedKey(0x6B), Arrow::Left}, {ExtendedKey(0x6D), Arrow::Right},  // Alt+F4, Alt+F6
+      {UpKey(), Arrow::Up},
+      {DownKey(), Arrow::Down},
+      {LeftKey(), Arrow::Left},
+      {RightKey(), Arrow::Right},
+      {ExtendedKey(0x68), Arrow::Up},
+      {ExtendedKey(0x70), Arrow::Down},  // Alt+F1, Alt+F9
+      {ExtendedKey(0x6B), Arrow::Left},
+      {ExtendedKey(0x6D), Arrow::Right},  // Alt+F4, Alt+F6
       {ExtendedKey(0x3B), Arrow::None},   // F1
-      {"M", Arrow::None},   {"H", Arrow::None},   {"", Arrow::None},
+      {"M", Arrow::None},
+      {"H", Arrow::None},
+      {"", Arrow::None},
   };
   for (const Case& k : cases) EXPECT_EQ(ArrowOf(k.key), k.arrow) << "key " << k.key;
 }
@@ -390,7 +407,7 @@ TEST(ConsoleDisplay, ScreenIsShownBeforeEveryKeyRead) {
   Console c(keys, &display);
   c.ClearScreen();
   c.PrintText("Menu");
-  EXPECT_TRUE(display.shown.empty());   // drawing alone reaches nothing
+  EXPECT_TRUE(display.shown.empty());  // drawing alone reaches nothing
   keys.Type("q");
   c.WaitKey();
   ASSERT_EQ(display.shown.size(), 1u);

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <wchar.h>
 #include <clocale>
 #include <cwctype>
 #include <set>
 #include <string>
-#include <wchar.h>
 
 #include "console/cp437.h"
 
@@ -32,17 +32,17 @@ TEST(Cp437, EveryByteIsOnePrintableSingleWidthGlyph) {
 
 TEST(Cp437, KnownGlyphs) {
   EXPECT_EQ(Cp437ToUnicode(0x00), U' ');
-  EXPECT_EQ(Cp437ToUnicode(0x01), U'\u263A');   // smiling face
+  EXPECT_EQ(Cp437ToUnicode(0x01), U'\u263A');  // smiling face
   EXPECT_EQ(Cp437ToUnicode(0x07), U'\u2022');
   EXPECT_EQ(Cp437ToUnicode(0x0A), U'\u25D9');
   EXPECT_EQ(Cp437ToUnicode(0x0D), U'\u266A');
-  EXPECT_EQ(Cp437ToUnicode(0x1B), U'\u2190');   // ESC shows as a left arrow
+  EXPECT_EQ(Cp437ToUnicode(0x1B), U'\u2190');  // ESC shows as a left arrow
   EXPECT_EQ(Cp437ToUnicode(0x41), U'A');
   EXPECT_EQ(Cp437ToUnicode(0x7F), U'\u2302');
   EXPECT_EQ(Cp437ToUnicode(0x82), U'\u00E9');
   EXPECT_EQ(Cp437ToUnicode(0xC4), U'\u2500');
   EXPECT_EQ(Cp437ToUnicode(0xDB), U'\u2588');
-  EXPECT_EQ(Cp437ToUnicode(0xFF), U'\u00A0');   // a blank
+  EXPECT_EQ(Cp437ToUnicode(0xFF), U'\u00A0');  // a blank
 }
 
 // The upper half must agree with the system's own CP437 converter.
@@ -121,10 +121,10 @@ TEST(Cp437Text, RefusesWhatTheCodePageLacksAndWhatIsNoUtf8) {
       {"\t", "position 1: U+0009 has no code page 437 form"},
       {"x\xC2\x85", "position 2: U+0085 has no code page 437 form"},
       {"\xF0\x9F\x98\x80", "position 1: U+1F600 \"\xF0\x9F\x98\x80\" has no code page 437 form"},
-      {"a\xC3", "not UTF-8 at position 2"},              // cut off
-      {"\xC0\xAF", "not UTF-8 at position 1"},           // overlong
-      {"\xED\xA0\x80", "not UTF-8 at position 1"},       // a surrogate
-      {"\xF4\x90\x80\x80", "not UTF-8 at position 1"},   // beyond U+10FFFF
+      {"a\xC3", "not UTF-8 at position 2"},             // cut off
+      {"\xC0\xAF", "not UTF-8 at position 1"},          // overlong
+      {"\xED\xA0\x80", "not UTF-8 at position 1"},      // a surrogate
+      {"\xF4\x90\x80\x80", "not UTF-8 at position 1"},  // beyond U+10FFFF
       {"\x80", "not UTF-8 at position 1"},
   };
   for (const auto& c : cases) {

@@ -79,19 +79,25 @@ TEST(PromptLine, EditingKeysTable) {
   struct Case {
     const char* name;
     std::string before;
-    std::vector<std::string> keys;   // Enter follows
+    std::vector<std::string> keys;  // Enter follows
     std::string returned, row;
   };
   const Case cases[] = {
       {"Backspace and Left erase the last character", ">", {"a", "b", "c", bs, LeftKey(), "Z"}, "aZ", ">aZ "},
       {"erasing keys do not eat the prompt", "P:", {bs, LeftKey(), esc}, "", "P: "},
       {"Esc erases everything typed", "Alias: ", {"G", "r", "i", "m", esc, "O", "k"}, "Ok", "Alias: Ok "},
-      {"other extended keys insert byte 0", "", {"a", UpKey(), DownKey(), RightKey(), "b"},
-       std::string("a\0\0\0b", 5), std::string("a\0\0\0b ", 6)},
+      {"other extended keys insert byte 0",
+       "",
+       {"a", UpKey(), DownKey(), RightKey(), "b"},
+       std::string("a\0\0\0b", 5),
+       std::string("a\0\0\0b ", 6)},
       // Ctrl-Z ends every data file a typed answer may go to, so it is not
       // taken; every other control byte is an ordinary character.
-      {"Ctrl-Z is not taken, other control bytes are", "", {"a", "\x1a", "\x01", "\x1a", "\t", "\x7f"},
-       "a\x01\t\x7f", "a\x01\t\x7f "},
+      {"Ctrl-Z is not taken, other control bytes are",
+       "",
+       {"a", "\x1a", "\x01", "\x1a", "\t", "\x7f"},
+       "a\x01\t\x7f",
+       "a\x01\t\x7f "},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -123,10 +129,10 @@ TEST(PromptLine, LineIsCutAt255Characters) {
   Harness h;
   Console& c = h.console;
   c.ClearScreen();
-  h.keys.Type(Repeat('a', 254) + "bcd");   // c and d are ignored
-  h.keys.Add(UpKey());                        // ignored too
-  h.keys.Add(std::string(1, Backspace));      // still acts: removes b
-  h.keys.Type("ef\r");                        // e fits, f does not
+  h.keys.Type(Repeat('a', 254) + "bcd");  // c and d are ignored
+  h.keys.Add(UpKey());                    // ignored too
+  h.keys.Add(std::string(1, Backspace));  // still acts: removes b
+  h.keys.Type("ef\r");                    // e fits, f does not
   const std::string result = c.PromptLine("");
   EXPECT_EQ(result, Repeat('a', 254) + "e");
   // 255 characters fill rows 1-3 and 15 columns of row 4.
@@ -156,7 +162,7 @@ TEST(PromptLine, BackspaceAfterAWrapGoesToTheEndOfThePreviousRow) {
   EXPECT_EQ(c.PromptLine(""), "aX");
   EXPECT_EQ(h.Row(5).substr(78), "aX");
   EXPECT_EQ(h.RowTrimmed(6), "");
-  EXPECT_EQ(c.screen.row, 7);   // "X" filled row 5, Enter ended row 6
+  EXPECT_EQ(c.screen.row, 7);  // "X" filled row 5, Enter ended row 6
 }
 
 TEST(PromptLine, EchoIntoTheBottomRightCornerDefersTheScroll) {
@@ -188,12 +194,12 @@ TEST(PromptLine, EchoPastTheBottomRightCornerScrollsAndErasesBackUp) {
   c.MoveCursor(3, 1);
   c.PrintText("top");
   c.MoveCursor(25, 78);
-  h.keys.Type("123");   // "3" scrolls the screen and lands on row 25
-  h.keys.Add(std::string(1, Backspace));   // erases "3"
-  h.keys.Add(LeftKey());                   // back to the end of row 24: erases "2"
+  h.keys.Type("123");                     // "3" scrolls the screen and lands on row 25
+  h.keys.Add(std::string(1, Backspace));  // erases "3"
+  h.keys.Add(LeftKey());                  // back to the end of row 24: erases "2"
   h.keys.Type("X\r");
   EXPECT_EQ(c.PromptLine(">"), "1X");
-  EXPECT_EQ(h.RowTrimmed(1), "top");   // scrolled twice: by "3", then by Enter
+  EXPECT_EQ(h.RowTrimmed(1), "top");  // scrolled twice: by "3", then by Enter
   EXPECT_EQ(h.Row(23).substr(77), ">1X");
   EXPECT_EQ(h.RowTrimmed(24), "");
   EXPECT_EQ(h.RowTrimmed(25), "");

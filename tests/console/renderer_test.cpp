@@ -57,7 +57,7 @@ char32_t FirstOf(const std::string& utf8) {
 char32_t Shown(const Charset& set, unsigned char byte) {
   if (byte < 0x80 || set.kind == CharsetKind::Utf8) return byte;
   if (set.kind == CharsetKind::Cp437) return Cp437ToUnicode(byte);
-  return byte;   // Latin-1: the byte is the code point
+  return byte;  // Latin-1: the byte is the code point
 }
 
 // The emulator, fed unit by unit as the terminal would take the output.
@@ -140,8 +140,8 @@ class Terminal {
   std::string Sequence(const std::string& seq) {
     const char final = seq.back();
     const bool csi = seq[1] == '[';
-    if (caps_.ansiFamily && (!csi || std::string("HmKJABCD").find(final) == std::string::npos ||
-                             (final == 'J' && seq != "\x1b[2J")))
+    if (caps_.ansiFamily &&
+        (!csi || std::string("HmKJABCD").find(final) == std::string::npos || (final == 'J' && seq != "\x1b[2J")))
       return "a sequence ANSI.SYS lacks: " + seq.substr(1);
     // ANSI.SYS resets to light grey on black, the emulator to its defaults.
     if (caps_.ansiFamily && final == 'm') {
@@ -198,7 +198,7 @@ Frame RandomFrame(std::mt19937& rng, int rows) {
       if (percent(rng) < 15) color = colors[byte(rng) % 9];
       uint8_t attr = static_cast<uint8_t>((color & 0x0F) | (color >= 16 ? 0x80 : 0));
       uint8_t ch = static_cast<uint8_t>(kind < 70 ? 'a' + byte(rng) % 26 : byte(rng));
-      if (kind >= 90) attr = static_cast<uint8_t>(byte(rng));   // any background, blink
+      if (kind >= 90) attr = static_cast<uint8_t>(byte(rng));  // any background, blink
       if (percent(rng) < 10) ch = ' ';
       f.At(r, c) = Cell{ch, attr};
     }
@@ -216,7 +216,8 @@ Frame Changed(std::mt19937& rng, const Frame& a) {
   const int kind = percent(rng);
   if (kind < 30) {
     for (int n = byte(rng) % 20; n >= 0; --n)
-      b.At(byte(rng) % a.rows, byte(rng) % MaxColumns) = Cell{static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng) & 0x8F)};
+      b.At(byte(rng) % a.rows, byte(rng) % MaxColumns) =
+          Cell{static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng) & 0x8F)};
   } else if (kind < 60) {
     const int by = byte(rng) % 7 - 3, first = byte(rng) % a.rows, end = first + byte(rng) % (a.rows - first + 1);
     for (int r = first; r < end; ++r) {
@@ -246,7 +247,7 @@ std::string Compare(const Terminal& term, const Frame& f, const Renderer& render
       const ::velk::Cell& want = f.At(r, c);
       const VTermScreenCell got = term.Cell(r, c);
       const Renderer::GlyphOut& g = renderer.GlyphFor(want.ch);
-      const char32_t glyph = g.lineDrawing ? DecGraphic(g.bytes[0])
+      const char32_t glyph = g.lineDrawing                   ? DecGraphic(g.bytes[0])
                              : set.kind == CharsetKind::Utf8 ? FirstOf(g.bytes)
                                                              : Shown(set, static_cast<unsigned char>(g.bytes[0]));
       const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
@@ -254,10 +255,11 @@ std::string Compare(const Terminal& term, const Frame& f, const Renderer& render
       if (shown != glyph) return where() + "glyph " + std::to_string(shown) + ", wanted " + std::to_string(glyph);
       const int bg = (want.attr >> 4) & 7;
       if (caps.colors >= 8) {
-        if (!VTERM_COLOR_IS_INDEXED(&got.bg) || VTERM_COLOR_IS_DEFAULT_BG(&got.bg) || got.bg.indexed.idx != AnsiOrder[bg])
+        if (!VTERM_COLOR_IS_INDEXED(&got.bg) || VTERM_COLOR_IS_DEFAULT_BG(&got.bg) ||
+            got.bg.indexed.idx != AnsiOrder[bg])
           return where() + "background";
       }
-      if (g.blank) continue;   // a blank shows its background only
+      if (g.blank) continue;  // a blank shows its background only
       const int fg = want.attr & 0x0F;
       bool bold = false;
       if (caps.colors >= 16) {

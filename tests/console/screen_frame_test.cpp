@@ -62,7 +62,7 @@ TEST(ScreenFrame, FrameOfTheScreenKeepsCellsAndCursor) {
   s.column = 7;
   const Frame on24 = ScreenFrame(s, 24);
   ASSERT_EQ(on24.rows, 24);
-  EXPECT_EQ(on24.At(0, 4).ch, 'x');        // row 2 moved up
+  EXPECT_EQ(on24.At(0, 4).ch, 'x');  // row 2 moved up
   EXPECT_EQ(on24.At(23, 0), (Cell{'Q', 0x8C}));
   EXPECT_EQ(on24.cursorRow, 23);
   EXPECT_EQ(on24.cursorColumn, 6);

@@ -44,14 +44,19 @@ TEST(TerminalCaps, RefusedTypesAreNamedWithASuggestion) {
 // A description without cursor addressing, made with tic for the test.
 TEST(TerminalCaps, ATypeThatCannotPlaceTheCursorIsRefused) {
   test::TempDir dir;
-  test::WriteBytes(dir.path() / "glass.src", "velk-glass|a glass teletype,\n\tam, cols#80, lines#24,\n\tcr=\\r, bel=^G,\n");
-  const std::string tic = "tic -x -o " + dir.path().string() + " " + (dir.path() / "glass.src").string() + " 2>/dev/null";
+  test::WriteBytes(dir.path() / "glass.src",
+                   "velk-glass|a glass teletype,\n\tam, cols#80, lines#24,\n\tcr=\\r, bel=^G,\n");
+  const std::string tic =
+      "tic -x -o " + dir.path().string() + " " + (dir.path() / "glass.src").string() + " 2>/dev/null";
   if (std::system(tic.c_str()) != 0) GTEST_SKIP() << "tic cannot compile a description";
   const char* before = std::getenv("TERMINFO");
   const std::string saved = before ? before : "";
   setenv("TERMINFO", dir.path().c_str(), 1);
   const std::string message = Refusal("velk-glass");
-  if (before) setenv("TERMINFO", saved.c_str(), 1); else unsetenv("TERMINFO");
+  if (before)
+    setenv("TERMINFO", saved.c_str(), 1);
+  else
+    unsetenv("TERMINFO");
   EXPECT_EQ(message.substr(0, 47), "velkedit: TERM=velk-glass cannot place the curs") << message;
 }
 

@@ -100,7 +100,7 @@ TEST(TtyTerminal, AFrameWaitingForTheLineGivesWayToTheNewest) {
   terminal.SetOutputQueue([&](int) {
     if (busyLooks == 0) return 0;
     if (--busyLooks > 0) return 300;
-    rig.pty.Type("x");   // free again, and a key comes
+    rig.pty.Type("x");  // free again, and a key comes
     return 0;
   });
   terminal.Show(ScreenSaying("first"));

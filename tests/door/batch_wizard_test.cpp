@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/fatal_error.h"
 #include "door/batch_wizard.h"
 #include "door/dos_path.h"
-#include "base/fatal_error.h"
 #include "support/test_support.h"
 
 namespace velk::test {
@@ -119,7 +119,7 @@ TEST(BatchWizard, RepeatedQuestionsFollowOnTheScreen) {
   EXPECT_EQ(w.RowTrimmed(8), "What is the path to your BBS software?");
   EXPECT_EQ(w.RowTrimmed(11), "What is the name of your dropfile?");
   EXPECT_EQ(w.RowTrimmed(13), "->");
-  EXPECT_EQ(w.RowTrimmed(14), "What is the name of your dropfile?");   // no empty line before it
+  EXPECT_EQ(w.RowTrimmed(14), "What is the name of your dropfile?");  // no empty line before it
   EXPECT_EQ(w.RowTrimmed(16), "-> D");
 }
 
@@ -127,7 +127,8 @@ TEST(BatchWizard, OverwriteOnlyAfterYes) {
   for (const std::string key : {"n", "\r", "y", "Y"}) {
     SCOPED_TRACE(key);
     WizardHarness w;
-    WriteBytes(w.File("BBS") / "VELK2.BAT", "old batch file, quite a bit longer than the new one ... " + std::string(300, '.'));
+    WriteBytes(w.File("BBS") / "VELK2.BAT",
+               "old batch file, quite a bit longer than the new one ... " + std::string(300, '.'));
     std::string answer = Dos(w.File("BBS"));
     w.keys.Type("\r" + answer + "\\\r" + key);
     bool yes = key == "y" || key == "Y";
@@ -139,7 +140,7 @@ TEST(BatchWizard, OverwriteOnlyAfterYes) {
     std::string bytes = ReadBytes(w.File("BBS") / "VELK2.BAT");
     if (yes) {
       EXPECT_EQ(bytes, Batch(answer + "\\", "DORINFO1.DEF", Dos(w.File("game"))));
-      EXPECT_FALSE(fs::exists(w.File("BBS") / "velk2.bat"));   // rewritten under its own name
+      EXPECT_FALSE(fs::exists(w.File("BBS") / "velk2.bat"));  // rewritten under its own name
     } else {
       EXPECT_EQ(bytes.substr(0, 3), "old");
     }

@@ -11,7 +11,7 @@ TEST(DosPath, DosFormOfHostDirectories) {
       {"/", "C:\\"},
       {"/doors/velk", "C:\\doors\\velk"},
       {"/doors/velk/", "C:\\doors\\velk"},
-      {"bbs/in", "C:\\game\\bbs\\in"},   // relative: from the base
+      {"bbs/in", "C:\\game\\bbs\\in"},  // relative: from the base
       {"/Mixed Case/x y", "C:\\Mixed Case\\x y"},
       // A doubled slash means one on this host; DOS refuses "\\" in a path.
       {"/doors//velk", "C:\\doors\\velk"},
@@ -45,13 +45,17 @@ TEST(DosPath, DosTextFoundOnDiskWithoutRegardToCase) {
 
 TEST(DosPath, EightDotThreeNames) {
   const std::pair<const char*, bool> names[] = {
-      {"BBS", true}, {"bbs", true}, {"DORINFO1.DEF", true}, {"door.sys", true}, {"A", true},
-      {"12345678.123", true}, {"!#$%&'()", true}, {"-@^_`{}~.X", true}, {"\x8e\xff", true},
-      {".", true}, {"..", true},
-      {"longbbsdirectory", false}, {"123456789", false}, {"NAME.TEXT", false}, {"A.B.C", false},
-      {".profile", false}, {"NAME.", false}, {"bbs  ", false}, {"my bbs", false}, {"A+B", false},
-      {"A,B", false}, {"A;B", false}, {"A=B", false}, {"A[1]", false}, {"A\"B", false}, {"A*", false},
-      {"A?", false}, {"A|B", false}, {"A<B", false}, {"A:B", false}, {"", false},
+      {"BBS", true},        {"bbs", true},        {"DORINFO1.DEF", true},
+      {"door.sys", true},   {"A", true},          {"12345678.123", true},
+      {"!#$%&'()", true},   {"-@^_`{}~.X", true}, {"\x8e\xff", true},
+      {".", true},          {"..", true},         {"longbbsdirectory", false},
+      {"123456789", false}, {"NAME.TEXT", false}, {"A.B.C", false},
+      {".profile", false},  {"NAME.", false},     {"bbs  ", false},
+      {"my bbs", false},    {"A+B", false},       {"A,B", false},
+      {"A;B", false},       {"A=B", false},       {"A[1]", false},
+      {"A\"B", false},      {"A*", false},        {"A?", false},
+      {"A|B", false},       {"A<B", false},       {"A:B", false},
+      {"", false},
   };
   for (const auto& [name, dos] : names) EXPECT_EQ(IsDosName(name), dos) << name;
   EXPECT_EQ(NonDosNames("C:\\doors\\longbbsdirectory\\velk\\"), std::vector<std::string>{"longbbsdirectory"});

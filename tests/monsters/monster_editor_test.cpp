@@ -62,16 +62,16 @@ TEST(MonsterEditorScreen, ShortLevelRowsAndColours) {
   for (int r = 1; r <= 25; ++r) {
     EXPECT_EQ(Trimmed(s, r), r <= static_cast<int>(rows.size()) ? rows[r - 1] : "") << "row " << r;
   }
-  struct { int row, column, color; } colors[] = {
-      {2, 20, 13},                                        // title
-      {5, 3, 11}, {5, 4, 7}, {5, 5, 7}, {5, 6, 3}, {5, 19, 3}, {5, 20, 15}, {5, 21, 15},
-      {6, 6, 7},                                          // arrows hint
-      {7, 3, 3}, {7, 20, 3}, {7, 21, 15}, {7, 22, 15},
-      {8, 6, 7},
-      {9, 3, 11}, {9, 4, 7}, {9, 6, 3},                   // Quit
-      {10, 1, 15}, {10, 4, 15}, {10, 5, 15}, {10, 6, 13}, {10, 17, 13},   // marker, name
-      {11, 6, 13}, {12, 17, 13},
-      {13, 6, 7}, {13, 66, 7},                            // note
+  struct {
+    int row, column, color;
+  } colors[] = {
+      {2, 20, 13},  // title
+      {5, 3, 11},  {5, 4, 7},    {5, 5, 7},   {5, 6, 3},   {5, 19, 3},
+      {5, 20, 15}, {5, 21, 15},  {6, 6, 7},  // arrows hint
+      {7, 3, 3},   {7, 20, 3},   {7, 21, 15}, {7, 22, 15}, {8, 6, 7},
+      {9, 3, 11},  {9, 4, 7},    {9, 6, 3},                               // Quit
+      {10, 1, 15}, {10, 4, 15},  {10, 5, 15}, {10, 6, 13}, {10, 17, 13},  // marker, name
+      {11, 6, 13}, {12, 17, 13}, {13, 6, 7},  {13, 66, 7},                // note
   };
   for (auto [row, column, color] : colors) {
     EXPECT_EQ(ColorOf(s, row, column), color) << "row " << row << " column " << column;
@@ -89,7 +89,7 @@ TEST(MonsterEditorScreen, ShortLevelRowsAndColours) {
 
 TEST(MonsterEditorScreen, FourteenMonstersEndWithTheNoteOnRow24) {
   MonsterHarness rig({14, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  rig.Key(UpKey());   // to monster 14
+  rig.Key(UpKey());  // to monster 14
   rig.Type("q");
   rig.Run();
   const Screen& s = rig.log.shown[1];
@@ -102,18 +102,21 @@ TEST(MonsterEditorScreen, FourteenMonstersEndWithTheNoteOnRow24) {
 
 TEST(MonsterEditorScreen, LongLevelShowsFourteenRowsAroundTheCurrentMonster) {
   MonsterHarness rig({20, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  for (int i = 0; i < 15; ++i) rig.Key(DownKey());   // to monster 16
+  for (int i = 0; i < 15; ++i) rig.Key(DownKey());  // to monster 16
   rig.Key(DownKey());
   rig.Key(DownKey());
   rig.Key(DownKey());
-  rig.Key(DownKey());   // 20
-  rig.Key(DownKey());   // wraps to 1
-  rig.Key(UpKey());     // wraps to 20
-  rig.Key(UpKey());     // 19: the window follows
+  rig.Key(DownKey());  // 20
+  rig.Key(DownKey());  // wraps to 1
+  rig.Key(UpKey());    // wraps to 20
+  rig.Key(UpKey());    // 19: the window follows
   rig.Type("q");
   rig.Run();
   // Each screen: the current monster, and the first monster on row 10.
-  struct { size_t screen; int current, first; } cases[] = {
+  struct {
+    size_t screen;
+    int current, first;
+  } cases[] = {
       {0, 1, 1}, {13, 14, 1}, {14, 15, 2}, {15, 16, 3}, {19, 20, 7}, {20, 1, 1}, {21, 20, 7}, {22, 19, 6},
   };
   for (auto [screen, current, first] : cases) {
@@ -126,7 +129,7 @@ TEST(MonsterEditorScreen, LongLevelShowsFourteenRowsAroundTheCurrentMonster) {
     }
     EXPECT_EQ(Trimmed(s, 24), Note);
     EXPECT_EQ(Trimmed(s, 25), "");
-    EXPECT_EQ(Trimmed(s, 9), "  Q) Quit");   // nothing scrolled away
+    EXPECT_EQ(Trimmed(s, 9), "  Q) Quit");  // nothing scrolled away
     EXPECT_EQ(s.row, 25);
     EXPECT_EQ(s.column, 1);
   }
@@ -135,31 +138,26 @@ TEST(MonsterEditorScreen, LongLevelShowsFourteenRowsAroundTheCurrentMonster) {
 TEST(MonsterEditorKeys, WrapsAndKeyForms) {
   // Level 4 has 8 monsters, level 5 one, level 6 none.
   MonsterHarness rig({5, 3, 0, 8, 1, 0, 0, 0, 0, 2});
-  struct Step { std::string key; int current, level; };
+  struct Step {
+    std::string key;
+    int current, level;
+  };
   const std::string alt = std::string(1, '\0');
   const std::vector<Step> steps = {
-      {UpKey(), 5, 1},                 // 1 -> last monster
-      {DownKey(), 1, 1},               // last -> 1
-      {DownKey(), 2, 1},
-      {LeftKey(), 2, 10},              // level 1 -> 10
-      {RightKey(), 2, 1},              // level 10 -> 1
-      {alt + 'h', 1, 1},               // Alt+F1 reads as Up
-      {"x", 1, 1},                     // unused keys change nothing
-      {alt + '<', 1, 1},               // F2
-      {alt + 'm', 1, 2},               // Alt+F6 reads as Right
-      {RightKey(), 1, 3},
-      {RightKey(), 1, 4},
-      {UpKey(), 8, 4},                 // the last of eight
-      {RightKey(), 8, 5},              // kept on a level of one
-      {DownKey(), 1, 5},               // above the count -> 1
-      {LeftKey(), 1, 4},
-      {UpKey(), 8, 4},
-      {RightKey(), 8, 5},
-      {UpKey(), 7, 5},                 // 8 - 1, still above the count
-      {RightKey(), 7, 6},              // no monsters
-      {DownKey(), 1, 6},
-      {UpKey(), 0, 6},
-      {UpKey(), 0, 6},                 // rests on 0
+      {UpKey(), 5, 1},                                                              // 1 -> last monster
+      {DownKey(), 1, 1},                                                            // last -> 1
+      {DownKey(), 2, 1},  {LeftKey(), 2, 10},                                       // level 1 -> 10
+      {RightKey(), 2, 1},                                                           // level 10 -> 1
+      {alt + 'h', 1, 1},                                                            // Alt+F1 reads as Up
+      {"x", 1, 1},                                                                  // unused keys change nothing
+      {alt + '<', 1, 1},                                                            // F2
+      {alt + 'm', 1, 2},                                                            // Alt+F6 reads as Right
+      {RightKey(), 1, 3}, {RightKey(), 1, 4}, {UpKey(), 8, 4},                      // the last of eight
+      {RightKey(), 8, 5},                                                           // kept on a level of one
+      {DownKey(), 1, 5},                                                            // above the count -> 1
+      {LeftKey(), 1, 4},  {UpKey(), 8, 4},    {RightKey(), 8, 5}, {UpKey(), 7, 5},  // 8 - 1, still above the count
+      {RightKey(), 7, 6},                                                           // no monsters
+      {DownKey(), 1, 6},  {UpKey(), 0, 6},    {UpKey(), 0, 6},                      // rests on 0
       {DownKey(), 1, 6},
   };
   for (const Step& step : steps) rig.Key(step.key);
@@ -181,16 +179,18 @@ TEST(MonsterEditorKeys, WrapsAndKeyForms) {
 }
 
 TEST(MonsterEditorRename, TypedLineForms) {
-  struct { std::string typed, stored; } cases[] = {
+  struct {
+    std::string typed, stored;
+  } cases[] = {
       {"Cave Troll\r", "Cave Troll"},
-      {"Troll, the Big\r", "Troll"},                       // up to the comma
-      {"   Troll  \r", "Troll  "},                         // leading blanks dropped
-      {"\"Troll, \"the\" Big\r", "Troll, "},               // between the quotes
+      {"Troll, the Big\r", "Troll"},          // up to the comma
+      {"   Troll  \r", "Troll  "},            // leading blanks dropped
+      {"\"Troll, \"the\" Big\r", "Troll, "},  // between the quotes
       {"\"  quoted blanks  \"\r", "  quoted blanks  "},
-      {"Trx\bol\bll\r", "Troll"},                          // backspace edits
-      {"\r", "L1 Monster 2"},                              // empty: unchanged
+      {"Trx\bol\bll\r", "Troll"},  // backspace edits
+      {"\r", "L1 Monster 2"},      // empty: unchanged
       {"   \r", "L1 Monster 2"},
-      {"\xB0\x01\xFF\r", "\xB0\x01\xFF"},                  // any byte
+      {"\xB0\x01\xFF\r", "\xB0\x01\xFF"},  // any byte
   };
   for (const auto& [typed, stored] : cases) {
     SCOPED_TRACE(typed);
@@ -218,7 +218,7 @@ TEST(MonsterEditorRename, PromptBlanksTheRowAndEchoesInLightMagenta) {
   rig.program.monsters.levels[1].monsters[2].text[MonsterName] = std::string(60, 'a') + "0123456789";
   rig.Type("eNew\rq");
   rig.Run();
-  const Screen& prompt = rig.log.shown[1];   // when the first letter is typed
+  const Screen& prompt = rig.log.shown[1];  // when the first letter is typed
   EXPECT_EQ(prompt.row, 11);
   EXPECT_EQ(prompt.column, 6);
   EXPECT_EQ(prompt.attr & 0x0F, 13);
@@ -235,7 +235,7 @@ TEST(MonsterEditorRename, PromptBlanksTheRowAndEchoesInLightMagenta) {
 
 TEST(MonsterEditorRename, MonsterTwentyOfAFullLevel) {
   MonsterHarness rig({20, 4, 0, 0, 0, 0, 0, 0, 0, 0});
-  rig.Key(UpKey());   // 20
+  rig.Key(UpKey());  // 20
   rig.Type("eLast One\rq");
   rig.Run();
   const Screen& prompt = rig.log.shown[2];
@@ -251,13 +251,13 @@ TEST(MonsterEditorRename, MonsterTwentyOfAFullLevel) {
 
 TEST(MonsterEditorRename, EveryMonsterOfACountAboveTwenty) {
   MonsterHarness rig({23, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  rig.Key(UpKey());   // 23
+  rig.Key(UpKey());  // 23
   rig.Type("eTwenty-three\r");
   rig.Key(UpKey());
-  rig.Key(UpKey());   // 21
+  rig.Key(UpKey());  // 21
   rig.Type("eTwenty-one\rq");
   rig.Run();
-  EXPECT_EQ(rig.log.shown[2].row, 23);   // monster 23 on the last list row
+  EXPECT_EQ(rig.log.shown[2].row, 23);  // monster 23 on the last list row
   // The prompt for monster 21: the window ends on it, monsters 8 to 21.
   const Screen& s = rig.log.shown[18];
   EXPECT_EQ(s.row, 23);
@@ -273,14 +273,14 @@ TEST(MonsterEditorRename, EveryMonsterOfACountAboveTwenty) {
 
 TEST(MonsterEditorRename, NumberAboveTheCountWritesAnUnlistedSlot) {
   MonsterHarness rig({8, 5, 0, 0, 0, 0, 0, 0, 0, 0});
-  rig.Key(UpKey());      // 8
-  rig.Key(RightKey());   // level 2 of five
+  rig.Key(UpKey());     // 8
+  rig.Key(RightKey());  // level 2 of five
   rig.Type("eGhost\rq");
   rig.Run();
   const Screen& before = rig.log.shown[2];
   EXPECT_EQ(Trimmed(before, 5), "  E) Edit monster # 8");
   for (int m = 1; m <= 5; ++m) EXPECT_EQ(Trimmed(before, 9 + m), Listed(2, m)) << "no marker";
-  EXPECT_EQ(rig.log.shown[3].row, 17);   // below the list
+  EXPECT_EQ(rig.log.shown[3].row, 17);  // below the list
   EXPECT_EQ(rig.log.shown[3].column, 6);
   EXPECT_EQ(rig.Name(2, 8), "Ghost");
   EXPECT_EQ(rig.program.monsters.levels[2].count, 5.0f);
@@ -292,7 +292,7 @@ TEST(MonsterEditorRename, NumberAboveTheCountWritesAnUnlistedSlot) {
 TEST(MonsterEditorRename, ZeroOnAnEmptyLevelPromptsOverTheQuitLine) {
   MonsterHarness rig({2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   rig.Key(RightKey());
-  rig.Key(UpKey());   // 0
+  rig.Key(UpKey());  // 0
   rig.Type("eNobody\rq");
   rig.Run();
   EXPECT_EQ(Trimmed(rig.log.shown[2], 10), Note);
@@ -320,7 +320,7 @@ TEST(MonsterEditorRename, NumberWithoutASlotDoesNothing) {
   MonsterHarness rig({25, 3, 0, 0, 0, 0, 0, 0, 0, 0});
   rig.Key(UpKey());
   rig.Key(RightKey());
-  rig.Type("e");   // no prompt: the next key is read by the editor
+  rig.Type("e");  // no prompt: the next key is read by the editor
   rig.Type("q");
   rig.Run();
   EXPECT_EQ(rig.log.shown.size(), 4u);

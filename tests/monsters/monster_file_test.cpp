@@ -3,11 +3,11 @@
 #include <optional>
 #include <utility>
 
+#include "base/fatal_error.h"
 #include "monsters/monster_editor.h"
 #include "monsters/monster_file.h"
 #include "monsters/monster_fixture.h"
 #include "program/exits.h"
-#include "base/fatal_error.h"
 #include "save/save.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
@@ -25,12 +25,10 @@ void OpenLeaveAndSave(Harness& h) {
 TEST(MonsterFile, OddNumberFormsAndCountsComeBackInNormalForm) {
   Harness h;
   // Level 1: two monsters, numbers in every form the file may hold.
-  std::string in = CrLf({"2",
-                         "Goblin", "25", "club", "007", "+3", "grunts", "16777217", "-5",
-                         "Orc", "1.50", "axe", "0.05", "  42  ", "", "1E3", "12345678"});
-  std::string out = CrLf({" 2 ",
-                          "Goblin", " 25 ", "club", " 7 ", " 3 ", "grunts", " 1.677722E+7 ", "-5 ",
-                          "Orc", " 1.5 ", "axe", " .05 ", " 42 ", "", " 1000 ", " 1.234568E+7 "});
+  std::string in = CrLf({"2", "Goblin", "25", "club", "007", "+3", "grunts", "16777217", "-5", "Orc", "1.50", "axe",
+                         "0.05", "  42  ", "", "1E3", "12345678"});
+  std::string out = CrLf({" 2 ", "Goblin", " 25 ", "club", " 7 ", " 3 ", "grunts", " 1.677722E+7 ", "-5 ", "Orc",
+                          " 1.5 ", "axe", " .05 ", " 42 ", "", " 1000 ", " 1.234568E+7 "});
   // Level 2: none; level 3: a fraction lists three; level 4: a negative
   // count lists none; an empty count line reads as 0.
   in += CrLf({"0", "3.5"}) + MonsterLines("a", 1) + MonsterLines("b", 2) + MonsterLines("c", 3);
@@ -63,8 +61,11 @@ TEST(MonsterFile, CountJustBelowAWholeNumberIsWrittenAsTheMonstersItLists) {
     const char* count;
     int listed;
     const char* written;
-  } cases[] = {{"2.9999998", 2, " 2 "}, {"1.9999999", 1, " 1 "}, {"20.999999", 20, " 20 "},
-               {"2.99999", 2, " 2.99999 "}, {"3.0000002", 3, " 3 "}};
+  } cases[] = {{"2.9999998", 2, " 2 "},
+               {"1.9999999", 1, " 1 "},
+               {"20.999999", 20, " 20 "},
+               {"2.99999", 2, " 2.99999 "},
+               {"3.0000002", 3, " 3 "}};
   for (const auto& c : cases) {
     Harness h;
     std::string in = CrLf({c.count});
@@ -94,8 +95,8 @@ TEST(MonsterFile, NormalFileIsRewrittenToTheSameBytes) {
 TEST(MonsterFile, TextsComeBackByteForByte) {
   Harness h;
   const std::string odd[] = {
-      "Big, \"Bad\" Wolf", "  leading and trailing  ", "\"", ",", "tab\there",
-      std::string("nul\0byte", 8), "bell\a and lone\nline feed", "\xB0\xB1\xB2 \xFF", "",
+      "Big, \"Bad\" Wolf",          "  leading and trailing  ", "\"", ",", "tab\there", std::string("nul\0byte", 8),
+      "bell\a and lone\nline feed", "\xB0\xB1\xB2 \xFF",        "",
   };
   std::string file = " 3 \r\n";
   file += odd[0] + "\r\n 1 \r\n" + odd[1] + "\r\n 2 \r\n 3 \r\n" + odd[2] + "\r\n 4 \r\n 5 \r\n";
@@ -128,7 +129,7 @@ TEST(MonsterFile, OneThatDoesNotLoadIsReportedAndTheSessionGoesOn) {
   const struct {
     const char* what;
     std::optional<std::string> file;
-    bool sparse;   // the file then grows to 4 GiB without taking any disk
+    bool sparse;  // the file then grows to 4 GiB without taking any disk
     const char* error;
   } cases[] = {
       {"missing", std::nullopt, false, "Error 53 (File not found) in open for reading"},
@@ -136,7 +137,8 @@ TEST(MonsterFile, OneThatDoesNotLoadIsReportedAndTheSessionGoesOn) {
       {"three levels only", " 0 \r\n 0 \r\n 0 \r\n", false, "Error 62"},
       {"cut inside a monster", NormalMonsterFile({2, 0, 0, 0, 0, 0, 0, 0, 0, 1}).substr(0, 30), false, "Error 62"},
       {"a Ctrl-Z ends it", std::string(" 1 \r\nName\r\n 5 \r\n\x1A") + NormalMonsterFile({}), false, "Error 62"},
-      {"a sparse file of 4 GiB", NormalMonsterFile({}), true, "Error 7 (Out of memory) in read (larger than its limit of 4 MiB)"},
+      {"a sparse file of 4 GiB", NormalMonsterFile({}), true,
+       "Error 7 (Out of memory) in read (larger than its limit of 4 MiB)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,11 +151,11 @@ TEST(MonsterFile, OneThatDoesNotLoadIsReportedAndTheSessionGoesOn) {
     h.keys.Type("fm mxqy");
     EXPECT_THROW(RunProgram(h.program), QuitRequest);
     EXPECT_EQ(h.keys.Remaining(), 0u);
-    const Screen& failed = h.log.shown[2];   // the screen at the key after M
+    const Screen& failed = h.log.shown[2];  // the screen at the key after M
     bool said = false;
     for (int r = 1; r <= ScreenRows; ++r) said = said || Trimmed(failed, r).find(c.error) != std::string::npos;
     EXPECT_TRUE(said) << Trimmed(failed, 16) << "|" << Trimmed(failed, 17);
-    EXPECT_EQ(Trimmed(h.log.shown[3], 2), Trimmed(h.log.shown[0], 2));   // back on the main menu
+    EXPECT_EQ(Trimmed(h.log.shown[3], 2), Trimmed(h.log.shown[0], 2));  // back on the main menu
     EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 0 \r\n 1 \r\n");
     if (c.sparse) {
       EXPECT_EQ(fs::file_size(h.File("monster.dat")), 4ull << 30);
@@ -171,7 +173,7 @@ TEST(MonsterFile, NotReadAtStartUpNorWrittenWhenTheEditorWasNeverOpened) {
   // Not a valid monster file: reading it would stop the program.
   WriteBytes(h.File("monster.dat"), "7\r\n");
   auto before = fs::last_write_time(h.File("monster.dat"));
-  h.keys.Type("l19200\rqy");   // a change, then quit and save
+  h.keys.Type("l19200\rqy");  // a change, then quit and save
   EXPECT_THROW(RunProgram(h.program), QuitRequest);
   EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 19200 \r\n 0 \r\n");
   EXPECT_EQ(ReadBytes(h.File("monster.dat")), "7\r\n");

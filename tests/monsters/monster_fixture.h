@@ -9,8 +9,8 @@ namespace velk::test {
 // fields are derived from it so that a shifted field shows up.
 inline std::string MonsterLines(const std::string& name, int seed) {
   std::string s = std::to_string(seed);
-  return name + "\r\n " + s + "1 \r\n" + name + " weapon\r\n " + s + "2 \r\n " + s + "3 \r\n" + name +
-         " says hi\r\n " + s + "4 \r\n-" + s + "5 \r\n";
+  return name + "\r\n " + s + "1 \r\n" + name + " weapon\r\n " + s + "2 \r\n " + s + "3 \r\n" + name + " says hi\r\n " +
+         s + "4 \r\n-" + s + "5 \r\n";
 }
 
 inline std::string FixtureName(int level, int m) {

@@ -1,11 +1,11 @@
 // The link rule and the permission rule of data files, on a generic name:
 // what may stand at a data file name, what is refused for reading and for
 // writing, and what a new file takes from the one it replaces.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "hostile_util.h"
 #include "record_test_util.h"
-#include "base/fatal_error.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
 #include "recordfile/syscalls.h"
@@ -39,8 +39,8 @@ struct Plant {
   const char* what;
   bool needsRoot;
   void (*make)(Setting&);
-  int readError, writeError;   // 0: the plant is followed
-  const char* refused;         // the entry an error names, below the outside dir ("" for the name)
+  int readError, writeError;  // 0: the plant is followed
+  const char* refused;        // the entry an error names, below the outside dir ("" for the name)
 };
 
 const Plant Plants[] = {
@@ -162,11 +162,12 @@ TEST(LinkRule, ASwapBetweenCheckAndOpenIsRefused) {
     } else {
       PlantLink(s.victim, swapFrom);
     }
-    struct sigaction act {}, old {};
+    struct sigaction act {
+    }, old{};
     act.sa_handler = SwapIn;
     sigaction(SIGUSR1, &act, &old);
     sys::ArmFault({sys::Call::Open, 1, 0, true, SIGUSR1});
-    alarm(10);   // an open that blocks on the FIFO ends the test here
+    alarm(10);  // an open that blocks on the FIFO ends the test here
     int number = ErrorOf([&] { RecordReader r(s.game.path(), "data.dat"); });
     alarm(0);
     sys::DisarmFaults();
@@ -184,7 +185,8 @@ TEST(LinkRule, AFileRenamedInBetweenCheckAndOpenIsReadAnew) {
   swapFrom = s.game.path() / "swap";
   swapTo = s.name;
   WriteBytes(swapFrom, "new\r\n");
-  struct sigaction act {}, old {};
+  struct sigaction act {
+  }, old{};
   act.sa_handler = SwapIn;
   sigaction(SIGUSR1, &act, &old);
   sys::ArmFault({sys::Call::Open, 1, 0, true, SIGUSR1});
@@ -236,7 +238,7 @@ TEST(PermissionRule, PermissionsAreSetBeforeAnyDataIsWritten) {
   for (bool workFile : {false, true}) {
     Setting s;
     WriteBytes(s.name, "old\r\n");
-    chmod(s.name.c_str(), 0604);   // unlike the mode a new file is created with
+    chmod(s.name.c_str(), 0604);  // unlike the mode a new file is created with
     if (IsRoot()) {
       ASSERT_EQ(chown(s.name.c_str(), OtherUser, OtherGroup), 0);
     }

@@ -65,7 +65,8 @@ TEST(OpenFileScan, FindsOtherProcessesByTheFileNotByItsName) {
   const int own = open(monster.c_str(), O_RDONLY);
   ASSERT_GE(own, 0);
 
-  std::vector<FileHolder> holders = ScanProcessesHolding({Watched(player, "PLAYER.DAT"), Watched(monster, "monster.dat")});
+  std::vector<FileHolder> holders =
+      ScanProcessesHolding({Watched(player, "PLAYER.DAT"), Watched(monster, "monster.dat")});
   ASSERT_EQ(holders.size(), 1u) << "one holder for two descriptors, none running this program";
   EXPECT_EQ(holders[0].pid, node.pid);
   EXPECT_EQ(holders[0].program, "sleep");

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "record_test_util.h"
 #include "base/number_text.h"
+#include "record_test_util.h"
 #include "recordfile/syscalls.h"
 #include "support/test_support.h"
 
@@ -33,7 +33,7 @@ TEST_F(ReaderTest, NumberFieldsOfWrittenLines) {
   EXPECT_EQ(r.ReadNumberField(), 15);
   EXPECT_EQ(r.ReadNumberField(), 15);  // the settings line: 15, zone gap, -1
   EXPECT_EQ(r.ReadNumberField(), -1);
-  EXPECT_EQ(r.ReadNumberField(), 0);   // an empty line reads as 0 and is consumed
+  EXPECT_EQ(r.ReadNumberField(), 0);  // an empty line reads as 0 and is consumed
   EXPECT_EQ(r.ReadNumberField(), -2.5);
   EXPECT_EQ(r.ReadNumberField(), 1);
   EXPECT_EQ(r.ReadNumberField(), 2);
@@ -99,9 +99,9 @@ TEST_F(ReaderTest, QuotedStringFields) {
   RecordReader& r = Open("\"a, b\r\nc\" \t, next\r\n\"x\"  \r\n\"ab\"cd\r\n\"open to the end");
   EXPECT_EQ(r.ReadStringField(), "a, b\r\nc");  // commas and line ends inside are kept
   EXPECT_EQ(r.ReadStringField(), "next");
-  EXPECT_EQ(r.ReadStringField(), "x");          // blanks then CR LF consumed
+  EXPECT_EQ(r.ReadStringField(), "x");  // blanks then CR LF consumed
   EXPECT_EQ(r.ReadStringField(), "ab");
-  EXPECT_EQ(r.ReadStringField(), "cd");          // a byte after the quote stays
+  EXPECT_EQ(r.ReadStringField(), "cd");  // a byte after the quote stays
   EXPECT_EQ(r.ReadStringField(), "open to the end");
   EXPECT_TRUE(r.AtEndOfFile());
 }
@@ -140,15 +140,21 @@ TEST_F(ReaderTest, CtrlZEndsTheFileForEveryOperation) {
   EXPECT_EQ(ErrorOf([&] { r.ReadStringField(); }), InputPastEnd);
   EXPECT_EQ(ErrorOf([&] { r.ReadLineField(); }), InputPastEnd);
 
-  RecordReader& n = Open("12\x1A" "34\r\n");
+  RecordReader& n = Open(
+      "12\x1A"
+      "34\r\n");
   EXPECT_EQ(n.ReadNumberField(), 12);
   EXPECT_TRUE(n.AtEndOfFile());
 
-  RecordReader& q = Open("\"ab\x1A" "cd\"\r\n");
+  RecordReader& q = Open(
+      "\"ab\x1A"
+      "cd\"\r\n");
   EXPECT_EQ(q.ReadStringField(), "ab");
   EXPECT_TRUE(q.AtEndOfFile());
 
-  RecordReader& l = Open("abc\x1A" "def\r\n");
+  RecordReader& l = Open(
+      "abc\x1A"
+      "def\r\n");
   EXPECT_EQ(l.ReadLineField(), "abc");
   EXPECT_EQ(ErrorOf([&] { l.ReadLineField(); }), InputPastEnd);
 }
@@ -210,7 +216,7 @@ TEST_F(ReaderTest, LinesOfFieldsAndOfTheStop) {
   EXPECT_EQ(r.Line(), 3);
   r.ReadNumberField();
   EXPECT_EQ(r.FieldLine(), 3);
-  r.ReadNumberField();   // the empty line
+  r.ReadNumberField();  // the empty line
   EXPECT_EQ(r.FieldLine(), 4);
   EXPECT_EQ(r.ReadNumberField(), 12);
   EXPECT_EQ(r.FieldLine(), 5);
@@ -266,13 +272,13 @@ TEST_F(ReaderTest, StrictReadingNotesOddNumberFields) {
     std::vector<RecordReader::Note> notes;
   } cases[] = {
       {" 15 \r\n-1 \r\n 0 \r\n", 3, {}},
-      {" 15 ", 1, {}},                                   // no line end at the very end
+      {" 15 ", 1, {}},  // no line end at the very end
       {"&HFF\r\n 1E+7 \r\n", 2, {}},
       {"\r\nabc\r\n.\r\n", 3, {{1, Oddity::NoNumber}, {2, Oddity::NoNumber}, {3, Oddity::NoNumber}}},
       {" 15 20 \r\n", 2, {{1, Oddity::SharesLine}}},
       {"1,2\r\n", 2, {{1, Oddity::SharesLine}}},
       {"15\n20\r\n 3 \r\n", 2, {{1, Oddity::SpansLines}}},
-      {" 15 \n 20 \r\n", 2, {}},                         // a lone line feed after the field ends it
+      {" 15 \n 20 \r\n", 2, {}},  // a lone line feed after the field ends it
       {"12abc 5\r\n", 2, {{1, Oddity::SharesLine}}},
   };
   for (const auto& c : cases) {

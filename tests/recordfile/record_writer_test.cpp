@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "record_test_util.h"
 #include "base/number_text.h"
+#include "record_test_util.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/syscalls.h"
 #include "support/test_support.h"
@@ -62,14 +62,14 @@ TEST_F(WriterTest, ZoneGapPadsToTheNextMultipleOf14) {
   EXPECT_EQ(bytes.find('-'), 14u);  // column 15 counted from 1
 
   EXPECT_EQ(Write([](RecordWriter& w) {
-              w.WriteZoneGap();               // column 0: a whole zone
+              w.WriteZoneGap();  // column 0: a whole zone
               w.WriteText("x");
               w.EndRecordLine();
               w.WriteText(std::string(13, 'a'));
-              w.WriteZoneGap();               // column 13: one blank
-              w.WriteZoneGap();               // column 14: a whole zone again
+              w.WriteZoneGap();  // column 13: one blank
+              w.WriteZoneGap();  // column 14: a whole zone again
               w.WriteText("b\r");
-              w.WriteText("\ncd");            // a CR LF split across two writes
+              w.WriteText("\ncd");  // a CR LF split across two writes
               w.WriteZoneGap();
               w.EndRecordLine();
             }),
@@ -125,8 +125,12 @@ TEST_F(WriterTest, KeepsPermissionBitsAndGivesNewFilesTheDirectorysMode) {
   EXPECT_EQ(ModeOf(dir.path() / "a.dat"), 0640u);
 
   const mode_t mask = umask(077);
-  for (auto [dirMode, fileMode] : {std::pair<mode_t, mode_t>{0755, 0644}, {0775, 0664}, {0700, 0600},
-                                   {0711, 0600}, {01777, 0666}, {02750, 0640}}) {
+  for (auto [dirMode, fileMode] : {std::pair<mode_t, mode_t>{0755, 0644},
+                                   {0775, 0664},
+                                   {0700, 0600},
+                                   {0711, 0600},
+                                   {01777, 0666},
+                                   {02750, 0640}}) {
     ASSERT_EQ(chmod(dir.path().c_str(), dirMode), 0);
     fs::remove(dir.path() / "b.dat");
     Write([](RecordWriter& w) { w.WriteTextLine("new"); }, "b.dat");

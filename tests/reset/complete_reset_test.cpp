@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "program/exits.h"
 #include "base/fatal_error.h"
+#include "program/exits.h"
 #include "reset/complete_reset.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
@@ -29,10 +29,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace velk::test {
 namespace {
 
-const char* const Listed[] = {"daily.dis",   "ydaily.dis",   "wexchat.dis",  "player.dat", "dragon.dat",
-                              "time.dat",    "fights.dat",   "flowers.dat",  "messages.dat", "fort.dat",
-                              "dirt.dis",    "dragtime.dat", "titem.dat",    "fortknow.dat", "fcarry.dat",
-                              "bimtalk.dis", "garden.dat"};
+const char* const Listed[] = {"daily.dis",  "ydaily.dis",   "wexchat.dis",  "player.dat",  "dragon.dat", "time.dat",
+                              "fights.dat", "flowers.dat",  "messages.dat", "fort.dat",    "dirt.dis",   "dragtime.dat",
+                              "titem.dat",  "fortknow.dat", "fcarry.dat",   "bimtalk.dis", "garden.dat"};
 
 const std::string FinishedRow = "Resetting VELK" + std::string(17, '.') + "Reset finished!";
 
@@ -68,16 +67,17 @@ TEST(CompleteReset, DeletesTheListedFilesWhateverTheirCaseAndKeepsTheRest) {
   Harness h;
   for (const char* name : Listed) {
     std::string stored = name;
-    if (stored == "garden.dat") continue;   // a fifo below
-    if (stored[0] < 'g') {   // about half of them in upper case
+    if (stored == "garden.dat") continue;  // a fifo below
+    if (stored[0] < 'g') {                 // about half of them in upper case
       for (char& ch : stored) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
     WriteBytes(h.File(stored), "x");
   }
   WriteBytes(h.File("Player.Dat"), "another spelling of the roster");
-  const char* kept[] = {"locked.dat", "compplay.dat", "monster.dat", "dorinfo1.def", "velk2.bat", ".time.dat", "daily.dis.bak"};
+  const char* kept[] = {"locked.dat", "compplay.dat", "monster.dat",  "dorinfo1.def",
+                        "velk2.bat",  ".time.dat",    "daily.dis.bak"};
   for (const char* name : kept) WriteBytes(h.File(name), "kept");
-  fs::create_directory(h.File("TITEM.DAT"));   // beside the file titem.dat
+  fs::create_directory(h.File("TITEM.DAT"));  // beside the file titem.dat
   ASSERT_EQ(mkfifo(h.File("garden.dat").c_str(), 0644), 0);
 
   h.keys.Type("yx");
@@ -86,7 +86,7 @@ TEST(CompleteReset, DeletesTheListedFilesWhateverTheirCaseAndKeepsTheRest) {
   EXPECT_EQ(h.RowTrimmed(1), FinishedRow);
   EXPECT_EQ(FinishedRow.size(), 46u);
   EXPECT_EQ(h.ColorAt(1, 1), 13);
-  EXPECT_EQ(h.ColorAt(1, 31), 13);   // the last dot
+  EXPECT_EQ(h.ColorAt(1, 31), 13);  // the last dot
   EXPECT_EQ(h.ColorAt(1, 32), 14);
   EXPECT_EQ(h.RowTrimmed(2), "Press any key to continue...");
   EXPECT_EQ(h.ColorAt(2, 1), 7);
@@ -95,9 +95,9 @@ TEST(CompleteReset, DeletesTheListedFilesWhateverTheirCaseAndKeepsTheRest) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(h.dir.path())) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = {".time.dat", "TITEM.DAT", "compplay.dat", "daily.dis.bak", "dorinfo1.def",
-                                       "garden.dat", "locked.dat", "monster.dat", "player.dat", "velk2.bat",
-                                       "velklog"};
+  std::vector<std::string> expected = {".time.dat",    "TITEM.DAT",  "compplay.dat", "daily.dis.bak",
+                                       "dorinfo1.def", "garden.dat", "locked.dat",   "monster.dat",
+                                       "player.dat",   "velk2.bat",  "velklog"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
   EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
@@ -151,7 +151,7 @@ TEST(CompleteReset, ReadOnlyListedFileStopsWithError75) {
   EXPECT_EQ(h.RowTrimmed(1), "Resetting VELK.....");
   for (int i = 0; i < 17; ++i) {
     SCOPED_TRACE(Listed[i]);
-    EXPECT_EQ(fs::exists(h.File(Listed[i])), i >= 5);   // earlier ones gone, the rest untouched
+    EXPECT_EQ(fs::exists(h.File(Listed[i])), i >= 5);  // earlier ones gone, the rest untouched
   }
 }
 
@@ -181,16 +181,16 @@ TEST(Restart, StartsFreshOnWhatIsLeftOnDisk) {
   // drops fights.dat too. C shows the configuration screen.
   const std::vector<std::string> script = {"c", "q", "f", "r", "n", "c", "q", "r", "y", "x", "c", "q", "q"};
   for (const std::string& key : script) h.keys.Add(key);
-  EXPECT_THROW(RunEditor(h.console, h.base, h.program.platform), QuitRequest);   // the last Q asks nothing
+  EXPECT_THROW(RunEditor(h.console, h.base, h.program.platform), QuitRequest);  // the last Q asks nothing
   // Rows 5 and 10 as they stood when each key was read.
   const auto& seen = h.log.shown;
   ASSERT_EQ(seen.size(), script.size());
   EXPECT_EQ(Trimmed(seen[1], 5), "  F) Forest fights per day (5-45):  45");
   EXPECT_EQ(Trimmed(seen[3], 10), "  F) Fossil Enabled: Yes");
-  EXPECT_EQ(Trimmed(seen[5], 10), "  F) Fossil Enabled: No");    // declined: settings read again
+  EXPECT_EQ(Trimmed(seen[5], 10), "  F) Fossil Enabled: No");  // declined: settings read again
   EXPECT_EQ(Trimmed(seen[6], 5), "  F) Forest fights per day (5-45):  45");
   EXPECT_EQ(Trimmed(seen[10], 10), "  F) Fossil Enabled: No");
-  EXPECT_EQ(Trimmed(seen[11], 5), "  F) Forest fights per day (5-45):  15");   // fights.dat gone
+  EXPECT_EQ(Trimmed(seen[11], 5), "  F) Forest fights per day (5-45):  15");  // fights.dat gone
   EXPECT_EQ(ReadBytes(h.File("locked.dat")), CrLf({" 2400 ", " 0 "}));
 }
 

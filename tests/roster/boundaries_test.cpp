@@ -51,8 +51,9 @@ TEST(PlayerFileBoundaries, NoneOneAndTheFullTableLoadAndSaveToTheSameBytes) {
 
 TEST(PlayerFileBoundaries, CountsAreRoundedHalfToEvenAndOutsideTheTableAreError9) {
   const std::pair<const char*, int> cases[] = {
-      {" 0.5 ", 0},   {"-0.4 ", 0},   {" 1.5 ", 2},   {" 2.5 ", 2},   {" 908.4 ", 908}, {" 908.5 ", 908},
-      {" 909 ", -9},  {" 908.6 ", -9}, {"-1 ", -9},   {"-0.6 ", -9},  {" 1E10 ", -9},   {" 99999999999999999999 ", -9},
+      {" 0.5 ", 0},         {"-0.4 ", 0},         {" 1.5 ", 2},         {" 2.5 ", 2},
+      {" 908.4 ", 908},     {" 908.5 ", 908},     {" 909 ", -9},        {" 908.6 ", -9},
+      {"-1 ", -9},          {"-0.6 ", -9},        {" 1E10 ", -9},       {" 99999999999999999999 ", -9},
       {" &H7FFFFFFF ", -9}, {" 2147483648 ", -9}, {"-2147483649 ", -9},
   };
   for (const auto& [count, expected] : cases) {
@@ -67,7 +68,7 @@ TEST(PlayerFileBoundaries, CountsAreRoundedHalfToEvenAndOutsideTheTableAreError9
       ASSERT_EQ(LoadError(h), 0);
       EXPECT_EQ(h.program.roster.playerCount, expected);
     }
-    EXPECT_EQ(ReadBytes(h.File("player.dat")), file);   // loading writes nothing
+    EXPECT_EQ(ReadBytes(h.File("player.dat")), file);  // loading writes nothing
   }
 }
 
@@ -139,9 +140,14 @@ TEST(PurgeBoundaries, LongLinesLineEndsCtrlZAndCounts) {
        CrLf({"Ann", "d", " 1 ", big, "end"})},
       {"no line end after the last line", "keep\r\nlast", 0, "keep\r\nlast\r\n"},
       {"line feeds alone end no line: one line, kept", "Bob\nd\n 1 \nhi\n", 0, "Bob\nd\n 1 \nhi\n\r\n"},
-      {"the file ends at a Ctrl-Z, as the game reads it", "keep\r\nBob\r\nd\r\n 1 \r\nhi\r\n\x1A" "after\r\nBob\r\n", 0,
-       "keep\r\n"},
-      {"a Ctrl-Z inside a kept line ends it", "keep\r\nha\x1A" "lf\r\nmore\r\n", 0, "keep\r\nha\r\n"},
+      {"the file ends at a Ctrl-Z, as the game reads it",
+       "keep\r\nBob\r\nd\r\n 1 \r\nhi\r\n\x1A"
+       "after\r\nBob\r\n",
+       0, "keep\r\n"},
+      {"a Ctrl-Z inside a kept line ends it",
+       "keep\r\nha\x1A"
+       "lf\r\nmore\r\n",
+       0, "keep\r\nha\r\n"},
       {"a fractional count drops its whole lines", CrLf({"Bob", "d", " 1.5 ", "gone", "kept"}), 0, CrLf({"kept"})},
       {"a negative count drops no text line", CrLf({"Bob", "d", "-3 ", "kept"}), 0, CrLf({"kept"})},
       {"a huge count runs into the end", CrLf({"keep", "Bob", "d", " 1E30 ", "a"}), InputPastEnd,

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <optional>
 
-#include "editor_fixture.h"
 #include "base/fatal_error.h"
+#include "editor_fixture.h"
 #include "recordfile/syscalls.h"
 #include "roster/message_file.h"
 #include "roster/player_file.h"
@@ -22,32 +22,32 @@ namespace {
 
 // Messages to Bob, to others, mentions, and look-alike lines.
 const std::string Messages = CrLf({
-    "Ann",                 // to Ann: kept
+    "Ann",  // to Ann: kept
     "Cid",
     " 1 ",
     "Hello, Ann",
-    "Bob",                 // to Bob: dropped whole, text lines untested
+    "Bob",  // to Bob: dropped whole, text lines untested
     "Ann",
     " 4 ",
     "  leading blanks, \"quotes\", commas",
     "Bob",
     "fBob",
     "Cid",
-    "fBob",                // a mention outside any message
-    "fbob",                // different case: kept
+    "fBob",  // a mention outside any message
+    "fbob",  // different case: kept
     "bob",
-    "Bob ",                // extra blank: kept
+    "Bob ",  // extra blank: kept
     " Bob",
     "",
-    "x\ty\n z\xB0\x01",    // tab, lone line feed, CP437 bytes
-    "Bob",                 // to Bob, count 0: three lines dropped
+    "x\ty\n z\xB0\x01",  // tab, lone line feed, CP437 bytes
+    "Bob",               // to Bob, count 0: three lines dropped
     "Dee",
     " 0 ",
-    "Bob",                 // negative count: no text lines
+    "Bob",  // negative count: no text lines
     "Dee",
     "-3 ",
-    "Eve",                 // to Eve: kept, including its mention line
-    "Bob",                 // ... which is tested like any other line: a message start
+    "Eve",  // to Eve: kept, including its mention line
+    "Bob",  // ... which is tested like any other line: a message start
     " 1 ",
     "gone",
     "fBob",
@@ -127,7 +127,7 @@ TEST(DeletePlayer, AnyAnswerButYCancels) {
     WriteBytes(e.dir.path() / "messages.dat", Messages);
     auto before = e.program.roster;
     e.keys.Type("!" + answer);
-    e.Run();   // also checks that a Q answer did not leave the editor
+    e.Run();  // also checks that a Q answer did not leave the editor
     EXPECT_EQ(e.program.roster.playerCount, 2) << answer;
     EXPECT_EQ(e.program.roster.playerText, before.playerText) << answer;
     EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), Messages) << answer;
@@ -140,7 +140,7 @@ TEST(DeletePlayer, PlayerFightsWrapBeforeTheDeletion) {
   WriteBytes(e.dir.path() / "messages.dat", "");
   e.Stats(1)[PlayerFights] = 6;
   e.Stats(2)[PlayerFights] = 6;
-  e.keys.Add(RightKey());   // player 2's 6 becomes 0 on arrival
+  e.keys.Add(RightKey());  // player 2's 6 becomes 0 on arrival
   e.keys.Type("!y");
   e.Run();
   // Player 1 becomes current by the deletion, after the wrap: its 6 shows
@@ -153,12 +153,13 @@ TEST(DeletePlayer, OnlyPlayerLeavesAnEmptyRoster) {
   EditorHarness e;
   e.SetPlayers({"Ann"});
   WriteBytes(e.dir.path() / "messages.dat", CrLf({"Ann", "Bob", " 1 ", "hi", "keep"}));
-  e.keys.Type("!y!y");   // the second ! finds no players
+  e.keys.Type("!y!y");  // the second ! finds no players
   e.Run();
   EXPECT_EQ(e.program.roster.playerCount, 0);
   EXPECT_EQ(Trimmed(e.log.shown[2], 5), "  Player's real name:") << "the empty player is shown";
   EXPECT_EQ(Trimmed(e.log.shown[2], 6), "  A) Player's alias:");
-  EXPECT_EQ(Trimmed(e.log.shown[3], 23), "Are you sure you want to delete ? (y/N)") << "below the 22 rows of a dead player";
+  EXPECT_EQ(Trimmed(e.log.shown[3], 23), "Are you sure you want to delete ? (y/N)")
+      << "below the 22 rows of a dead player";
   SaveAll(e.program);
   EXPECT_EQ(ReadBytes(e.dir.path() / "messages.dat"), CrLf({"keep"}));
   EXPECT_EQ(ReadBytes(e.dir.path() / "player.dat"), " 0 \r\n");
@@ -208,12 +209,16 @@ TEST(DeletePlayer, PurgeIsTheSameWhereverReadsEnd) {
     std::optional<std::string> out;
   } cases[] = {
       {Messages, Purged},
-      {"keep\rbare CR\r\nlast", "keep\r\nbare CR\r\nlast\r\n"},   // line ends made CR LF
+      {"keep\rbare CR\r\nlast", "keep\r\nbare CR\r\nlast\r\n"},  // line ends made CR LF
       {"fBob\r\r\n", "f|x\r\n\r\n"},
       {"fBob\rBob\r\nx\r\n 0 \rkept", "f|x\r\nkept\r\n"},
-      {"BobBobBob\r\nfBobx\r\nBo", "BobBobBob\r\nfBobx\r\nBo\r\n"},   // longer or shorter: kept
-      {"a\r\nfBob\x1A" "after\r\n", "a\r\nf|x\r\n"},   // the file ends at a Ctrl-Z
-      {"keep\x1A" "Bob\r\n", "keep\r\n"},
+      {"BobBobBob\r\nfBobx\r\nBo", "BobBobBob\r\nfBobx\r\nBo\r\n"},  // longer or shorter: kept
+      {"a\r\nfBob\x1A"
+       "after\r\n",
+       "a\r\nf|x\r\n"},  // the file ends at a Ctrl-Z
+      {"keep\x1A"
+       "Bob\r\n",
+       "keep\r\n"},
       {"\x1A", ""},
       {"Bobby\r\nBob\r\nfrom", std::nullopt},
       {"keep\r\nBob", std::nullopt},
@@ -244,8 +249,8 @@ TEST(DeletePlayer, PurgeIsTheSameWhereverReadsEnd) {
 TEST(DeletePlayer, ManyAliasesPurgedInOnePass) {
   std::vector<std::string> aliases = {"Bob"};
   for (int n = 1; n < 908; ++n) aliases.push_back("A" + std::to_string(n));
-  const std::string in = Messages + CrLf({"A5", "x", " 1 ", "to A5", "fA907", "A9070", "A500", "x", " 0 ", "fA1",
-                                          "A90", "x", " 2 ", "one", "two", "A908", "last"});
+  const std::string in = Messages + CrLf({"A5", "x", " 1 ", "to A5", "fA907", "A9070", "A500", "x", " 0 ", "fA1", "A90",
+                                          "x", " 2 ", "one", "two", "A908", "last"});
   const std::string out = Purged + CrLf({"f|x", "A9070", "f|x", "A908", "last"});
   for (size_t limit : {0, 1, 3}) {
     SCOPED_TRACE("reads of " + std::to_string(limit) + " bytes");
@@ -277,8 +282,8 @@ void ActMeanwhile(int) {
     fs::rename(meanwhile.spare, meanwhile.file);
     return;
   }
-  std::ofstream out(meanwhile.file, std::ios::binary | (meanwhile.what == Meanwhile::Append ? std::ios::app
-                                                                                            : std::ios::trunc));
+  std::ofstream out(meanwhile.file,
+                    std::ios::binary | (meanwhile.what == Meanwhile::Append ? std::ios::app : std::ios::trunc));
   out << meanwhile.bytes;
 }
 
@@ -296,14 +301,15 @@ TEST(DeletePlayer, PurgeTakesInWhatTheGameWritesMeanwhile) {
        CrLf({"Bob", "Ann", " 1 ", "hi", "fBob"}), CrLf({"keep", "f|x"})},
       {"the rest of a line appended: one line", "keep\r\nhal", Meanwhile::Append, "f a line\r\n",
        CrLf({"keep", "half a line"})},
-      {"the rest of a dropped message appended: the purge starts over", CrLf({"keep", "Bob", "Cid"}),
-       Meanwhile::Append, CrLf({" 1 ", "bye", "more"}), CrLf({"keep", "more"})},
+      {"the rest of a dropped message appended: the purge starts over", CrLf({"keep", "Bob", "Cid"}), Meanwhile::Append,
+       CrLf({" 1 ", "bye", "more"}), CrLf({"keep", "more"})},
       {"the file replaced: the purge starts over on the new one", CrLf({"old", "Bob", "Cid", " 0 "}),
        Meanwhile::Replace, CrLf({"new", "Bob", "Ann", " 1 ", "hi", "end"}), CrLf({"new", "end"})},
       {"the file cut shorter: the purge starts over", CrLf({"aaaa", "bbbb", "cccc", "dddd"}), Meanwhile::Shorten,
        CrLf({"a", "Bob", "x", " 0 "}), CrLf({"a"})},
   };
-  struct sigaction action {}, old {};
+  struct sigaction action {
+  }, old{};
   action.sa_handler = ActMeanwhile;
   ASSERT_EQ(sigaction(SIGUSR1, &action, &old), 0);
   for (const auto& c : cases) {
@@ -326,10 +332,10 @@ TEST(DeletePlayer, FailuresWhileReplacingLeaveTheMessageFileWhole) {
     sys::Call call;
     int err, number;
   } cases[] = {
-      {sys::Call::Fchmod, EIO, DeviceIoError},   // before anything is written
+      {sys::Call::Fchmod, EIO, DeviceIoError},  // before anything is written
       {sys::Call::Write, ENOSPC, DiskFull},
       {sys::Call::Fsync, EIO, DeviceIoError},
-      {sys::Call::Rename, EIO, DeviceIoError},   // the work file over messages.dat
+      {sys::Call::Rename, EIO, DeviceIoError},  // the work file over messages.dat
   };
   const std::string bytes = CrLf({"Bob", "Ann", " 1 ", "hi", "keep"});
   for (const auto& c : cases) {
@@ -352,8 +358,8 @@ TEST(DeletePlayer, MessageFileKeepsItsPermissions) {
   EditorHarness e;
   fs::path file = e.dir.path() / "messages.dat";
   WriteBytes(file, CrLf({"keep"}));
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                            fs::perms::group_write);
+  fs::permissions(file,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
   PurgePlayerMessages(e.program, {"Bob"});
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "roster/play_as.h"
-#include "program/exits.h"
 #include "base/fatal_error.h"
+#include "program/exits.h"
+#include "roster/play_as.h"
 #include "roster/player_file.h"
 #include "support/test_support.h"
 
@@ -138,11 +138,11 @@ TEST(PlayAs, QuestionInYellowAndEveryOtherKeyDeclines) {
     PlayAsCurrentPlayer(h.program);
     EXPECT_EQ(h.RowTrimmed(1), "Are you sure you want to play as Bo\x03? (y/N)");
     EXPECT_EQ(h.ColorAt(1, 1), 14);
-    EXPECT_EQ(h.ColorAt(1, 36), 14);   // the control byte is a cell like any other
+    EXPECT_EQ(h.ColorAt(1, 36), 14);  // the control byte is a cell like any other
     EXPECT_EQ(h.console.screen.row, 2);
     EXPECT_EQ(h.keys.Remaining(), 0u);
     EXPECT_EQ(ReadBytes(h.File("dorinfo1.def")), "old");
-    EXPECT_FALSE(fs::exists(h.File("player.dat")));   // nothing saved
+    EXPECT_FALSE(fs::exists(h.File("player.dat")));  // nothing saved
   }
 }
 
@@ -166,8 +166,9 @@ TEST(PlayAs, NoDropFileSavesShowsTheErrorAndReturns) {
 // link, a directory) is refused by name, not taken for a missing drop file,
 // and nothing is written through it or to the other drop file.
 TEST(PlayAs, ADropFileNameHoldingNoFileIsRefused) {
-  const std::pair<const char*, fs::file_type> plants[] = {
-      {"FIFO", fs::file_type::fifo}, {"dangling link", fs::file_type::symlink}, {"directory", fs::file_type::directory}};
+  const std::pair<const char*, fs::file_type> plants[] = {{"FIFO", fs::file_type::fifo},
+                                                          {"dangling link", fs::file_type::symlink},
+                                                          {"directory", fs::file_type::directory}};
   for (const char* name : {"DORINFO1.DEF", "door.sys"}) {
     for (const auto& [what, type] : plants) {
       SCOPED_TRACE(std::string(name) + " " + what);
@@ -185,7 +186,7 @@ TEST(PlayAs, ADropFileNameHoldingNoFileIsRefused) {
         ADD_FAILURE() << "not refused";
       } catch (const FatalError& e) {
         EXPECT_EQ(e.number, PathFileAccessError);
-        EXPECT_NE(e.fileName.find(name), std::string::npos) << e.fileName;   // as it is spelt there
+        EXPECT_NE(e.fileName.find(name), std::string::npos) << e.fileName;  // as it is spelt there
       }
       EXPECT_EQ(fs::symlink_status(h.File(name)).type(), type);
       EXPECT_FALSE(fs::exists(h.dir.path() / "nothing-here"));
@@ -266,7 +267,7 @@ TEST(StartGame, GameThatIsMissingOrCannotBeStarted) {
     if (what == "dangling link") fs::create_symlink("nothing-here", h.File("velk.exe"));
     h.keys.Type("y");
     EXPECT_EQ(FatalNumber(h), c.expected);
-    EXPECT_EQ(ReadBytes(h.File("dorinfo1.def")), Dorinfo("Ann"));   // stays written
+    EXPECT_EQ(ReadBytes(h.File("dorinfo1.def")), Dorinfo("Ann"));  // stays written
   }
 }
 

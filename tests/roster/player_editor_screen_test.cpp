@@ -9,7 +9,7 @@ namespace {
 TEST(PlayerEditorScreen, LivingPlayerRowsAndColours) {
   EditorHarness e;
   e.SetPlayers({"Grimble"});
-  e.Stats(1)[Owies] = 99;   // one below MaxOwies: alive
+  e.Stats(1)[Owies] = 99;  // one below MaxOwies: alive
   e.Stats(1)[StatusFlags] = InInn;
   e.Stats(1)[PlayerFights] = 3;
   DrawPlayerEditor(e.program);
@@ -59,7 +59,7 @@ TEST(PlayerEditorScreen, DeadPlayerShowsDeadAndPlayedToday) {
     int32_t owies, maxOwies, flags;
     const char* playedToday;
   } cases[] = {
-      {0, 0, PlayedToday, "Yes"},      // 0 and 0 counts as dead
+      {0, 0, PlayedToday, "Yes"},  // 0 and 0 counts as dead
       {150, 100, 0, "No"},
       {-5, -5, PlayedToday | InInn, "Yes"},
   };
@@ -102,7 +102,7 @@ TEST(PlayerEditorScreen, NegativeAndLargeNumbers) {
 TEST(PlayerEditorScreen, LongTextMovesToTheNextRowAndPushesTheRest) {
   EditorHarness e;
   e.SetPlayers({std::string(59, 'x')});
-  e.Text(1)[WeaponName] = std::string(58, 'w');   // fits exactly up to column 80
+  e.Text(1)[WeaponName] = std::string(58, 'w');             // fits exactly up to column 80
   e.Text(1)[ArmourName] = std::string("A\x01\xB0\"q, \"");  // glyphs kept byte for byte
   DrawPlayerEditor(e.program);
   EXPECT_EQ(e.RowTrimmed(6), "  A) Player's alias:");
@@ -144,7 +144,7 @@ TEST(PlayerEditorScreen, KeyDismissingTheWarningIsUsedUp) {
   EditorHarness e;
   e.SetPlayers({"Grimble"});
   e.program.settings.maintenanceDate = "";
-  e.keys.Type("n");   // would toggle InInn if the editor saw it
+  e.keys.Type("n");  // would toggle InInn if the editor saw it
   ShowMaintenanceWarning(e.program);
   e.Run();
   EXPECT_EQ(e.Stats(1)[StatusFlags], 0);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "editor_fixture.h"
 #include "base/fatal_error.h"
+#include "editor_fixture.h"
 #include "roster/player_file.h"
 
 namespace velk::test {
@@ -14,7 +14,7 @@ TEST(PlayerEditor, BrowsingPassesOverHiddenPlayers) {
   const struct {
     const char* name;
     std::vector<int> hidden;
-    std::vector<std::string> aliases;   // empty: "P1".."P7"
+    std::vector<std::string> aliases;  // empty: "P1".."P7"
     int start;
     std::string key;
     int expected;
@@ -66,12 +66,26 @@ TEST(PlayerEditor, NumberAnswers) {
     const char* answer;
     int32_t expected;
   } cases[] = {
-      {"250", 250},          {"2.9", 2},         {"0.5", 0},          {"0", 77},
-      {"-5", 77},            {"", 77},           {"abc", 77},         {"1,000", 1},
-      {"12abc", 12},         {"1e3", 1000},      {"1D2", 100},        {"&H10", 16},
-      {"&B101", 5},          {"  42  ", 42},     {"2147483647", Int32Max},
-      {"2147483648", Int32Max}, {"99999999999", Int32Max}, {"1e30", Int32Max},
-      {"\"7,5\"", 7},        {"-0.5", 77},
+      {"250", 250},
+      {"2.9", 2},
+      {"0.5", 0},
+      {"0", 77},
+      {"-5", 77},
+      {"", 77},
+      {"abc", 77},
+      {"1,000", 1},
+      {"12abc", 12},
+      {"1e3", 1000},
+      {"1D2", 100},
+      {"&H10", 16},
+      {"&B101", 5},
+      {"  42  ", 42},
+      {"2147483647", Int32Max},
+      {"2147483648", Int32Max},
+      {"99999999999", Int32Max},
+      {"1e30", Int32Max},
+      {"\"7,5\"", 7},
+      {"-0.5", 77},
   };
   for (const auto& c : cases) {
     EditorHarness e;
@@ -89,9 +103,9 @@ TEST(PlayerEditor, EachKeyEditsItsFieldAtItsRow) {
     int field, row;
     bool text;
   } cases[] = {
-      {'a', Alias, 6, true},      {'b', WeaponName, 7, true},  {'c', ArmourName, 8, true},
+      {'a', Alias, 6, true},       {'b', WeaponName, 7, true},    {'c', ArmourName, 8, true},
       {'e', Experience, 9, false}, {'f', BankPebbles, 10, false}, {'g', MaxOwies, 11, false},
-      {'h', Strength, 12, false}, {'i', Defence, 13, false},   {'j', ForestFights, 14, false},
+      {'h', Strength, 12, false},  {'i', Defence, 13, false},     {'j', ForestFights, 14, false},
   };
   for (const auto& c : cases) {
     EditorHarness e;
@@ -149,12 +163,8 @@ TEST(PlayerEditor, OwiesKey) {
   const struct {
     int32_t owies, maxOwies, expected;
   } cases[] = {
-      {0, 100, 5100},
-      {5100, 100, 0},
-      {50, 100, 0},
-      {-3, 100, 5100},
-      {0, -7000, -2000},
-      {0, Int32Max - 4999, Int32Max},
+      {0, 100, 5100},          {5100, 100, 0},    {50, 100, 0},
+      {-3, 100, 5100},         {0, -7000, -2000}, {0, Int32Max - 4999, Int32Max},
       {0, Int32Max, Int32Max},
   };
   for (const auto& c : cases) {
@@ -181,11 +191,14 @@ TEST(PlayerEditor, PlayerFightsStepAndWrap) {
     const char* keys;
     int32_t expected;
   } cases[] = {
-      {3, "m", 4}, {3, "mm", 5}, {3, "mmm", 0}, {3, "mmmm", 1},
+      {3, "m", 4},
+      {3, "mm", 5},
+      {3, "mmm", 0},
+      {3, "mmmm", 1},
       {7, "mmm", 10},
-      {6, "x", 0},       // any key turns a 6 into 0
-      {6, "m", 7},       // except M, which steps it first
-      {6, "", 0},        // Q too
+      {6, "x", 0},  // any key turns a 6 into 0
+      {6, "m", 7},  // except M, which steps it first
+      {6, "", 0},   // Q too
       {Int32Max, "m", Int32Max},
   };
   for (const auto& c : cases) {
@@ -213,13 +226,10 @@ TEST(PlayerEditor, StatusBits) {
     const char* keys;
     int32_t owies, flags, expected;
   } cases[] = {
-      {"n", 10, others, others | InInn},
-      {"nn", 10, others, others},
-      {"o", 10, others | HasThundex, others},
-      {"t", 10, others, others},                        // living: left alone
-      {"t", 100, others, others | PlayedToday},         // dead
-      {"t", 100, others | PlayedToday, others},
-      {"NOT", 100, 0, InInn | HasThundex | PlayedToday},
+      {"n", 10, others, others | InInn},        {"nn", 10, others, others},
+      {"o", 10, others | HasThundex, others},   {"t", 10, others, others},  // living: left alone
+      {"t", 100, others, others | PlayedToday},                             // dead
+      {"t", 100, others | PlayedToday, others}, {"NOT", 100, 0, InInn | HasThundex | PlayedToday},
   };
   for (const auto& c : cases) {
     EditorHarness e;
@@ -237,7 +247,7 @@ TEST(PlayerEditor, OtherKeysOnlyRedrawAndFlagsAreSet) {
   e.SetPlayers({"A", "B"});
   auto before = e.program.roster.playerStats;
   e.keys.Type("dxz1 \r");
-  e.keys.Add(ExtendedKey(0x3C));   // F2
+  e.keys.Add(ExtendedKey(0x3C));  // F2
   e.Run();
   EXPECT_EQ(e.program.roster.playerStats, before);
   EXPECT_EQ(e.log.shown.size(), 8u) << "one redraw per key";

@@ -63,7 +63,7 @@ TEST(PlayerList, KeysMoveTheMarkAndTheView) {
     const char* name;
     int start;
     std::vector<std::string> keys;
-    int marked, first;   // after the keys: the marked player, the first row's
+    int marked, first;  // after the keys: the marked player, the first row's
   } cases[] = {
       {"opens on the current player", 300, {}, 300, 291},
       {"near the start", 3, {}, 3, 1},
@@ -100,7 +100,7 @@ TEST(PlayerList, OpenedFromTheEditor) {
   const struct {
     const char* name;
     std::vector<std::string> keys;
-    int shown;   // the player the editor shows after the list
+    int shown;  // the player the editor shows after the list
   } cases[] = {
       {"Enter edits the marked player", {"l", DownKey(), DownKey(), "\r"}, 7},
       {"Q goes back to the player before", {"l", DownKey(), "q"}, 5},

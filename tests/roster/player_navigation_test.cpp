@@ -25,14 +25,14 @@ TEST(PlayerEditorNavigation, KeysLeadToPlayers) {
   const struct {
     const char* name;
     int start;
-    std::vector<std::string> keys;   // each a key or typed text
+    std::vector<std::string> keys;  // each a key or typed text
     int expected;
   } cases[] = {
       {"Home", 7, {HomeKey()}, 1},
       {"End", 3, {EndKey()}, 25},
       {"Page Down", 1, {PageDownKey()}, 11},
       {"Page Down stops at the end", 20, {PageDownKey()}, 25},
-      {"Page Up", 15, {PageUpKey()}, 5},   // a hidden player too
+      {"Page Up", 15, {PageUpKey()}, 5},  // a hidden player too
       {"Page Up stops at the start", 4, {PageUpKey()}, 1},
       {"find the alias, any case", 1, {"/", "P2\r"}, 2},
       {"find the first after the current", 3, {"/", "p2\r"}, 20},
@@ -78,7 +78,7 @@ TEST(PlayerEditorNavigation, FindIgnoresCaseOfCodePageLetters) {
 
 TEST(PlayerEditorNavigation, QuestionsAndRefusalsStandBelowTheScreen) {
   const struct {
-    int32_t owies;   // 10: alive, screen of 21 rows; 100: dead, 22 rows
+    int32_t owies;  // 10: alive, screen of 21 rows; 100: dead, 22 rows
     const char* keys;
     const char* question;
     const char* refusal;
@@ -92,7 +92,7 @@ TEST(PlayerEditorNavigation, QuestionsAndRefusalsStandBelowTheScreen) {
     NavigationHarness e;
     e.Stats(1)[Owies] = c.owies;
     e.keys.Type(c.keys);
-    e.keys.Type("x");   // dismisses the refusal
+    e.keys.Type("x");  // dismisses the refusal
     e.Run();
     const int below = c.owies == 10 ? 22 : 23;
     // The screen when the key that dismisses the refusal was read.

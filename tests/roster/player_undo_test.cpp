@@ -23,18 +23,19 @@ int NothingToUndoShown(const EditorHarness& e) {
 
 TEST(PlayerUndo, TakesBackOneChangeAtATimeToTheValuesAsLoaded) {
   // Four changes, then more and more presses of U: the newest goes first.
-  const std::string edits = "e500\r" "aNew\r" "n" "k";
+  const std::string edits =
+      "e500\r"
+      "aNew\r"
+      "n"
+      "k";
   const struct {
     int undos;
     int32_t experience;
     const char* alias;
     int32_t flags, owies;
   } cases[] = {
-      {0, 500, "New", InInn, 0},
-      {1, 500, "New", InInn, 10},
-      {2, 500, "New", 0, 10},
-      {3, 500, "P1", 0, 10},
-      {4, 102, "P1", 0, 10},
+      {0, 500, "New", InInn, 0}, {1, 500, "New", InInn, 10}, {2, 500, "New", 0, 10},
+      {3, 500, "P1", 0, 10},     {4, 102, "P1", 0, 10},
   };
   for (const auto& c : cases) {
     EditorHarness e;
@@ -64,7 +65,10 @@ TEST(PlayerUndo, SaysNothingToUndo) {
       {"at the start, U then U", 2, "uu", 102},
       {"at the start, U then another key", 2, "ux", 102},
       {"after the only change was taken back", 2, "e7\ruux", 102},
-      {"answers that changed nothing are no change", 2, "e\re0\rt" "ux", 102},
+      {"answers that changed nothing are no change", 2,
+       "e\re0\rt"
+       "ux",
+       102},
       {"a 6 of player fights turning into 0 is no change", 6, "e\rux", 102},
   };
   for (const auto& c : cases) {
@@ -83,13 +87,17 @@ TEST(PlayerUndo, PlayerFightsStepBackOneByOne) {
   EditorHarness e;
   e.SetPlayers({"P1"});
   e.Stats(1)[PlayerFights] = 4;
-  e.keys.Type("mmm" "u");   // 5, 0 (the 6 wrapped), 1; back to 0
+  e.keys.Type(
+      "mmm"
+      "u");  // 5, 0 (the 6 wrapped), 1; back to 0
   e.Run();
   EXPECT_EQ(e.Stats(1)[PlayerFights], 0);
   EditorHarness f;
   f.SetPlayers({"P1"});
   f.Stats(1)[PlayerFights] = 4;
-  f.keys.Type("mmm" "uuu");
+  f.keys.Type(
+      "mmm"
+      "uuu");
   f.Run();
   EXPECT_EQ(f.Stats(1)[PlayerFights], 4);
 }
@@ -99,9 +107,12 @@ TEST(PlayerUndo, EachPlayerHasItsOwnChanges) {
   e.SetPlayers({"P1", "P2", "P3"});
   e.keys.Type("e11\r");
   e.keys.Add(RightKey());
-  e.keys.Type("aTwo\r" "e22\r" "u");   // player 2's experience back
-  e.keys.Type("u");                    // and its alias
-  e.keys.Type("ux");                   // nothing left for player 2
+  e.keys.Type(
+      "aTwo\r"
+      "e22\r"
+      "u");           // player 2's experience back
+  e.keys.Type("u");   // and its alias
+  e.keys.Type("ux");  // nothing left for player 2
   e.keys.Add(LeftKey());
   e.Run();
   EXPECT_EQ(e.Text(2)[Alias], "P2");
@@ -125,7 +136,10 @@ TEST(PlayerUndo, ChangesFollowAPlayerMovedByADeletion) {
   e.keys.Add(EndKey());
   e.keys.Type("e33\r");
   e.keys.Add(HomeKey());
-  e.keys.Type("!y" "u" "ux");
+  e.keys.Type(
+      "!y"
+      "u"
+      "ux");
   e.Run();
   EXPECT_EQ(e.program.roster.playerCount, 2);
   EXPECT_EQ(e.Text(1)[RealName], "Real 3");
@@ -157,10 +171,17 @@ TEST(PlayerUndo, WhatASaveMergedInFromTheGameStays) {
     disk.playerStats[3][Strength] = 77;
   });
   e.keys.Add(EndKey());
-  e.keys.Type("e33\r" "n" "h55\r");
-  e.keys.Type("py" "n");    // strength changed on both sides: the game's 77 is kept
-  e.keys.Type("xx");        // the keys after the merge's report and "No dorinfo1.def ..."
-  e.keys.Type("uuu" "ux");
+  e.keys.Type(
+      "e33\r"
+      "n"
+      "h55\r");
+  e.keys.Type(
+      "py"
+      "n");           // strength changed on both sides: the game's 77 is kept
+  e.keys.Type("xx");  // the keys after the merge's report and "No dorinfo1.def ..."
+  e.keys.Type(
+      "uuu"
+      "ux");
   e.Run();
   EXPECT_EQ(e.Stats(3)[Strength], 77) << "no longer the sysop's 55: stays";
   EXPECT_EQ(e.Stats(3)[Experience], 302);
@@ -175,7 +196,10 @@ TEST(PlayerUndo, AStepNeverLandsOnAnotherPlayerAfterAMerge) {
   EditorHarness e;
   GameRewritesPlayerFile(e, [](PlayerRoster& disk) { disk.RemovePlayer(2); });
   e.keys.Add(RightKey());
-  e.keys.Type("e22\r" "py" "xx");
+  e.keys.Type(
+      "e22\r"
+      "py"
+      "xx");
   e.keys.Add(HomeKey());
   e.keys.Add(RightKey());
   e.keys.Type("ux");

@@ -222,9 +222,9 @@ TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
     }
     close(fd);
     EXPECT_EQ(fs::is_symlink(h.File("messages.dat")), link);
-    EXPECT_EQ(ReadBytes(h.File("messages.dat")),
-              CrLf({"Ann", "Ann", " 1 ", "hi Ann", "Cid", "Ann", " 1 ", "hi Cid", "Dee", "Ann", " 1 ", "hi Dee"}) +
-                  appended);
+    EXPECT_EQ(
+        ReadBytes(h.File("messages.dat")),
+        CrLf({"Ann", "Ann", " 1 ", "hi Ann", "Cid", "Ann", " 1 ", "hi Cid", "Dee", "Ann", " 1 ", "hi Dee"}) + appended);
     if (!link)
       Figures("append to messages.dat, between the purge's last look and the rename", 1,
               NodeMessages(ReadBytes(h.File("messages.dat"))).size() == 1 ? 0 : 1, 0, 0);
@@ -284,7 +284,7 @@ TEST(BesideNodes, ARewritePausedHalfWayIsWaitedFor) {
     h.program.platform.patience = SteadyPatience;
     std::vector<std::string> lines = Lines(ReadBytes(h.File("player.dat")));
     lines[StatLine(2, Experience)] = " 90 ";
-    WriteBytes(h.File("player.dat"), Joined(lines));   // a write the node completed
+    WriteBytes(h.File("player.dat"), Joined(lines));  // a write the node completed
     if (!atStartUp) LoadRoster(h.program);
     lines[StatLine(2, Experience)] = " 91 ";
     const std::string full = Joined(lines);
@@ -403,7 +403,8 @@ TEST(BesideNodes, ANodeThatWritesOnIsReportedWithItsRun) {
   NodesHarness h;
   h.program.platform.backups = std::make_shared<BackupRun>("20261222-120000");
   Node node{open(h.File("player.dat").c_str(), O_RDWR), 2, false};
-  struct sigaction action {}, old {};
+  struct sigaction action {
+  }, old{};
   static Node* writer = nullptr;
   writer = &node;
   // At every read of the save's: the node has written again.
@@ -416,8 +417,9 @@ TEST(BesideNodes, ANodeThatWritesOnIsReportedWithItsRun) {
   sigaction(SIGUSR1, &old, nullptr);
   close(node.fd);
   const std::string shown = AllShown(h);
-  const size_t at = shown.find("player.dat: the game went on writing into the file replaced;\n"
-                               "those writes are kept in velkbak/");
+  const size_t at = shown.find(
+      "player.dat: the game went on writing into the file replaced;\n"
+      "those writes are kept in velkbak/");
   ASSERT_NE(at, std::string::npos) << shown;
   const std::string where = shown.substr(shown.find("velkbak/", at));
   const fs::path kept = h.base / where.substr(0, where.find(".\n"));
@@ -480,7 +482,7 @@ TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
       writes += n.writes;
       missing += n.writes - h.Stat("player.dat", n.row, BankPebbles);
     }
-    const int before = missing;   // written after the second save, so far only in the old file
+    const int before = missing;  // written after the second save, so far only in the old file
     SaveAll(h.program);
     missing = 0;
     for (const Node& n : players) {

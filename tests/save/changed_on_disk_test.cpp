@@ -3,11 +3,11 @@
 #include <functional>
 #include <memory>
 
-#include "monsters/monster_fixture.h"
-#include "roster/play_as.h"
 #include "monsters/monster_file.h"
+#include "monsters/monster_fixture.h"
 #include "program/exits.h"
 #include "roster/delete_player.h"
+#include "roster/play_as.h"
 #include "roster/player_editor.h"
 #include "roster/player_file.h"
 #include "save/save.h"
@@ -84,13 +84,12 @@ TEST(ChangedOnDisk, MergesAsReadEditedAndOnDisk) {
   const struct {
     const char* what;
     std::function<void(Program&)> edit, game;
-    std::string keys;   // answers to the questions, then the key after the report
+    std::string keys;  // answers to the questions, then the key after the report
     std::function<void(Program&)> check;
     std::string shown;  // a text one of the screens shows, if any
   } cases[] = {
-      {"only the sysop changed things: no question, no report",
-       [](Program& p) { Stat(p, "Ann Real", Experience) = 7; }, nullptr, "",
-       [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", Experience), 7); }, ""},
+      {"only the sysop changed things: no question, no report", [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
+       nullptr, "", [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", Experience), 7); }, ""},
       {"another player changed there", [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
        [](Program& p) { Stat(p, "Bob Real", Experience) = 8; }, "x",
        [](Program& p) {
@@ -106,13 +105,11 @@ TEST(ChangedOnDisk, MergesAsReadEditedAndOnDisk) {
        },
        ""},
       {"the same field changed on both sides: Enter keeps the sysop's value",
-       [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
-       [](Program& p) { Stat(p, "Ann Real", Experience) = 8; }, "\rx",
-       [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", Experience), 7); }, ""},
+       [](Program& p) { Stat(p, "Ann Real", Experience) = 7; }, [](Program& p) { Stat(p, "Ann Real", Experience) = 8; },
+       "\rx", [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", Experience), 7); }, ""},
       {"the same field changed on both sides: N takes the disk's",
-       [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
-       [](Program& p) { Stat(p, "Ann Real", Experience) = 8; }, "nx",
-       [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", Experience), 8); }, ""},
+       [](Program& p) { Stat(p, "Ann Real", Experience) = 7; }, [](Program& p) { Stat(p, "Ann Real", Experience) = 8; },
+       "nx", [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", Experience), 8); }, ""},
       {"status bits merge one by one", [](Program& p) { Stat(p, "Ann Real", StatusFlags) ^= InInn; },
        [](Program& p) { Stat(p, "Ann Real", StatusFlags) ^= PlayedToday; }, "x",
        [](Program& p) { EXPECT_EQ(Stat(p, "Ann Real", StatusFlags), InInn | PlayedToday); }, ""},
@@ -129,8 +126,7 @@ TEST(ChangedOnDisk, MergesAsReadEditedAndOnDisk) {
          EXPECT_EQ(Stat(p, "Ann Real", Experience), 7);
        },
        "player.dat had changed on disk: merged with your changes (1 added)."},
-      {"players moved there are found by real name",
-       [](Program& p) { Stat(p, "Cid Real", Strength) = 77; },
+      {"players moved there are found by real name", [](Program& p) { Stat(p, "Cid Real", Strength) = 77; },
        [](Program& p) {
          std::swap(p.roster.playerText[1], p.roster.playerText[3]);
          std::swap(p.roster.playerStats[1], p.roster.playerStats[3]);
@@ -142,8 +138,8 @@ TEST(ChangedOnDisk, MergesAsReadEditedAndOnDisk) {
          EXPECT_EQ(p.roster.playerStats[3][Strength], 107);
        },
        ""},
-      {"a deletion here, a change there: both, and the messages purged",
-       [](Program& p) { Delete(p, "Bob Real"); }, [](Program& p) { Stat(p, "Cid Real", Defence) = 5; }, "x",
+      {"a deletion here, a change there: both, and the messages purged", [](Program& p) { Delete(p, "Bob Real"); },
+       [](Program& p) { Stat(p, "Cid Real", Defence) = 5; }, "x",
        [](Program& p) {
          EXPECT_EQ(p.roster.playerCount, 2);
          EXPECT_EQ(RowOf(p.roster, "Bob Real"), 0);
@@ -158,8 +154,7 @@ TEST(ChangedOnDisk, MergesAsReadEditedAndOnDisk) {
          EXPECT_EQ(RowOf(p.roster, "Bob Real"), 0);
        },
        "Bob Real is gone from player.dat on disk: your changes to it are not saved."},
-      {"a player deleted here is gone there already: its messages stay",
-       [](Program& p) { Delete(p, "Bob Real"); },
+      {"a player deleted here is gone there already: its messages stay", [](Program& p) { Delete(p, "Bob Real"); },
        [](Program& p) {
          p.roster.RemovePlayer(2);
          p.roster.playerText[2][RealName] = "Renamed";
@@ -172,9 +167,8 @@ TEST(ChangedOnDisk, MergesAsReadEditedAndOnDisk) {
                    CrLf({"Bob", "Ann", " 1 ", "hi Bob", "Cid", "Ann", " 1 ", "hi Cid"}));
        },
        "Bob Real is gone from player.dat on disk already."},
-      {"fights: each value from the side that changed it",
-       [](Program& p) { p.settings.forestFightsPerDay = 20; }, [](Program& p) { p.settings.playerFightsPerDay = 3; },
-       "x",
+      {"fights: each value from the side that changed it", [](Program& p) { p.settings.forestFightsPerDay = 20; },
+       [](Program& p) { p.settings.playerFightsPerDay = 3; }, "x",
        [](Program& p) {
          EXPECT_EQ(p.settings.forestFightsPerDay, 20);
          EXPECT_EQ(p.settings.playerFightsPerDay, 3);
@@ -300,7 +294,7 @@ TEST(ChangedOnDisk, WhatFollowsTheSaveStandsAsWithoutAMerge) {
     h->program.roster.currentPlayer = 1;
     Stat(h->program, "Ann Real", Experience) = 7;
     if (changedThere) GameChanges(h->base, [](Program& p) { Stat(p, "Ann Real", Experience) = 8; });
-    h->keys.Type(changedThere ? "y\rxx" : "yx");   // play as, keep ours, past the report, past the error
+    h->keys.Type(changedThere ? "y\rxx" : "yx");  // play as, keep ours, past the report, past the error
     PlayAsCurrentPlayer(h->program);
     return h;
   };
@@ -345,7 +339,8 @@ TEST(ChangedOnDisk, AnUnreadableFileOnDiskIsAskedAbout) {
     }
     SaveAll(h.program);
     const std::string question = ScreenText(h.log.shown[0]);
-    EXPECT_NE(question.find("player.dat on disk cannot be read (Error 62), not even after 2 seconds."), std::string::npos)
+    EXPECT_NE(question.find("player.dat on disk cannot be read (Error 62), not even after 2 seconds."),
+              std::string::npos)
         << question;
     const std::string report = ScreenText(h.log.shown.back());
     EXPECT_NE(report.find("player.dat on disk could not be read (Error 62): yours written over it."), std::string::npos)
@@ -399,13 +394,13 @@ TEST(ChangedOnDisk, ASaveThatCannotCompleteKeepsTheSession) {
     const char* what;
     const char* file;
     std::function<void(const fs::path&)> plant;
-    bool playAs;   // the save before play-as, else the one of the quit question
+    bool playAs;  // the save before play-as, else the one of the quit question
     const char* shown;
   } cases[] = {
-      {"a sparse player.dat of 4 GiB", "player.dat", [](const fs::path& f) { fs::resize_file(f, 4ull << 30); },
-       false, "Error 7 (Out of memory) in read (larger than its limit of 16 MiB)"},
-      {"a sparse monster.dat of 4 GiB", "monster.dat", [](const fs::path& f) { fs::resize_file(f, 4ull << 30); },
-       false, "Error 7 (Out of memory) in read (larger than its limit of 4 MiB)"},
+      {"a sparse player.dat of 4 GiB", "player.dat", [](const fs::path& f) { fs::resize_file(f, 4ull << 30); }, false,
+       "Error 7 (Out of memory) in read (larger than its limit of 16 MiB)"},
+      {"a sparse monster.dat of 4 GiB", "monster.dat", [](const fs::path& f) { fs::resize_file(f, 4ull << 30); }, false,
+       "Error 7 (Out of memory) in read (larger than its limit of 4 MiB)"},
       {"a fights.dat of 2 MiB", "fights.dat", [](const fs::path& f) { fs::resize_file(f, 2 * 1024 * 1024); }, false,
        "Error 7"},
       {"a directory at player.dat", "player.dat",
@@ -435,7 +430,7 @@ TEST(ChangedOnDisk, ASaveThatCannotCompleteKeepsTheSession) {
     if (c.playAs) {
       PlayAsCurrentPlayer(h.program);
     } else {
-      ConfirmQuit(h.program);   // returns: back to the menu
+      ConfirmQuit(h.program);  // returns: back to the menu
     }
     EXPECT_EQ(h.keys.Remaining(), 0u);
     EXPECT_NE(ScreenText(h.log.shown.back()).find(c.shown), std::string::npos) << ScreenText(h.log.shown.back());

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "door/batch_wizard.h"
 #include "base/fatal_error.h"
+#include "door/batch_wizard.h"
 #include "save_path_table.h"
 
 namespace velk::test {
@@ -60,18 +60,18 @@ int ErrorOfSave(const SavePath& path, const fs::path& dir) {
 void FillUp(const fs::path& file) {
   std::ofstream out(file, std::ios::binary);
   const std::string block(4096, 'f');
-  while (out.write(block.data(), block.size())) {}
+  while (out.write(block.data(), block.size())) {
+  }
   out.close();
   // The last block may have been taken in part: top it up byte by byte.
   std::ofstream more(file, std::ios::binary | std::ios::app);
-  while (more.put('f') && more.flush()) {}
+  while (more.put('f') && more.flush()) {
+  }
 }
 
 class RealConditions : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(root_);
-  }
+  void SetUp() override { fs::create_directories(root_); }
   void TearDown() override {
     mounts_.clear();
     std::error_code ec;
@@ -120,23 +120,27 @@ TEST_F(RealConditions, FullDiskIsError61) {
   const fs::path game = disk / "game";
   // The reset only deletes, which frees space, until the empty player file
   // is written into it.
-  EveryPathFails(game, game, DiskFull, [&] {
-    fs::remove(disk / "filler");
-    FillUp(disk / "filler");
-  }, {"RunCompleteReset"});
+  EveryPathFails(game, game, DiskFull,
+                 [&] {
+                   fs::remove(disk / "filler");
+                   FillUp(disk / "filler");
+                 },
+                 {"RunCompleteReset"});
 }
 
 TEST_F(RealConditions, NoInodesLeftIsError61) {
   const fs::path disk = root_ / "inodes";
   if (!MountOrSkip("tmpfs", disk, "tmpfs", 0, "size=4m,nr_inodes=64")) GTEST_SKIP() << "SKIPPED: no tmpfs";
   const fs::path game = disk / "game";
-  EveryPathFails(game, game, DiskFull, [&] {
-    // Use up what inodes are left, so no temporary file can be made.
-    for (int i = 0;; ++i) {
-      std::ofstream f(disk / ("i" + std::to_string(i)));
-      if (!f) break;
-    }
-  }, {"RunCompleteReset"});
+  EveryPathFails(game, game, DiskFull,
+                 [&] {
+                   // Use up what inodes are left, so no temporary file can be made.
+                   for (int i = 0;; ++i) {
+                     std::ofstream f(disk / ("i" + std::to_string(i)));
+                     if (!f) break;
+                   }
+                 },
+                 {"RunCompleteReset"});
 }
 
 TEST_F(RealConditions, ReadOnlyBindMountIsError75) {
@@ -147,7 +151,8 @@ TEST_F(RealConditions, ReadOnlyBindMountIsError75) {
   bool remounted = false;
   EveryPathFails(source, game, PathFileAccessError, [&] {
     if (!remounted) {
-      ASSERT_EQ(mount(nullptr, game.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+      ASSERT_EQ(mount(nullptr, game.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+          << std::strerror(errno);
       remounted = true;
     }
   });
@@ -169,7 +174,7 @@ TEST_F(RealConditions, BatchFileIntoAMissingDirectoryIsError76) {
   a.keys.Type("y");
   a.keys.Type((root_ / "no such bbs" / "dir").string() + "\r");
   a.keys.Type("DORINFO1.DEF\r");
-  a.keys.Type("y");   // written although DOS cannot use the names
+  a.keys.Type("y");  // written although DOS cannot use the names
   int number = 0;
   try {
     RunBatchFileWizard(a.program);

@@ -10,12 +10,12 @@
 #include <csignal>
 #include <iostream>
 
-#include "monsters/monster_file.h"
 #include "base/fatal_error.h"
+#include "monsters/monster_file.h"
 #include "recordfile/syscalls.h"
 #include "roster/player_file.h"
-#include "save_path_table.h"
 #include "save/save.h"
+#include "save_path_table.h"
 #include "shell/startup.h"
 
 namespace velk::test {
@@ -37,7 +37,8 @@ struct Injected {
   const char* name;
   int number;
 };
-constexpr Injected Errors[] = {{ENOSPC, "ENOSPC", DiskFull}, {EIO, "EIO", DeviceIoError}, {EACCES, "EACCES", PathFileAccessError}};
+constexpr Injected Errors[] = {
+    {ENOSPC, "ENOSPC", DiskFull}, {EIO, "EIO", DeviceIoError}, {EACCES, "EACCES", PathFileAccessError}};
 
 // No loop may run this far: a save path makes a few dozen calls of a kind.
 constexpr long RunawayLimit = 500;
@@ -226,8 +227,8 @@ TEST_F(SavePathFaults, KillAtEveryCallLeavesOldOrNewFilesAndTheNextSaveCleansUp)
     }
     std::cout << "[ kill     ] " << path.name << ": " << pathKilled << " kill points\n";
   }
-  std::cout << "[ kill     ] all save paths: " << killed << " kill points tried, " << held << " held; "
-            << leftovers << " temporary files left by a kill, all removed by the next save\n";
+  std::cout << "[ kill     ] all save paths: " << killed << " kill points tried, " << held << " held; " << leftovers
+            << " temporary files left by a kill, all removed by the next save\n";
   RecordProperty("kill_points_tried", std::to_string(killed));
   RecordProperty("kill_points_held", std::to_string(held));
   EXPECT_EQ(held, killed);

@@ -15,11 +15,11 @@ const std::string Question = "Their writes after the save would go to the old fi
 
 // Ann and Bob, a locked rate and a message to Bob, read as at start-up.
 void LoadGame(Harness& h) {
-  WriteBytes(h.File("player.dat"), CrLf({" 2 ", "Ann Real", "Ann", "Stick", "Rags", " 1 ", " 2 ", " 3 ", " 4 ", " 5 ",
-                                          " 6 ", " 7 ", " 8 ", " 9 ", " 10 ", " 11 ", " 12 ", " 13 ", " 14 ", " 0 ",
-                                          " 16 ", " 17 ", "Bob Real", "Bob", "Club", "Hide", " 0 ", " 0 ", " 0 ", " 0 ",
-                                          " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ",
-                                          " 0 ", " 0 "}));
+  WriteBytes(h.File("player.dat"),
+             CrLf({" 2 ",      "Ann Real", "Ann",  "Stick", "Rags", " 1 ",  " 2 ",  " 3 ",  " 4 ", " 5 ",  " 6 ",
+                   " 7 ",      " 8 ",      " 9 ",  " 10 ",  " 11 ", " 12 ", " 13 ", " 14 ", " 0 ", " 16 ", " 17 ",
+                   "Bob Real", "Bob",      "Club", "Hide",  " 0 ",  " 0 ",  " 0 ",  " 0 ",  " 0 ", " 0 ",  " 0 ",
+                   " 0 ",      " 0 ",      " 0 ",  " 0 ",   " 0 ",  " 0 ",  " 0 ",  " 0 ",  " 0 ", " 0 "}));
   WriteBytes(h.File("LOCKED.DAT"), CrLf({" 2400 ", " 0 "}));
   WriteBytes(h.File("messages.dat"), CrLf({"Bob", "Ann", " 1 ", "to Bob"}));
   LoadSettings(h.program);
@@ -30,24 +30,50 @@ TEST(HeldFiles, SaveAsksAboutEachReplacedFileHeldOpen) {
   struct Case {
     const char* name;
     std::vector<std::string> held;
-    bool players, deletes;   // the save replaces player.dat; deletes Bob (messages.dat)
+    bool players, deletes;  // the save replaces player.dat; deletes Bob (messages.dat)
     std::string keys;
-    std::vector<std::string> asked;   // the first row of each question
+    std::vector<std::string> asked;  // the first row of each question
     bool saved;
   };
   const Case cases[] = {
-      {"a held file the save replaces, Y", {"player.dat"}, true, false, "y",
-       {"2 processes have player.dat open: 4711 dosbox, 4712 dosbox."}, true},
-      {"N writes nothing at all", {"player.dat"}, true, false, "n",
-       {"2 processes have player.dat open: 4711 dosbox, 4712 dosbox."}, false},
-      {"any other key is no", {"player.dat"}, true, false, "\r", {"2 processes have player.dat open: 4711 dosbox, 4712 dosbox."}, false},
+      {"a held file the save replaces, Y",
+       {"player.dat"},
+       true,
+       false,
+       "y",
+       {"2 processes have player.dat open: 4711 dosbox, 4712 dosbox."},
+       true},
+      {"N writes nothing at all",
+       {"player.dat"},
+       true,
+       false,
+       "n",
+       {"2 processes have player.dat open: 4711 dosbox, 4712 dosbox."},
+       false},
+      {"any other key is no",
+       {"player.dat"},
+       true,
+       false,
+       "\r",
+       {"2 processes have player.dat open: 4711 dosbox, 4712 dosbox."},
+       false},
       {"a held file the save leaves alone", {"player.dat", "time.dat"}, false, false, "", {}, true},
-      {"found whatever the case of its name", {"locked.dat"}, false, false, "y",
-       {"2 processes have LOCKED.DAT open: 4711 dosbox, 4712 dosbox."}, true},
-      {"each file in the save's order; N at the second", {"messages.dat", "locked.dat", "player.dat"}, true, true, "yyn",
+      {"found whatever the case of its name",
+       {"locked.dat"},
+       false,
+       false,
+       "y",
+       {"2 processes have LOCKED.DAT open: 4711 dosbox, 4712 dosbox."},
+       true},
+      {"each file in the save's order; N at the second",
+       {"messages.dat", "locked.dat", "player.dat"},
+       true,
+       true,
+       "yyn",
        {"2 processes have LOCKED.DAT open: 4711 dosbox, 4712 dosbox.",
         "2 processes have player.dat open: 4711 dosbox, 4712 dosbox.",
-        "2 processes have messages.dat open: 4711 dosbox, 4712 dosbox."}, false},
+        "2 processes have messages.dat open: 4711 dosbox, 4712 dosbox."},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,16 +7,16 @@
 
 #include <functional>
 
+#include "base/fatal_error.h"
 #include "door/batch_wizard.h"
 #include "door/drop_files.h"
-#include "roster/play_as.h"
 #include "monsters/monster_file.h"
 #include "program/exits.h"
-#include "base/fatal_error.h"
 #include "recordfile/hostile_util.h"
 #include "recordfile/record_test_util.h"
 #include "reset/complete_reset.h"
 #include "roster/message_file.h"
+#include "roster/play_as.h"
 #include "roster/player_file.h"
 #include "save_path_table.h"
 #include "settings/fights_file.h"
@@ -158,7 +158,7 @@ TEST(OptionalDataFile, WhatIsNoFileThereIsRefusedNotPassedOver) {
   const struct {
     const char* what;
     void (*make)(const fs::path& at);
-    const char* refused;   // the entry the error names ("" for the name itself)
+    const char* refused;  // the entry the error names ("" for the name itself)
   } plants[] = {
       {"a FIFO", [](const fs::path& at) { mkfifo(at.c_str(), 0666); }, ""},
       {"a dangling link", [](const fs::path& at) { PlantLink(at.parent_path() / "gone", at); }, ""},

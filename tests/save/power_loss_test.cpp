@@ -163,7 +163,7 @@ struct Cut {
 
 struct BackupPath {
   const char* name;
-  void (*prepare)(const fs::path& dir);   // before the run: on the disk
+  void (*prepare)(const fs::path& dir);  // before the run: on the disk
   void (*run)(SaveHarness& a);
   std::vector<std::string> mayBeMissing;
 };

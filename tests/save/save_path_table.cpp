@@ -8,12 +8,12 @@
 #include "changelog/change_log.h"
 #include "door/batch_wizard.h"
 #include "door/drop_files.h"
-#include "roster/play_as.h"
 #include "monsters/monster_file.h"
 #include "monsters/monster_fixture.h"
 #include "program/exits.h"
 #include "reset/complete_reset.h"
 #include "roster/message_file.h"
+#include "roster/play_as.h"
 #include "roster/player_file.h"
 #include "save/save.h"
 #include "settings/fights_file.h"
@@ -25,7 +25,8 @@ namespace velk::test {
 namespace fs = std::filesystem;
 
 bool IsChangeLogName(const std::string& relativePath) {
-  return relativePath.rfind(ChangeLogName, 0) == 0 || relativePath.rfind(std::string(".") + ChangeLogName + ".", 0) == 0;
+  return relativePath.rfind(ChangeLogName, 0) == 0 ||
+         relativePath.rfind(std::string(".") + ChangeLogName + ".", 0) == 0;
 }
 
 Snapshot TakeSnapshot(const fs::path& dir) {
@@ -49,9 +50,7 @@ std::string ChangeLogProblem(const fs::path& dir) {
   return "";
 }
 
-bool IsTemporaryName(const std::string& relativePath) {
-  return relativePath.find(".velktmp.") != std::string::npos;
-}
+bool IsTemporaryName(const std::string& relativePath) { return relativePath.find(".velktmp.") != std::string::npos; }
 
 namespace {
 
@@ -60,23 +59,24 @@ namespace {
 // values.
 const std::string& FullPlayerFile() {
   static const std::string made = [] {
-  std::string file = " 908 \r\n";
-  for (int p = 1; p <= 908; ++p) {
-    std::string n = std::to_string(p);
-    file += "Real Name " + n + "\r\n" + "Alias" + n + "\r\n" + "Weapon, \"" + n + "\"\r\n" + "  Armour " + n + " \r\n";
-    for (int f = 1; f <= 17; ++f) {
-      long long v = (f == 1) ? 2147483647LL - p : (f == 3) ? -p : static_cast<long long>(p) * 100 + f;
-      file += (v < 0 ? "" : " ") + std::to_string(v) + " \r\n";
+    std::string file = " 908 \r\n";
+    for (int p = 1; p <= 908; ++p) {
+      std::string n = std::to_string(p);
+      file +=
+          "Real Name " + n + "\r\n" + "Alias" + n + "\r\n" + "Weapon, \"" + n + "\"\r\n" + "  Armour " + n + " \r\n";
+      for (int f = 1; f <= 17; ++f) {
+        long long v = (f == 1) ? 2147483647LL - p : (f == 3) ? -p : static_cast<long long>(p) * 100 + f;
+        file += (v < 0 ? "" : " ") + std::to_string(v) + " \r\n";
+      }
     }
-  }
-  return file;
+    return file;
   }();
   return made;
 }
 
 std::string MessageFile() {
-  return CrLf({"Alias7", "12-20-2026", " 2 ", "hello, \"seven\"", " bye", "Bob", "12-21-2026", " 3 ",
-               "one", "Alias7", "three", "fBob", "fbob", "Alias8", "12-21-2026", " 1 ", "Bob!"});
+  return CrLf({"Alias7", "12-20-2026", " 2 ", "hello, \"seven\"", " bye", "Bob", "12-21-2026", " 3 ", "one", "Alias7",
+               "three", "fBob", "fbob", "Alias8", "12-21-2026", " 1 ", "Bob!"});
 }
 
 void Roster(SaveHarness& a) {
@@ -128,7 +128,7 @@ void RunReset(SaveHarness& a) {
   try {
     RunCompleteReset(a.program);
   } catch (const RestartRequest&) {
-    return;   // done: the program would start over
+    return;  // done: the program would start over
   }
   throw std::logic_error("the reset returned");
 }
@@ -166,7 +166,10 @@ const std::vector<SavePath>& SavePaths() {
       {"WriteDorinfoDropFile", Nothing, [](SaveHarness& a) { WriteDorinfoDropFile(a.program, "New Caller"); }, {}, {}},
       {"WriteDoorSysDropFile", Nothing, [](SaveHarness& a) { WriteDoorSysDropFile(a.program, "New Caller"); }, {}, {}},
       {"RunBatchFileWizard", BatchKeys, [](SaveHarness& a) { RunBatchFileWizard(a.program); }, {}, {}},
-      {"PurgePlayerMessages", Nothing, [](SaveHarness& a) { PurgePlayerMessages(a.program, {"Bob"}); }, {},
+      {"PurgePlayerMessages",
+       Nothing,
+       [](SaveHarness& a) { PurgePlayerMessages(a.program, {"Bob"}); },
+       {},
        std::pair<std::string, std::string>{"me010101.dat", "messages.dat"}},
       {"CreateEmptyPlayerFile", Nothing, [](SaveHarness& a) { CreateEmptyPlayerFile(a.program); }, {}, {}},
       {"RunCompleteReset", ResetKeys, RunReset, {"player.dat"}, {}},
@@ -193,8 +196,7 @@ std::string StateProblem(const SavePath& path, const Snapshot& before, const Sna
       continue;
     }
     if (is == state(before, name) || is == state(after, name)) continue;
-    if (!is && std::find(path.mayBeMissing.begin(), path.mayBeMissing.end(), name) != path.mayBeMissing.end())
-      continue;
+    if (!is && std::find(path.mayBeMissing.begin(), path.mayBeMissing.end(), name) != path.mayBeMissing.end()) continue;
     if (temporariesAllowed && path.workFileOf && name == path.workFileOf->first && is) {
       auto complete = state(after, path.workFileOf->second);
       if (complete && complete->compare(0, is->size(), *is) == 0) continue;

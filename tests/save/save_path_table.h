@@ -40,7 +40,7 @@ struct SaveHarness : Harness {
 struct SavePath {
   std::string name;
   void (*setup)(SaveHarness&);
-  void (*run)(SaveHarness&);   // returns when the save is done; throws FatalError
+  void (*run)(SaveHarness&);  // returns when the save is done; throws FatalError
   // Files that may also be missing after a failure although neither the old
   // nor the new state lacks them (the reset deletes player.dat before it
   // writes the empty one; the next start-up creates it).
@@ -58,7 +58,7 @@ void WriteGameFiles(const std::filesystem::path& dir);
 // Why `now` is not a state a failed or killed save may leave, or "" when it
 // is: every file byte for byte its old or its new contents, nothing else
 // changed. Temporary files are reported unless `temporariesAllowed`.
-std::string StateProblem(const SavePath& path, const Snapshot& before, const Snapshot& after,
-                         const Snapshot& now, bool temporariesAllowed);
+std::string StateProblem(const SavePath& path, const Snapshot& before, const Snapshot& after, const Snapshot& now,
+                         bool temporariesAllowed);
 
 }  // namespace velk::test

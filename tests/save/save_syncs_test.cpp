@@ -29,7 +29,7 @@ void ChangeOneField(Program& p) {
 // kept in a backup run.
 void PrepareSave(Harness& h, void (*change)(Program&)) {
   h.program.platform.backups = std::make_shared<BackupRun>("20261222-120000");
-  WriteBytes(h.File("locked.dat"), CrLf({" 2400 ", " 0 "}));   // written by every save
+  WriteBytes(h.File("locked.dat"), CrLf({" 2400 ", " 0 "}));  // written by every save
   WriteBytes(h.File("messages.dat"), CrLf({"Bob", "Ann", " 1 ", "hi Bob", "Ann", "Bob", " 1 ", "hi Ann"}));
   PlayerRoster& r = h.program.roster;
   r.Reset(2);
@@ -45,7 +45,7 @@ void PrepareSave(Harness& h, void (*change)(Program&)) {
 Counted CountSave(void (*change)(Program&)) {
   Harness h;
   PrepareSave(h, change);
-  sys::ArmFault({});   // counts from here, fails nothing
+  sys::ArmFault({});  // counts from here, fails nothing
   SaveAll(h.program);
   Counted made{sys::CallsMade(sys::Call::Fsync), sys::CallsMade(sys::Call::Rename)};
   sys::DisarmFaults();

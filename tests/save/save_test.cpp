@@ -26,16 +26,16 @@ TEST(Quit, WithoutChangesEndsAtOnceAndTouchesNothing) {
   EXPECT_EQ(ReadBytes(h.File("locked.dat")), "19200\r\n");
   EXPECT_EQ(fs::last_write_time(h.File("locked.dat")), before);
   EXPECT_EQ(h.keys.Remaining(), 0u);
-  EXPECT_EQ(h.RowTrimmed(2), "");   // the screen was cleared
+  EXPECT_EQ(h.RowTrimmed(2), "");  // the screen was cleared
 }
 
 TEST(Quit, QuestionIgnoresOtherKeysAndCancelReturnsToTheMenu) {
   Harness h;
-  h.keys.Type("f");   // FOSSIL on: something may have changed
+  h.keys.Type("f");  // FOSSIL on: something may have changed
   h.keys.Type("q");
   h.keys.Add(UpKey());
-  h.keys.Type("xc");   // cancel
-  h.keys.Type("qn");   // asked again
+  h.keys.Type("xc");  // cancel
+  h.keys.Type("qn");  // asked again
   EXPECT_THROW(RunProgram(h.program), QuitRequest);
   EXPECT_FALSE(fs::exists(h.File("locked.dat")));
   EXPECT_FALSE(fs::exists(h.File("fights.dat")));
@@ -60,11 +60,13 @@ TEST(Quit, DecliningToReplaceAFileHeldOpenGoesBackToTheMenu) {
   WriteBytes(h.File("player.dat"), " 0 \r\n");
   WriteBytes(h.File("locked.dat"), CrLf({" 2400 ", " 0 "}));
   std::vector<std::pair<int, std::string>> nodes;
-  h.program.platform.holders = [&](const std::vector<WatchedFile>& files) { return NodesHolding({"locked.dat"}, nodes)(files); };
+  h.program.platform.holders = [&](const std::vector<WatchedFile>& files) {
+    return NodesHolding({"locked.dat"}, nodes)(files);
+  };
   h.keys.Type("l9600\r");
   std::string afterDeclining;
   h.keys.beforeKey = [&](size_t index, const std::string&) {
-    if (index == 6) nodes = {{4711, "dosbox"}};   // a node enters the game at Q
+    if (index == 6) nodes = {{4711, "dosbox"}};  // a node enters the game at Q
     if (index == 9) afterDeclining = ReadBytes(h.File("locked.dat"));
   };
   RunUntilQuit(h, "qynqyy");
@@ -90,20 +92,27 @@ TEST(Quit, SavingOnlyTheLockedBaudWritesLockedFileAlone) {
 
 TEST(Quit, ConfigScreenAloneSetsNoQuestion) {
   Harness h;
-  RunUntilQuit(h, "cq" "q");
+  RunUntilQuit(h,
+               "cq"
+               "q");
   EXPECT_FALSE(fs::exists(h.File("fights.dat")));
 }
 
 TEST(Quit, ConfigChangeSavedWritesFightsFile) {
   Harness h;
-  RunUntilQuit(h, "cdq" "qy");
+  RunUntilQuit(h,
+               "cdq"
+               "qy");
   EXPECT_EQ(ReadBytes(h.File("fights.dat")), DefaultFights);
   EXPECT_FALSE(fs::exists(h.File("locked.dat")));
 }
 
 TEST(Quit, AnswerNoWritesNothing) {
   Harness h;
-  RunUntilQuit(h, "cfq" "l300\r" "qn");
+  RunUntilQuit(h,
+               "cfq"
+               "l300\r"
+               "qn");
   EXPECT_FALSE(fs::exists(h.File("fights.dat")));
   EXPECT_FALSE(fs::exists(h.File("locked.dat")));
 }
@@ -126,11 +135,11 @@ TEST(SaveAll, WritesInItsOrderAsTheFlagsAsk) {
 // byte would end the data, and the roster would no longer load.
 TEST(Quit, SavedRosterLoadsAgainAfterCtrlZWasTyped) {
   Harness h;
-  WriteBytes(h.File("player.dat"), CrLf({" 2 ", "Ann", "Ann", "Stick", "Rags", " 1 ", " 2 ", " 3 ", " 4 ",
-                                           " 5 ", " 6 ", " 7 ", " 8 ", " 9 ", " 10 ", " 11 ", " 12 ", " 13 ",
-                                           " 14 ", " 15 ", " 16 ", " 17 ", "Bob", "Bob", "Club", "Hide",
-                                           " 1 ", " 2 ", " 3 ", " 4 ", " 5 ", " 6 ", " 7 ", " 8 ", " 9 ",
-                                           " 10 ", " 11 ", " 12 ", " 13 ", " 14 ", " 15 ", " 16 ", " 17 "}));
+  WriteBytes(h.File("player.dat"),
+             CrLf({" 2 ", "Ann", "Ann",  "Stick", "Rags", " 1 ",  " 2 ",  " 3 ",  " 4 ",  " 5 ",  " 6 ",
+                   " 7 ", " 8 ", " 9 ",  " 10 ",  " 11 ", " 12 ", " 13 ", " 14 ", " 15 ", " 16 ", " 17 ",
+                   "Bob", "Bob", "Club", "Hide",  " 1 ",  " 2 ",  " 3 ",  " 4 ",  " 5 ",  " 6 ",  " 7 ",
+                   " 8 ", " 9 ", " 10 ", " 11 ",  " 12 ", " 13 ", " 14 ", " 15 ", " 16 ", " 17 "}));
   WriteBytes(h.File("time.dat"), CrLf({"12-22-2026"}));
   RunUntilQuit(h, "pa\x1aZo\x1a\rqqy");
   LoadRoster(h.program);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "settings/general_config.h"
 #include "settings/fights_file.h"
+#include "settings/general_config.h"
 #include "support/test_support.h"
 
 namespace velk::test {

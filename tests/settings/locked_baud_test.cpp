@@ -50,14 +50,14 @@ TEST(LockedBaud, NegativeRateIsShownButNeverWritten) {
 
 TEST(LockedBaud, SaveAllFollowsTheWriteRule) {
   {
-    Harness h;   // a rate: written, with FOSSIL
+    Harness h;  // a rate: written, with FOSSIL
     h.program.settings.lockedBaud = 19200;
     h.program.settings.fossilEnabled = 1;
     SaveAll(h.program);
     EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 19200 \r\n 1 \r\n");
   }
   {
-    Harness h;   // rate 0 with an existing file: rewritten
+    Harness h;  // rate 0 with an existing file: rewritten
     WriteBytes(h.File("locked.dat"), CrLf({" 38400 ", " 0 "}));
     LoadSettings(h.program);
     h.program.settings.lockedBaud = 0;
@@ -66,7 +66,7 @@ TEST(LockedBaud, SaveAllFollowsTheWriteRule) {
     EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 0 \r\n 1 \r\n");
   }
   {
-    Harness h;   // rate 0 and no file: nothing, even with FOSSIL on
+    Harness h;  // rate 0 and no file: nothing, even with FOSSIL on
     h.program.settings.fossilEnabled = 1;
     SaveAll(h.program);
     EXPECT_FALSE(fs::exists(h.File("locked.dat")));

@@ -11,7 +11,7 @@ namespace {
 TEST(CommandLine, CommandsOptionsAndMistakes) {
   const struct {
     std::vector<const char*> args;
-    int status;          // -1: the editor or a command runs
+    int status;  // -1: the editor or a command runs
     bool command;
     const char* dir;
     const char* reason;  // of a usage error (status 2)
@@ -25,7 +25,7 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
       {{"import", "players", "-"}, -1, true, "", ""},
       {{"check"}, -1, true, "", ""},
       {{"reset", "--yes"}, -1, true, "", ""},
-      {{"reset"}, -1, true, "", ""},   // runs, and refuses without --yes
+      {{"reset"}, -1, true, "", ""},  // runs, and refuses without --yes
       {{"--help"}, 0, false, "", ""},
       {{"-h"}, 0, false, "", ""},
       {{"--version"}, 0, false, "", ""},
@@ -39,8 +39,7 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
       {{"export", "players", "--format=csv", "--format=csv"}, 2, false, "", "--format: given twice"},
       {{"export", "players", "--yes"}, 2, false, "", "export: --yes is not an option of export"},
       {{"import"}, 2, false, "", "import: say what to import: players"},
-      {{"import", "players"}, 2, false, "",
-       "import: say which file to import the players from (- for standard input)"},
+      {{"import", "players"}, 2, false, "", "import: say which file to import the players from (- for standard input)"},
       {{"import", "monsters", "m.json"}, 2, false, "", "import: monsters cannot be imported, only players"},
       {{"import", "players", "a.json", "b.json"}, 2, false, "", "import: b.json is not expected here"},
       {{"check", "--format", "csv"}, 2, false, "", "check: --format is not an option of check"},
@@ -51,21 +50,38 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
       {{"-C"}, 2, false, "", "-C: say which game directory"},
       {{"-C", "a", "-C", "b"}, 2, false, "", "-C: given twice"},
       {{"--bogus"}, 2, false, "", "--bogus: no such option"},
-      {{"restart"}, 2, false, "", "restart: no such command; the commands are export, import, check, reset, restore and log"},
-      {{"check\x1b[2J"}, 2, false, "",
+      {{"restart"},
+       2,
+       false,
+       "",
+       "restart: no such command; the commands are export, import, check, reset, restore and log"},
+      {{"check\x1b[2J"},
+       2,
+       false,
+       "",
        "check\\x1b[2J: no such command; the commands are export, import, check, reset, restore and log"},
       {{"export", "players", "--format", "text"}, -1, true, "", ""},
       {{"export", "players", "--format", "ansi", "--top", "5", "--by", "strength"}, -1, true, "", ""},
       {{"export", "monsters", "--format", "text"}, 2, false, "", "export: --format text and ansi are for players"},
       {{"export", "players", "--top", "5"}, 2, false, "", "export: --top and --by go with --format text or ansi"},
-      {{"export", "players", "--format", "csv", "--by", "Experience"}, 2, false, "",
+      {{"export", "players", "--format", "csv", "--by", "Experience"},
+       2,
+       false,
+       "",
        "export: --top and --by go with --format text or ansi"},
-      {{"export", "players", "--format", "text", "--by", "StatusFlags"}, 2, false, "", "--by: no field StatusFlags to rank by"},
+      {{"export", "players", "--format", "text", "--by", "StatusFlags"},
+       2,
+       false,
+       "",
+       "--by: no field StatusFlags to rank by"},
       {{"export", "players", "--format", "text", "--top", "0"}, 2, false, "", "--top: say how many players, 1 to 908"},
       {{"import", "players", "roster.txt", "--format", "text"}, 2, false, "", "--format text: say json or csv"},
       {{"import", "players", "f.json", "--base", "b.json", "--theirs", "--force"}, -1, true, "", ""},
       {{"import", "players", "f.json", "--ours"}, 2, false, "", "import: --theirs and --ours go with --base"},
-      {{"import", "players", "f.json", "--base", "b.json", "--ours", "--theirs"}, 2, false, "",
+      {{"import", "players", "f.json", "--base", "b.json", "--ours", "--theirs"},
+       2,
+       false,
+       "",
        "import: --theirs or --ours, not both"},
       {{"import", "players", "f.json", "--base", "a.json", "--base", "b.json"}, 2, false, "", "--base: given twice"},
       {{"reset", "--yes", "--force"}, -1, true, "", ""},

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "program/exits.h"
 #include "base/fatal_error.h"
+#include "program/exits.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 
@@ -53,7 +53,7 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
 // Every way out of a run in which players were deleted, with what
 // player.dat and messages.dat hold afterwards (nullopt: no such file).
 TEST(DeletionPaths, WhatEachFileHoldsAfter) {
-  const std::string Bob = ">!y";   // Right to Bob (">" is the Right arrow), delete
+  const std::string Bob = ">!y";  // Right to Bob (">" is the Right arrow), delete
   const std::string Editor = "p";
   const struct {
     const char* what;

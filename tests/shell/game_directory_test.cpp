@@ -22,8 +22,8 @@ TEST(GameDirectory, LinksOnTheWayAreFollowedOnlyWhenTheUsersOrRoots) {
     const char* what;
     bool needsRoot;
     std::function<void(const fs::path& base)> plant;
-    std::string dir;       // relative to the base
-    std::string refused;   // the link named, relative to the base; "" when followed
+    std::string dir;      // relative to the base
+    std::string refused;  // the link named, relative to the base; "" when followed
   } cases[] = {
       {"a plain directory", false, nullptr, "game", ""},
       {"the user's link at DIR", false, [](const fs::path& b) { fs::create_directory_symlink("game", b / "velk"); },

@@ -30,7 +30,7 @@ void TwoPlayers(Program& p) {
   for (int i = 1; i <= 2; ++i) {
     p.roster.playerText[i][RealName] = "Real " + std::to_string(i);
     p.roster.playerStats[i][MaxOwies] = 10;
-    p.roster.playerStats[i][PlayerFights] = 6;   // help does not turn it into 0
+    p.roster.playerStats[i][PlayerFights] = 6;  // help does not turn it into 0
   }
   p.roster.currentPlayer = 2;
   p.settings.maintenanceDate = TestToday;
@@ -78,7 +78,7 @@ TEST(Help, EveryScreenComesBackCellForCell) {
       {"configuration", ExtendedKey(scan::F1), "                 Velkmoor General Configuration Help",
        "  F           forest fights per day, one more each press: 5 to 45, then 5 again",
        [](Harness& h) {
-         h.program.settings.forestFightsPerDay = 46;   // out of the cycle: any other key wraps it
+         h.program.settings.forestFightsPerDay = 46;  // out of the cycle: any other key wraps it
          DrawGeneralConfig(h.program);
          RunGeneralConfig(h.program);
          EXPECT_EQ(h.program.settings.forestFightsPerDay, 5) << "Q still wraps it";

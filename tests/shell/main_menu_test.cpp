@@ -25,7 +25,7 @@ TEST(MainMenu, RowsTextsAndColours) {
   EXPECT_EQ(h.ColorAt(7, 3), 11);
   EXPECT_EQ(h.ColorAt(7, 4), 7);
   EXPECT_EQ(h.ColorAt(7, 6), 3);
-  EXPECT_EQ(h.ColorAt(9, 19), 15);   // the number's digits are white
+  EXPECT_EQ(h.ColorAt(9, 19), 15);  // the number's digits are white
   EXPECT_EQ(h.Row(9).substr(17, 7), "  19200");
   EXPECT_EQ(h.Row(9)[24], ' ');
   // The cursor waits after "Quit" in white.
@@ -40,7 +40,7 @@ TEST(MainMenu, ShowsTheProcessesHoldingTheGameFiles) {
   struct Case {
     const char* name;
     std::vector<std::pair<int, std::string>> nodes;
-    std::vector<std::string> rows;   // rows 19 to 24
+    std::vector<std::string> rows;  // rows 19 to 24
   };
   const Case cases[] = {
       {"nobody", {}, {"", "", "", "", "", ""}},
@@ -51,8 +51,9 @@ TEST(MainMenu, ShowsTheProcessesHoldingTheGameFiles) {
         "  4712    dosbox           messages.dat", ""}},
       {"more than the rows hold",
        {{1, "a"}, {2, "b"}, {3, "c"}},
-       {"In the game now (holding its files open):", "  1       a                player.dat", "  2       b                player.dat",
-        "  3       c                player.dat", "  1       a                messages.dat", "  ... and 2 others"}},
+       {"In the game now (holding its files open):", "  1       a                player.dat",
+        "  2       b                player.dat", "  3       c                player.dat",
+        "  1       a                messages.dat", "  ... and 2 others"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +81,7 @@ TEST(MainMenu, DefaultsShowNoneAndNo) {
 
 TEST(MainMenu, LowerCaseKeysAndOtherKeysOnlyRedraw) {
   Harness h;
-  h.keys.Type("zx!f");   // f toggles FOSSIL; the others do nothing
+  h.keys.Type("zx!f");  // f toggles FOSSIL; the others do nothing
   h.keys.Type("qn");
   EXPECT_THROW(RunProgram(h.program), QuitRequest);
   EXPECT_EQ(h.program.settings.fossilEnabled, 1);

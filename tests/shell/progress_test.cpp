@@ -50,7 +50,7 @@ TEST(Progress, ShownFromHalfASecondAtMostTenTimesASecondThenCleared) {
     }
   }
   EXPECT_EQ(d.told, (std::vector<std::string>{"Purging messages.dat 25", "Purging messages.dat 40",
-                                               "Purging messages.dat 45", "Purging messages.dat 99", "clear"}));
+                                              "Purging messages.dat 45", "Purging messages.dat 99", "clear"}));
   // Work that ends sooner shows nothing and clears nothing.
   d.told.clear();
   {
@@ -71,12 +71,12 @@ TEST(Progress, WorkInsideWorkShowsInItsPlace) {
       Progress copy("Keeping a copy of", "messages.dat", 100);
       d.now += 1s;
       copy.Update(50);
-      save.Update(20);   // the inner work holds the line
+      save.Update(20);  // the inner work holds the line
     }
     save.Update(30);
   }
   EXPECT_EQ(d.told, (std::vector<std::string>{"Purging messages.dat 10", "Keeping a copy of messages.dat 50", "clear",
-                                               "Purging messages.dat 30", "clear"}));
+                                              "Purging messages.dat 30", "clear"}));
 }
 
 TEST(Progress, LineFitsItsWidth) {
@@ -88,7 +88,7 @@ TEST(Progress, LineFitsItsWidth) {
       {"/srv/velk/messages.dat", 80, "Purging /srv/velk/messages.dat 42%"},
       {"/srv/velk/messages.dat", 28, "Purging .../messages.dat 42%"},
       {"/srv/\xC3\xA9\xC3\xA9/m", 19, "Purging ...\xC3\xA9/m 42%"},
-      {"/srv/\xC3\xA9\xC3\xA9/m", 18, "Purging .../m 42%"},   // never half a character
+      {"/srv/\xC3\xA9\xC3\xA9/m", 18, "Purging .../m 42%"},  // never half a character
       {"/srv/velk/messages.dat", 10, "Purging  4"},
   };
   for (const auto& c : cases) EXPECT_EQ(ProgressLine("Purging", c.file, 42, c.width), c.line) << c.width;
@@ -132,7 +132,7 @@ TEST(Progress, StderrLineIsRewrittenInPlaceAndBlankedAtTheEnd) {
     line.Show("Reading", "big.json", 5);
     line.Show("Reading", "b.json", 7);
     line.Clear();
-    line.Clear();   // nothing more once blank
+    line.Clear();  // nothing more once blank
   }
   close(fds[1]);
   char buffer[256];
@@ -162,7 +162,7 @@ TEST(Progress, LongPurgeInASaveShowsAndLeavesNothing) {
     DrawMainMenu(h.program);
     TickingRow row(h.console);
     Installed installed(withProgress ? &row : nullptr);
-    sys::LimitReads(256);   // many blocks, so many updates
+    sys::LimitReads(256);  // many blocks, so many updates
     SaveAll(h.program);
     sys::DisarmFaults();
     std::vector<std::string> lines;

@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "console/screen_frame.h"
+#include "door/batch_wizard.h"
 #include "monsters/monster_fixture.h"
 #include "program/exits.h"
 #include "roster/player_file.h"
-#include "door/batch_wizard.h"
 #include "shell/fatal_report.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
@@ -41,11 +41,12 @@ struct TwentyFourRows {
     bool allText = true;
     for (int r = 1; r <= ScreenRows; ++r) allText = allText && HoldsText(s, r);
     for (int r = 1; r <= ScreenRows; ++r) {
-      if (!isShown(r) && (HoldsText(s, r) && !allText)) problems.push_back("row " + std::to_string(r) + " left out:\n" + Dump(s));
+      if (!isShown(r) && (HoldsText(s, r) && !allText))
+        problems.push_back("row " + std::to_string(r) + " left out:\n" + Dump(s));
     }
     if (!isShown(s.row)) problems.push_back("the cursor's row left out:\n" + Dump(s));
   }
-  std::string seen;   // every row of every screen
+  std::string seen;  // every row of every screen
   bool bottomRowPrompt = false;
   std::vector<std::string> problems;
 };
@@ -65,25 +66,43 @@ TEST(SmallTerminal, EveryScreenOfASessionFitsIn24Rows) {
   fs::create_directory(h.File("bbs"));
   ScriptedKeys& keys = h.keys;
 
-  keys.Add(ExtendedKey(scan::F1));                         // the main menu's help
+  keys.Add(ExtendedKey(scan::F1));  // the main menu's help
   keys.Type("x");
-  keys.Type("l2400\r" "f" "cfpdq");                        // main menu prompt, configuration
-  keys.Type("px" "!n" "pn");                               // warning, editor, its two questions
-  keys.Add(RightKey());                                    // the dead player
-  keys.Type("t" "aZed\r");
-  keys.Type("/Nobody\rx" "#9\rx");                        // find and go to, both refused
-  keys.Add(ExtendedKey(scan::F1));                         // the editor's help
-  keys.Type("x" "l");                                      // the player list, its help and find
+  keys.Type(
+      "l2400\r"
+      "f"
+      "cfpdq");  // main menu prompt, configuration
+  keys.Type(
+      "px"
+      "!n"
+      "pn");             // warning, editor, its two questions
+  keys.Add(RightKey());  // the dead player
+  keys.Type(
+      "t"
+      "aZed\r");
+  keys.Type(
+      "/Nobody\rx"
+      "#9\rx");                     // find and go to, both refused
+  keys.Add(ExtendedKey(scan::F1));  // the editor's help
+  keys.Type(
+      "x"
+      "l");  // the player list, its help and find
   keys.Add(ExtendedKey(scan::F1));
-  keys.Type("x" "/Nobody\rx" "q" "q");
-  keys.Type("m");                                          // the monster editor, a long level
+  keys.Type(
+      "x"
+      "/Nobody\rx"
+      "q"
+      "q");
+  keys.Type("m");  // the monster editor, a long level
   for (int i = 0; i < 17; ++i) keys.Add(DownKey());
   keys.Type("eHydra\r");
-  keys.Add(RightKey());                                    // a short level: E prompts on row 25
-  keys.Type("eOgre\r" "q");
-  keys.Type("u\r" + std::string(10, '\r') + "bbs\rDOOR.SYS\ryx");   // the wizard, questions repeated
-  keys.Type("qc");                                         // "Save changes?", cancelled
-  keys.Type("rn");                                         // the reset warning, declined
+  keys.Add(RightKey());  // a short level: E prompts on row 25
+  keys.Type(
+      "eOgre\r"
+      "q");
+  keys.Type("u\r" + std::string(10, '\r') + "bbs\rDOOR.SYS\ryx");  // the wizard, questions repeated
+  keys.Type("qc");                                                 // "Save changes?", cancelled
+  keys.Type("rn");                                                 // the reset warning, declined
   keys.Type("q");
   EXPECT_THROW(RunEditor(h.console, h.base, h.program.platform), QuitRequest);
   EXPECT_EQ(keys.Remaining(), 0u);

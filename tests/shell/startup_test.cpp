@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "program/exits.h"
 #include "base/fatal_error.h"
+#include "program/exits.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 

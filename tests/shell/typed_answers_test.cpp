@@ -32,43 +32,50 @@ TEST(TypedAnswers, CtrlJIsKeptAndTelnetEnterEndsOnce) {
   const std::string nul(1, '\0');
   const Case cases[] = {
       // Before, "c" ran the armour command.
-      {"alias", "aab\nc\r", [](EditorHarness& h) {
+      {"alias", "aab\nc\r",
+       [](EditorHarness& h) {
          RunEditor(h);
          EXPECT_EQ(h.Text(1)[Alias], "ab\nc");
          EXPECT_EQ(h.Text(1)[ArmourName], "Armour 1");
        }},
       // "Bo" would find Bob; "Bo", LF, "x" finds no one.
-      {"find", "/Bo\nx\rm", [](EditorHarness& h) {
+      {"find", "/Bo\nx\rm",
+       [](EditorHarness& h) {
          RunEditor(h);
          EXPECT_EQ(h.program.lastSearch, "Bo\nx");
          // M dismissed "Not found"; it did not count a fight for anyone.
          EXPECT_EQ(h.Stats(1)[PlayerFights], 2);
          EXPECT_EQ(h.Stats(2)[PlayerFights], 2);
        }},
-      {"find, CR NUL before a message", "/zz\r" + nul + "m", [](EditorHarness& h) {
+      {"find, CR NUL before a message", "/zz\r" + nul + "m",
+       [](EditorHarness& h) {
          RunEditor(h);
          EXPECT_EQ(h.Stats(1)[PlayerFights], 2);
        }},
       // The number ends at the LF: player 2, where M then counts one fight.
-      {"player number", "#2\nm\rm", [](EditorHarness& h) {
+      {"player number", "#2\nm\rm",
+       [](EditorHarness& h) {
          RunEditor(h);
          EXPECT_EQ(h.Stats(2)[PlayerFights], 3);
        }},
-      {"player number, CR LF before a message", "#9\r\nm", [](EditorHarness& h) {
+      {"player number, CR LF before a message", "#9\r\nm",
+       [](EditorHarness& h) {
          RunEditor(h);
          EXPECT_EQ(h.Stats(1)[PlayerFights], 2);
        }},
-      {"monster name", "eOr\nd\r", [](EditorHarness& h) {
+      {"monster name", "eOr\nd\r",
+       [](EditorHarness& h) {
          WriteBytes(h.File("monster.dat"), NormalMonsterFile({3, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
          h.keys.Type("q");
          RunMonsterEditor(h.program);
          EXPECT_EQ(h.keys.Remaining(), 0u);
          EXPECT_EQ(h.program.monsters.levels[1].monsters[h.program.monsters.currentMonster].text[MonsterName], "Or\nd");
        }},
-      {"locked baud", "12\nf\r", [](EditorHarness& h) {
+      {"locked baud", "12\nf\r",
+       [](EditorHarness& h) {
          AskLockedBaud(h.program);
          EXPECT_EQ(h.program.settings.lockedBaud, 12);
-         EXPECT_EQ(h.keys.Remaining(), 0u);   // "f" was part of the answer
+         EXPECT_EQ(h.keys.Remaining(), 0u);  // "f" was part of the answer
        }},
   };
   for (const Case& c : cases) {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace velk::test {
 
@@ -56,8 +56,7 @@ std::string PageDownKey() { return ExtendedKey(scan::PageDown); }
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
-  path_ = fs::temp_directory_path() /
-          ("velk-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  path_ = fs::temp_directory_path() / ("velk-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
   fs::remove_all(path_);
   fs::create_directories(path_);
 }
@@ -123,8 +122,7 @@ Platform TestPlatform() {
 Harness::Harness() : Harness(fs::path{}) {}
 
 Harness::Harness(const fs::path& gameDir)
-    : base(gameDir.empty() ? dir.path() : gameDir),
-      program(console, base, TestPlatform()) {}
+    : base(gameDir.empty() ? dir.path() : gameDir), program(console, base, TestPlatform()) {}
 
 std::string Trimmed(const Screen& s, int r) {
   std::string text = s.RowText(r);

@@ -26,12 +26,12 @@ class ScriptedKeys : public KeySource {
   ScriptedKeys() = default;
   // Each byte of `typed` is one key.
   void Type(std::string_view typed);
-  void Add(std::string key);          // one key, 1 or 2 bytes
+  void Add(std::string key);  // one key, 1 or 2 bytes
   // Q pressed on the terminal's size notice (ReadKey throws SizeNoticeQuit).
   void AddSizeNoticeQuit();
   // Each item an extended key (byte 0 first, added whole) or typed text.
   void Press(const std::vector<std::string>& items);
-  std::string ReadKey() override;     // fails the test when exhausted
+  std::string ReadKey() override;  // fails the test when exhausted
   void AnswerFromNotice(bool on) override { answering_ = on; }
   size_t Remaining() const { return keys_.size() - next_; }
   // The keys read while they answered a question on the size notice.
@@ -124,7 +124,7 @@ struct Harness {
   ScreenLog log;
   Console console{keys, &log};
   TempDir dir;
-  fs::path base;   // the directory the test works in: dir, or the one given
+  fs::path base;  // the directory the test works in: dir, or the one given
   Program program;
 
   fs::path File(std::string_view name) const { return base / std::string(name); }
