@@ -98,9 +98,16 @@ class NoKeys : public KeySource {
   std::string ReadKey() override { Finding("a file routine asked for a key"); }
 };
 
-// A Program on the scratch directory with no keyboard and no display.
+// A Program on the scratch directory with no keyboard and no display. A
+// file that cannot be read is refused at once: no node rewrites the scratch
+// directory, so waiting for one to finish would only slow every input.
 struct Session {
-  explicit Session(const fs::path& dir) : program(console, dir, Platform{[] { return std::string("12-22-2026"); }}) {}
+  explicit Session(const fs::path& dir) : program(console, dir, NoWaitPlatform()) {}
+  static Platform NoWaitPlatform() {
+    Platform p{[] { return std::string("12-22-2026"); }};
+    p.patience = std::chrono::milliseconds(0);
+    return p;
+  }
   NoKeys keys;
   Console console{keys, nullptr};
   Program program;
