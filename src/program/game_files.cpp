@@ -1,6 +1,8 @@
 #include "program/game_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 
@@ -44,13 +46,22 @@ std::vector<FileHolder> HoldersOf(const std::filesystem::path& dir, std::span<co
                                   const HolderScan& scan) {
   if (!scan) return {};
   std::vector<WatchedFile> files;
+  // Each file is held open while the scan runs: a file that another save
+  // replaces meanwhile would otherwise free its inode, and a new file
+  // anywhere on the disk could take its number and pass for it.
+  std::vector<int> pinned;
   for (const std::string& name : names) {
     const std::filesystem::path path = ResolveName(dir, name);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      files.push_back({path.filename().string(), st.st_dev, st.st_ino});
+    if (fd >= 0 ? fstat(fd, &st) == 0 : stat(path.c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode)) files.push_back({path.filename().string(), st.st_dev, st.st_ino});
+    }
+    if (fd >= 0) pinned.push_back(fd);
   }
-  return files.empty() ? std::vector<FileHolder>{} : scan(files);
+  std::vector<FileHolder> holders = files.empty() ? std::vector<FileHolder>{} : scan(files);
+  for (int fd : pinned) close(fd);
+  return holders;
 }
 
 std::vector<FileHolder> HoldersOf(const std::filesystem::path& dir, std::span<const char* const> names,

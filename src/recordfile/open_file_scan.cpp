@@ -19,11 +19,6 @@ int PidOf(const char* name) {
   return *name != '\0' && *end == '\0' && pid > 0 ? static_cast<int>(pid) : 0;
 }
 
-bool SameFile(const std::filesystem::path& a, const struct stat& b) {
-  struct stat st;
-  return stat(a.c_str(), &st) == 0 && st.st_dev == b.st_dev && st.st_ino == b.st_ino;
-}
-
 std::string CommandName(const std::filesystem::path& process) {
   std::ifstream comm(process / "comm");
   std::string name;
@@ -71,7 +66,12 @@ std::vector<FileHolder> ScanProcessesHolding(const std::vector<WatchedFile>& fil
     if (pid == 0 || pid == self) continue;
     const std::filesystem::path process = proc / entry->d_name;
     const std::vector<size_t> held = HeldBy(process, files);
-    if (held.empty() || (knowOwn && SameFile(process / "exe", ownProgram))) continue;
+    if (held.empty()) continue;
+    // A process whose program can no longer be looked at is exiting (its
+    // descriptors go last): nothing more comes from it.
+    struct stat exe {};
+    if (stat((process / "exe").c_str(), &exe) != 0) continue;
+    if (knowOwn && exe.st_dev == ownProgram.st_dev && exe.st_ino == ownProgram.st_ino) continue;
     const std::string program = CommandName(process);
     for (size_t i : held) found.push_back({i, {pid, program, files[i].name}});
   }
