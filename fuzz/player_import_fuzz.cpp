@@ -11,16 +11,6 @@ using namespace velk::fuzz;
 
 namespace {
 
-PlayerRoster RosterOf(const std::vector<PlayerRow>& rows) {
-  PlayerRoster r;
-  r.Reset(static_cast<int>(rows.size()));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    r.playerText[i + 1] = rows[i].text;
-    r.playerStats[i + 1] = rows[i].stats;
-  }
-  return r;
-}
-
 bool SameRows(const std::vector<PlayerRow>& a, const std::vector<PlayerRow>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

@@ -6,16 +6,6 @@ namespace velk {
 
 namespace {
 
-PlayerRoster RosterOf(const std::vector<PlayerRow>& rows) {
-  PlayerRoster r;
-  r.Reset(static_cast<int>(rows.size()));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    r.playerText[i + 1] = rows[i].text;
-    r.playerStats[i + 1] = rows[i].stats;
-  }
-  return r;
-}
-
 // The BASE row of each FILE row (0: added in FILE), by the rule of the header.
 std::vector<int> MatchWithBase(const PlayerRoster& base, const PlayerRoster& file) {
   std::vector<int> match(file.playerCount + 1, 0);

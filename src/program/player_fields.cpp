@@ -38,4 +38,14 @@ const PlayerField* PlayerFieldNamed(std::string_view name) {
   return nullptr;
 }
 
+PlayerRoster RosterOf(const std::vector<PlayerRow>& rows) {
+  PlayerRoster r;
+  r.Reset(static_cast<int>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    r.playerText[i + 1] = rows[i].text;
+    r.playerStats[i + 1] = rows[i].stats;
+  }
+  return r;
+}
+
 }  // namespace velk

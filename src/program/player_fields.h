@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/player_roster.h"
 
@@ -29,5 +30,8 @@ struct PlayerRow {
   std::array<std::string, PlayerTextFields + 1> text;
   std::array<int32_t, PlayerStatFields + 1> stats{};
 };
+
+// The roster of `rows`, in their order.
+PlayerRoster RosterOf(const std::vector<PlayerRow>& rows);
 
 }  // namespace velk
