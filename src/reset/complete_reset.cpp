@@ -12,6 +12,7 @@
 #include "recordfile/file_system.h"
 #include "recordfile/syscalls.h"
 #include "roster/player_file.h"
+#include "save/setback.h"
 
 namespace velk {
 
@@ -34,6 +35,10 @@ const char* LeftStanding(const Program& p, const char* name) {
   if (S_ISSOCK(st.st_mode)) return "a socket";
   return "a device";
 }
+
+// A reset that stops part of the way has deleted files: it says so.
+constexpr std::string_view AfterFailedReset =
+    "Nothing is lost: the reset stopped there; what it deleted is kept in velkbak.";
 
 }  // namespace
 
@@ -79,8 +84,14 @@ void RunCompleteReset(Program& p) {
     c.ClearScreen();
     c.SetColor(13);
     c.PrintText("Resetting VELK");
-    const std::optional<std::string> logProblem =
-        DeleteGameState(p, [&c](const char*, int, const char*) { c.PrintText("."); });
+    // One that stops part of the way is reported, and the sysop is back at
+    // the menu with the session as it was.
+    std::optional<std::string> logProblem;
+    if (!RunOrReport(
+            p, [&] { logProblem = DeleteGameState(p, [&c](const char*, int, const char*) { c.PrintText("."); }); },
+            AfterFailedReset)) {
+      return;
+    }
     c.SetColor(14);
     c.PrintText("Reset finished!");
     c.NewLine();

@@ -9,8 +9,9 @@
 
 namespace velk {
 
-// Main-menu key R. Never returns: throws RestartRequest (or FatalError).
-[[noreturn]] void RunCompleteReset(Program& p);
+// Main-menu key R. Declined or done, throws RestartRequest; returns only
+// after reporting a reset that stopped part of the way.
+void RunCompleteReset(Program& p);
 
 // The reset's work: deletes the game's state files and makes an empty
 // player file. `done` is called after each listed name with how many files

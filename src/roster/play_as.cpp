@@ -32,17 +32,25 @@ void PlayAsCurrentPlayer(Program& p) {
   if (!RunOrReport(p, [&] { saved = SaveAll(p); }) || !saved) return;
   // Whatever stands at a drop file's name counts, so that a FIFO or a
   // dangling link there is refused by the writer instead of passed over.
-  if (EntryExists(p.gameDir, DorinfoName)) {
-    WriteDorinfoDropFile(p, realName);
-  } else if (EntryExists(p.gameDir, DoorSysName)) {
-    WriteDoorSysDropFile(p, realName);
-  } else {
+  if (!EntryExists(p.gameDir, DorinfoName) && !EntryExists(p.gameDir, DoorSysName)) {
     c.PrintText("Error:  No dorinfo1.def or door.sys found.");
     c.NewLine();
     c.WaitKey();
     return;
   }
-  StartGameInPlace(p);
+  // A drop file or a game that cannot be used comes after a save that
+  // went through, and the report says so.
+  RunOrReport(
+      p,
+      [&] {
+        if (EntryExists(p.gameDir, DorinfoName)) {
+          WriteDorinfoDropFile(p, realName);
+        } else {
+          WriteDoorSysDropFile(p, realName);
+        }
+        StartGameInPlace(p);
+      },
+      AfterSavedThenFailed);
 }
 
 // Checks here what can be checked before the terminal is given up, so the

@@ -52,7 +52,10 @@ std::vector<std::string> Notes(const FileReport& r) {
 }
 
 SaveDialogue::SaveDialogue(Console& c)
-    : c_(c), row_(std::min(c.screen.row, ScreenRows - 1)), cursorRow_(c.screen.row), cursorColumn_(c.screen.column) {}
+    : c_(c),
+      row_(std::min(c.screen.row + (c.screen.column > 1 ? 1 : 0), ScreenRows - 1)),
+      cursorRow_(c.screen.row),
+      cursorColumn_(c.screen.column) {}
 
 bool SaveDialogue::KeepOurs(const Conflict& conflict) {
   Clear();
@@ -121,7 +124,7 @@ void SaveDialogue::Report(const std::vector<FileReport>& reports, const std::vec
   c_.MoveCursor(cursorRow_, cursorColumn_);
 }
 
-void SaveDialogue::Setback(const std::string& error) {
+void SaveDialogue::Setback(const std::string& error, std::string_view afterwards) {
   // The error names its file in full, so it takes what rows it needs.
   const size_t width = ScreenColumns - 1;
   const int errorRows = std::clamp(static_cast<int>((error.size() + width - 1) / width), 1, 4);
@@ -133,7 +136,7 @@ void SaveDialogue::Setback(const std::string& error) {
     Say(12, r + 1 < errorRows ? rest.substr(0, width) : Clipped(rest, width));
   }
   c_.MoveCursor(row_ + errorRows, 1);
-  Say(14, "Nothing is lost: your changes are kept. Save again, or quit without saving.");
+  Say(14, std::string(afterwards));
   c_.MoveCursor(row_ + errorRows + 1, 1);
   Say(7, "Press any key to continue...");
   c_.WaitKey();

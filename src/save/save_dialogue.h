@@ -3,6 +3,7 @@
 // changed on disk meanwhile: a question for each value both sides changed,
 // and after the save what was merged.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -30,8 +31,10 @@ std::vector<std::string> Headlines(const FileReport& r);
 std::vector<std::string> Notes(const FileReport& r);
 
 // The questions and messages stand below the screen, from the row the
-// cursor was on when the save began, two rows at most for a question; each
-// one replaces the one before it, so all stay within 24 rows.
+// cursor was on when the save began (the next one when text stands before
+// the cursor, so that no menu row or answer is written over), two rows at
+// most for a question; each one replaces the one before it, so all stay
+// within 24 rows.
 class SaveDialogue {
  public:
   explicit SaveDialogue(Console& c);
@@ -50,9 +53,9 @@ class SaveDialogue {
   // stands where it would have stood without the report.
   // `notes` follow, one line each (what else went wrong but lost nothing).
   void Report(const std::vector<FileReport>& reports, const std::vector<std::string>& notes = {});
-  // Why a save or a screen could not go on, that nothing of the session is
-  // lost, and a key to go on; then the rows are blank again.
-  void Setback(const std::string& error);
+  // Why a save or a screen could not go on, then `afterwards` (what became
+  // of the session), and a key to go on; then the rows are blank again.
+  void Setback(const std::string& error, std::string_view afterwards);
 
  private:
   void Say(int color, const std::string& text);

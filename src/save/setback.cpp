@@ -20,7 +20,7 @@ std::string ErrorLine(const FatalError& e) {
 
 }  // namespace
 
-bool RunOrReport(Program& p, const std::function<void()>& step) {
+bool RunOrReport(Program& p, const std::function<void()>& step, std::string_view afterwards) {
   std::string error;
   try {
     step();
@@ -33,7 +33,7 @@ bool RunOrReport(Program& p, const std::function<void()>& step) {
     error = ErrorLine(FatalError{OutOfMemory, "", "", 0});
   }
   const int color = p.console.Color();
-  SaveDialogue(p.console).Setback(error);
+  SaveDialogue(p.console).Setback(error, afterwards);
   p.console.SetColor(color);
   return false;
 }

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include <algorithm>
-#include "console/help_page.h"
-
 #include "base/number_text.h"
 #include "console/help_page.h"
 #include "door/batch_wizard.h"
@@ -194,10 +191,12 @@ void RunMenuCommand(Program& p, const std::string& key) {
 }  // namespace
 
 // A command that cannot go on (a monster.dat that cannot be loaded, say)
-// brings the sysop back to the menu with every edit kept.
+// brings the sysop back to the menu with every edit kept. The commands that
+// write (the quit's save, play-as, the reset) report their own failures, so
+// what reaches here changed no file.
 void DispatchMainMenu(Program& p) {
   const std::string key = p.console.WaitKey();
-  RunOrReport(p, [&] { RunMenuCommand(p, key); });
+  RunOrReport(p, [&] { RunMenuCommand(p, key); }, AfterFailedCommand);
 }
 
 }  // namespace velk

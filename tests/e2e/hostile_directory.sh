@@ -124,8 +124,10 @@ cp -p "$outside/profile" "$dir/profile.copy"
 other_link "$outside/profile" "$game/dorinfo1.def"
 printf '#!/bin/sh\necho GAME STARTED\nsleep 30\n' >"$game/velk.exe"
 chmod 755 "$game/velk.exe"
+# The save before it went through: the refusal leaves the sysop in the
+# player editor.
 run_editor "$game" "Player Editor|p" "Arrow keys move|@Right" "x; cmd #|p" "Are you sure you want to play as|y" \
-  "${setback_keys[@]}"
+  "Nothing is lost|do:saw_setback" "Nothing is lost|x" "Arrow keys move|q" "Quit|q" "Save changes?|n"
 expect_setback 75 "another user's link at dorinfo1.def, on playing as"
 same_file "$outside/profile" "regular file root 644" "$dir/profile.copy"
 stop_server

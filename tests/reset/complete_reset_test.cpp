@@ -133,21 +133,21 @@ TEST(CompleteReset, WithNoFilesStillPrintsEveryDotAndCreatesThePlayerFile) {
   EXPECT_EQ(ReadBytes(h.File("player.dat")), " 0 \r\n");
 }
 
+// The report says the reset stopped and where the deleted files are, and
+// the sysop is back at the menu (no restart on a half-done reset).
 TEST(CompleteReset, ReadOnlyListedFileStopsWithError75) {
   Harness h;
   for (const char* name : Listed) WriteBytes(h.File(name), "x");
   fs::permissions(h.File("time.dat"), fs::perms::owner_read);
-  h.keys.Type("y");
-  int number = -1;
+  h.keys.Type("yx");
   DrawMainMenu(h.program);
-  try {
-    RunCompleteReset(h.program);
-  } catch (const FatalError& e) {
-    number = e.number;
-  } catch (const RestartRequest&) {
-    ADD_FAILURE() << "restarted after a failed delete";
-  }
-  EXPECT_EQ(number, PathFileAccessError);
+  EXPECT_NO_THROW(RunCompleteReset(h.program));
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  const std::string report = ScreenText(h.log.shown.back());
+  EXPECT_NE(report.find("Error 75 "), std::string::npos) << report;
+  EXPECT_NE(report.find("Nothing is lost: the reset stopped there; what it deleted is kept in velkbak."),
+            std::string::npos)
+      << report;
   EXPECT_EQ(h.RowTrimmed(1), "Resetting VELK.....");
   for (int i = 0; i < 17; ++i) {
     SCOPED_TRACE(Listed[i]);

@@ -45,13 +45,16 @@ StartGameRequest PlayExpectingStart(Harness& h) {
   return {};
 }
 
-int FatalNumber(Harness& h) {
-  try {
-    PlayAsCurrentPlayer(h.program);
-  } catch (const FatalError& e) {
-    return e.number;
-  }
-  return -1;
+// Runs the command expecting a report after the save; returns the number of
+// the error it shows (-1: none), a key answering the report.
+int ReportedErrorNumber(Harness& h) {
+  h.keys.Type("x");
+  PlayAsCurrentPlayer(h.program);
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  const std::string report = h.log.shown.empty() ? "" : ScreenText(h.log.shown.back());
+  EXPECT_NE(report.find("your changes were saved; the game was not started"), std::string::npos) << report;
+  const size_t at = report.find("Error ");
+  return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + 6);
 }
 
 TEST(PlayAs, WritesTheDropFileThatExistsUnderItsOwnName) {
@@ -180,17 +183,19 @@ TEST(PlayAs, ADropFileNameHoldingNoFileIsRefused) {
       }
       if (type == fs::file_type::symlink) fs::create_symlink("nothing-here", h.File(name));
       if (type == fs::file_type::directory) fs::create_directory(h.File(name));
+      h.program.flags.playersDirty = true;
       h.keys.Type("yx");
-      try {
-        PlayAsCurrentPlayer(h.program);
-        ADD_FAILURE() << "not refused";
-      } catch (const FatalError& e) {
-        EXPECT_EQ(e.number, PathFileAccessError);
-        EXPECT_NE(e.fileName.find(name), std::string::npos) << e.fileName;  // as it is spelt there
-      }
+      // Reported after the save that went through, which the report says.
+      EXPECT_NO_THROW(PlayAsCurrentPlayer(h.program));
+      EXPECT_EQ(h.keys.Remaining(), 0u);
+      const std::string report = ScreenText(h.log.shown.back());
+      EXPECT_NE(report.find("Error 75 "), std::string::npos) << report;
+      EXPECT_NE(report.find(name), std::string::npos) << report;  // as it is spelt there
+      EXPECT_NE(report.find("your changes were saved; the game was not started"), std::string::npos) << report;
+      EXPECT_EQ(ReadBytes(h.File("player.dat")).substr(0, 5), " 1 \r\n");
       EXPECT_EQ(fs::symlink_status(h.File(name)).type(), type);
       EXPECT_FALSE(fs::exists(h.dir.path() / "nothing-here"));
-      EXPECT_EQ(NamesIn(h.dir.path()).size(), 2u);
+      EXPECT_EQ(NamesIn(h.dir.path()), (std::vector<std::string>{name, "player.dat", "velk.exe", "velklog"}));
     }
   }
 }
@@ -205,8 +210,10 @@ TEST(PlayAs, SavesBeforeTheDropFileIsWritten) {
   MakeGame(h.File("velk.exe"));
   WriteBytes(h.File("dorinfo1.def"), "read-only");
   fs::permissions(h.File("dorinfo1.def"), fs::perms::owner_read);
-  h.keys.Type("y");
-  EXPECT_EQ(FatalNumber(h), PathFileAccessError);
+  h.keys.Type("yx");
+  PlayAsCurrentPlayer(h.program);
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  EXPECT_NE(ScreenText(h.log.shown.back()).find("Error 75 "), std::string::npos);
   EXPECT_EQ(ReadBytes(h.File("dorinfo1.def")), "read-only");
   std::string roster = ReadBytes(h.File("player.dat"));
   EXPECT_EQ(roster.substr(0, 5), " 1 \r\n");
@@ -266,7 +273,7 @@ TEST(StartGame, GameThatIsMissingOrCannotBeStarted) {
     if (what == "not executable") MakeGame(h.File("velk.exe"), fs::perms::owner_read | fs::perms::owner_write);
     if (what == "dangling link") fs::create_symlink("nothing-here", h.File("velk.exe"));
     h.keys.Type("y");
-    EXPECT_EQ(FatalNumber(h), c.expected);
+    EXPECT_EQ(ReportedErrorNumber(h), c.expected);
     EXPECT_EQ(ReadBytes(h.File("dorinfo1.def")), Dorinfo("Ann"));  // stays written
   }
 }

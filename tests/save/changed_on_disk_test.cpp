@@ -71,12 +71,6 @@ void Delete(Program& p, const char* name) {
   r.RemovePlayer(row);
 }
 
-std::string ScreenText(const Screen& s) {
-  std::string text;
-  for (int r = 1; r <= ScreenRows; ++r) text += Trimmed(s, r) + "\n";
-  return text;
-}
-
 // The merge of each file as (as read, as edited, as on disk now): the
 // sysop's edits, another program's edits written meanwhile through the same
 // writers, the keys answered, and what the files hold after the save.

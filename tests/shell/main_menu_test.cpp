@@ -99,6 +99,23 @@ TEST(MainMenu, PlayerKeyDoesNothingWithoutPlayerFile) {
   EXPECT_EQ(h.keys.Remaining(), 0u);
 }
 
+// A command that cannot go on reports below the menu, every row of it still
+// standing, and says that nothing was changed (no save was tried).
+TEST(MainMenu, ACommandThatCannotGoOnReportsBelowTheMenu) {
+  Harness h;
+  fs::remove(h.File("monster.dat"));
+  DrawMainMenu(h.program);
+  h.keys.Type("mx");
+  DispatchMainMenu(h.program);
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  const Screen& report = h.log.shown.back();
+  EXPECT_EQ(Trimmed(report, 14), "  Q) Quit");
+  EXPECT_EQ(Trimmed(report, 15).substr(0, 9), "Error 53 ") << Trimmed(report, 15);
+  EXPECT_NE(ScreenText(report).find("Nothing is lost: nothing was changed, your edits are kept."), std::string::npos)
+      << ScreenText(report);
+  EXPECT_EQ(ScreenText(report).find("Save again"), std::string::npos);
+}
+
 // Q on the terminal's size notice ends the program as Q on the main menu
 // would, from any screen: at once without changes, else after the question
 // on a cleared screen, answered on the notice; C goes back to the menu.

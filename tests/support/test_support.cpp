@@ -130,6 +130,12 @@ std::string Trimmed(const Screen& s, int r) {
   return text;
 }
 
+std::string ScreenText(const Screen& s) {
+  std::string text;
+  for (int r = 1; r <= ScreenRows; ++r) text += Trimmed(s, r) + "\n";
+  return text;
+}
+
 int ColorOf(const Screen& s, int r, int c) {
   const Cell& cell = s.At(r, c);
   return (cell.attr & 0x0F) + ((cell.attr & 0x80) ? 16 : 0);

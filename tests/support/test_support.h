@@ -82,6 +82,8 @@ std::string CrLf(std::initializer_list<std::string_view> lines);
 
 // Row r of a screen with trailing blanks removed.
 std::string Trimmed(const Screen& s, int r);
+// Every row so, each followed by a newline.
+std::string ScreenText(const Screen& s);
 // The foreground colour (0-31, blink as +16) of the cell at (r, c).
 int ColorOf(const Screen& s, int r, int c);
 
