@@ -1,6 +1,7 @@
 // velkedit: the sysop's editor for the game's data files, run in the game
 // directory. main owns the terminal and the ways the program ends.
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,11 +92,28 @@ int ReportFatal(const FatalError& e, TtyTerminal& terminal, Console& console) {
   return 1;
 }
 
+// A refusal at start goes on the terminal too, as one plain line, when the
+// terminal is not where standard error goes: a door's standard error is the
+// BBS's log, and the caller would see nothing but a blank screen.
+void SayOnTerminal(const std::string& message) {
+  struct stat out {
+  }, err{};
+  if (!isatty(STDOUT_FILENO) || fstat(STDOUT_FILENO, &out) != 0) return;
+  if (fstat(STDERR_FILENO, &err) == 0 && S_ISCHR(err.st_mode) && err.st_rdev == out.st_rdev) return;
+  termios modes{};
+  // A terminal left cooked turns the line feed into CR LF itself.
+  const bool addsReturn = tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
+  const std::string line = message + (addsReturn ? "\n" : "\r\n");
+  ssize_t ignored = write(STDOUT_FILENO, line.data(), line.size());
+  (void)ignored;
+}
+
 // Every way the run ends comes here, and gives the exit status.
 int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
   try {
     std::rethrow_exception(end);
   } catch (const TerminalUnusable& e) {
+    SayOnTerminal(e.message);
     std::fprintf(stderr, "%s\n", e.message.c_str());
     return 1;
   } catch (const QuitRequest&) {

@@ -1,0 +1,187 @@
+"""velkedit started the way a BBS starts a native door: a pseudo-terminal
+from forkpty sized 80x24 and left cooked, standard error to a log file of
+its own (the BBS's log), the output read as code page 437.
+
+Terminal types: pc3 and cons25 with no database entry, pc3 with a PC-console
+entry of our own (ESC c to clear, SCO font switches), ansi, in the C and a
+UTF-8 locale: the main menu comes up, the alias shows its CP437 bytes (no
+UTF-8), no sequence outside ANSI.SYS's is sent, and a typed 0x89 is saved
+as that byte. dumb: refused with the reason on the caller's screen as well
+as in the log.
+
+usage: bbs_door.py <velkedit binary> <source dir>
+"""
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import fcntl
+import termios
+
+# ANSI.SYS's sequences: cursor position and moves, colours, erase line and
+# erase display.
+ANSI_SYS = re.compile(rb"\x1b\[(?:[0-9]+(?:;[0-9]+)?H|H|[0-9]*[ABCD]|[0-9;]*m|K|2J)")
+ANY_SEQUENCE = re.compile(rb"\x1b(?:\[[0-9;?]*[ -/]*[@-~]|[^\[])")
+
+PC_CONSOLE = ("pc3|a PC console of our own,\n\tam, bce, cols#80, lines#25, colors#8,\n"
+              "\tclear=\\Ec, cup=\\E[%i%p1%d;%p2%dH, smacs=\\E[11m, rmacs=\\E[10m,\n"
+              "\tsetaf=\\E[3%p1%dm, setab=\\E[4%p1%dm, kf1=\\E[M,\n")
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+class Door:
+    """One launch: the program on a fresh pty, as the BBS runs it."""
+
+    def __init__(self, binary, game, env, log):
+        self.output = bytearray()
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                os.chdir(game)
+                err = os.open(log, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+                os.dup2(err, 2)
+                os.execve(binary, [binary], env)
+            finally:
+                os._exit(127)
+        self.pid, self.fd = pid, fd
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        self.closed = False
+
+    def pump(self, seconds):
+        ready, _, _ = select.select([self.fd], [], [], seconds)
+        if not ready:
+            return
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            self.closed = True
+        self.output.extend(data)
+
+    def wait_for(self, data, timeout=5.0, start=0):
+        end = time.monotonic() + timeout
+        while data not in self.output[start:]:
+            if self.closed or time.monotonic() > end:
+                raise AssertionError("never sent: %r\nlast output: %r" % (data, bytes(self.output[-300:])))
+            self.pump(0.05)
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def finish(self, timeout=5.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if not self.closed:
+                self.pump(0.05)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                os.close(self.fd)
+                return 128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status)
+            time.sleep(0.01)
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.pid, 0)
+        raise AssertionError("the program did not end within %.0f s" % timeout)
+
+
+def new_game(source, work):
+    game = os.path.join(work, "game")
+    shutil.rmtree(game, ignore_errors=True)
+    shutil.copytree(os.path.join(source, "examples", "demo-game"), game)
+    path = os.path.join(game, "player.dat")
+    with open(path, "rb") as f:
+        data = f.read()
+    # Player 1's alias: e acute, one half, a line (CP437).
+    with open(path, "wb") as f:
+        f.write(data.replace(b"\r\nThornwick\r\n", b"\r\nTh\x82rn\xabwick\xc4\r\n", 1))
+    return game
+
+
+def terminal_types(binary, source, work):
+    own = os.path.join(work, "terminfo")
+    os.mkdir(own)
+    with open(os.path.join(work, "pc3.src"), "w") as f:
+        f.write(PC_CONSOLE)
+    if subprocess.run(["tic", "-x", "-o", own, os.path.join(work, "pc3.src")]).returncode != 0:
+        fail("tic cannot compile the PC-console entry")
+    log = os.path.join(work, "log")
+    runs = [(term, locale, terminfo) for term, terminfo in
+            [("pc3", None), ("pc3", own), ("cons25", None), ("ansi", None)]
+            for locale in ("C", "C.UTF-8")]
+    for term, locale, terminfo in runs:
+        what = "TERM=%s LC_ALL=%s%s" % (term, locale, " (entry of our own)" if terminfo else "")
+        env = {"TERM": term, "LC_ALL": locale, "PATH": "/usr/bin:/bin"}
+        if terminfo:
+            env["TERMINFO"] = terminfo
+        elif term != "ansi" and subprocess.run(["infocmp", term], capture_output=True).returncode == 0:
+            print("note: %s is in this system's terminal database" % term)
+        game = new_game(source, work)
+        door = Door(binary, game, env, log)
+        door.wait_for(b"Velkmoor Editors and Configuration")
+        door.send(b"p")
+        door.wait_for(b"Player maintenance has not been run today")
+        door.send(b"x")
+        door.wait_for(b"Th\x82rn\xabwick\xc4")
+        mark = len(door.output)
+        door.send(b"a")
+        door.wait_for(b"\x1b[K", start=mark)  # the alias cleared for typing
+        door.send(b"Zo\x89\r")
+        door.wait_for(b"Zo\x89", start=mark)
+        door.send(b"q")
+        door.wait_for(b"Use Batch File Wizard", start=mark)
+        door.send(b"q")
+        door.wait_for(b"Save changes?", start=mark)
+        door.send(b"y")
+        status = door.finish()
+        if status != 0:
+            fail("%s: exit status %d" % (what, status))
+        with open(os.path.join(game, "player.dat"), "rb") as f:
+            if b"\r\nZo\x89\r\n" not in f.read():
+                fail("%s: the typed 0x89 was not saved as that byte" % what)
+        out = bytes(door.output)
+        if re.search(rb"[\xc2-\xf4][\x80-\xbf]", out):
+            fail("%s: UTF-8 sent to a CP437 caller" % what)
+        others = {m.group(0) for m in ANY_SEQUENCE.finditer(out) if not ANSI_SYS.fullmatch(m.group(0))}
+        if others:
+            fail("%s: sequences ANSI.SYS lacks: %r" % (what, sorted(others)))
+        if re.search(rb"[\x0e\x0f]", out):
+            fail("%s: a character-set switch sent" % what)
+        print("ok: %s" % what)
+
+    for locale in ("C", "C.UTF-8"):
+        door = Door(binary, new_game(source, work), {"TERM": "dumb", "LC_ALL": locale, "PATH": "/usr/bin:/bin"}, log)
+        status = door.finish()
+        shown = bytes(door.output)
+        with open(log, "rb") as f:
+            logged = f.read()
+        reason = b"velkedit: TERM=dumb cannot place the cursor"
+        if status != 1 or reason not in shown or reason not in logged:
+            fail("TERM=dumb: status %d, on the screen %r, in the log %r" % (status, shown, logged))
+        if b"\x1b" in shown or shown.count(b"\n") != 1:
+            fail("TERM=dumb: not one plain line: %r" % shown)
+        print("ok: TERM=dumb LC_ALL=%s refused on the caller's screen" % locale)
+
+
+def main():
+    binary, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp(prefix="velk-bbs-door-")
+    try:
+        terminal_types(binary, source, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("bbs door ok")
+
+
+if __name__ == "__main__":
+    main()
