@@ -9,6 +9,12 @@ UTF-8), no sequence outside ANSI.SYS's is sent, and a typed 0x89 is saved
 as that byte. dumb: refused with the reason on the caller's screen as well
 as in the log.
 
+Hang-ups with an edit pending (an alias changed, not saved): Synchronet's
+sequence (SIGHUP, SIGTERM 5 s later, SIGKILL 5 s after that), SIGHUP alone,
+and the master side closed: the game's files untouched, the recovery file
+(0600) there within 1 s, and the next start offers it; Y brings the alias
+back and the save writes it.
+
 usage: bbs_door.py <velkedit binary> <source dir>
 """
 import os
@@ -173,11 +179,87 @@ def terminal_types(binary, source, work):
         print("ok: TERM=dumb LC_ALL=%s refused on the caller's screen" % locale)
 
 
+def recovery_file(game):
+    for path in (os.path.join(game, "velkbak", "unsaved-%d" % os.getuid()),
+                 os.path.join(game, ".velkedit-unsaved-%d" % os.getuid())):
+        if os.path.exists(path):
+            return path
+    return None
+
+
+def hang_ups(binary, source, work):
+    log = os.path.join(work, "log")
+    env = {"TERM": "pc3", "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+    for how in ("synchronet", "sighup", "closed master"):
+        game = new_game(source, work)
+        with open(os.path.join(game, "player.dat"), "rb") as f:
+            before = f.read()
+        door = Door(binary, game, env, log)
+        door.wait_for(b"Velkmoor Editors and Configuration")
+        door.send(b"p")
+        door.wait_for(b"Player maintenance has not been run today")
+        door.send(b"x")
+        door.wait_for(b"Th\x82rn\xabwick\xc4")
+        mark = len(door.output)
+        door.send(b"aZo\x89\r")
+        door.wait_for(b"Zo\x89", start=mark)
+        start = time.monotonic()
+        if how == "closed master":
+            os.close(door.fd)
+            door.closed = True
+        else:
+            os.kill(door.pid, signal.SIGHUP)
+        kept = None
+        while kept is None and time.monotonic() - start < 1.0:
+            kept = recovery_file(game)
+            time.sleep(0.01)
+        if kept is None:
+            fail("%s: no recovery file within 1 s" % how)
+        kept_ms = 1000 * (time.monotonic() - start)
+        if how == "synchronet":
+            # The rest of the sequence, sent at once instead of 5 s apart:
+            # it finds the editor gone, or ends it.
+            for sig in (signal.SIGTERM, signal.SIGKILL):
+                try:
+                    os.kill(door.pid, sig)
+                except ProcessLookupError:
+                    break
+        end = time.monotonic() + 10
+        while os.waitpid(door.pid, os.WNOHANG)[0] == 0:
+            if time.monotonic() > end:
+                fail("%s: the editor did not end" % how)
+            time.sleep(0.01)
+        if how != "closed master":
+            os.close(door.fd)
+        mode = os.stat(kept).st_mode & 0o777
+        if mode != 0o600 or os.stat(kept).st_uid != os.getuid():
+            fail("%s: the recovery file is %o, owner %d" % (how, mode, os.stat(kept).st_uid))
+        with open(os.path.join(game, "player.dat"), "rb") as f:
+            if f.read() != before:
+                fail("%s: player.dat changed by the hang-up" % how)
+
+        door = Door(binary, game, env, log)
+        door.wait_for(b"Recover them? (y/N)")
+        door.send(b"y")
+        door.wait_for(b"Use Batch File Wizard")
+        door.send(b"q")
+        door.wait_for(b"Save changes?")
+        door.send(b"y")
+        status = door.finish()
+        with open(os.path.join(game, "player.dat"), "rb") as f:
+            if status != 0 or b"\r\nZo\x89\r\n" not in f.read():
+                fail("%s: the recovered alias was not saved (status %d)" % (how, status))
+        if recovery_file(game):
+            fail("%s: the recovery file outlived its apply" % how)
+        print("ok: %s: kept in %s within %.0f ms, recovered" % (how, os.path.relpath(kept, game), kept_ms))
+
+
 def main():
     binary, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="velk-bbs-door-")
     try:
         terminal_types(binary, source, work)
+        hang_ups(binary, source, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("bbs door ok")
