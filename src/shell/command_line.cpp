@@ -29,6 +29,7 @@ const char* const Usage =
     "       velkedit [-C DIR] check\n"
     "       velkedit [-C DIR] reset --yes [--force]\n"
     "       velkedit [-C DIR] restore [RUN [--yes] [--force]]\n"
+    "       velkedit [-C DIR] recover [list|show|apply|discard]\n"
     "       velkedit [-C DIR] log [--since DATE] [--player NAME] [--format text|json]\n"
     "       velkedit -h|--help | -V|--version\n"
     "\n"
@@ -61,6 +62,8 @@ const char* const Usage =
     "  --force   import, reset --yes and restore --yes refuse while another\n"
     "            process (a node of the game) holds a file they replace or\n"
     "            delete open; --force goes on all the same\n"
+    "  recover   the unsaved changes a hang-up left: list (the default),\n"
+    "            show them value by value, apply (merged and saved), discard\n"
     "  log       the change log (velklog): who changed which value when, oldest\n"
     "            first; --since YYYY-MM-DD[THH:MM[:SS]] and --player NAME (real\n"
     "            name or alias) leave the others out\n"
@@ -72,7 +75,7 @@ const char* const Usage =
 // every one given, so that one given twice is told in plain words.
 struct Arguments {
   std::vector<std::string> dir, format, charset, base;
-  std::string what, file, run, since, player, by;
+  std::string what, file, run, since, player, by, action;
   int top = 0;  // 0: not given
   bool yes = false, help = false, version = false, force = false, theirs = false, ours = false;
 };
@@ -165,7 +168,7 @@ std::filesystem::path FromCaller(const std::string& name) {
 struct Parser {
   CLI::App app{"", "velkedit"};
   Arguments a;
-  CLI::App *exportCommand, *importCommand, *checkCommand, *resetCommand, *restoreCommand, *logCommand;
+  CLI::App *exportCommand, *importCommand, *checkCommand, *resetCommand, *restoreCommand, *logCommand, *recoverCommand;
 
   Parser() {
     // --help and --version are flags of our own: CLI11 would answer them at
@@ -206,6 +209,12 @@ struct Parser {
     restoreCommand->add_option("RUN", a.run);
     restoreCommand->add_flag("--yes", a.yes);
     AddForce(restoreCommand);
+    recoverCommand = Command("recover");
+    recoverCommand->add_option("ACTION", a.action)->check([](const std::string& action) {
+      return action == "list" || action == "show" || action == "apply" || action == "discard"
+                 ? std::string()
+                 : "say list, show, apply or discard";
+    });
     logCommand = Command("log");
     logCommand->add_option("--since", a.since)->check([](const std::string& since) {
       return IsLogDate(since) ? std::string() : "say YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
@@ -246,7 +255,7 @@ struct Parser {
     }
     throw UsageMistake{
         option ? word + ": no such option"
-               : word + ": no such command; the commands are export, import, check, reset, restore and log"};
+               : word + ": no such command; the commands are export, import, check, reset, restore, recover and log"};
   }
 
   // The values the commands take, in plain words where one is missing or
@@ -307,6 +316,11 @@ struct Parser {
       return [file, format = FormatOf(Format(), a.file), choices] {
         return ImportPlayersCommand(GameDirectory(), file, format, CommandPlatform(), std::cin, std::cout, std::cerr,
                                     choices);
+      };
+    }
+    if (recoverCommand->parsed()) {
+      return [action = a.action.empty() ? std::string("list") : a.action] {
+        return RecoverCommand(GameDirectory(), action, CommandPlatform(), std::cout, std::cerr);
       };
     }
     if (checkCommand->parsed()) return [] { return CheckCommand(GameDirectory(), std::cout); };

@@ -13,7 +13,8 @@ Hang-ups with an edit pending (an alias changed, not saved): Synchronet's
 sequence (SIGHUP, SIGTERM 5 s later, SIGKILL 5 s after that), SIGHUP alone,
 and the master side closed: the game's files untouched, the recovery file
 (0600) there within 1 s, and the next start offers it; Y brings the alias
-back and the save writes it.
+back and the save writes it (after the closed master: velkedit recover
+list, show and apply instead).
 
 usage: bbs_door.py <velkedit binary> <source dir>
 """
@@ -238,14 +239,22 @@ def hang_ups(binary, source, work):
             if f.read() != before:
                 fail("%s: player.dat changed by the hang-up" % how)
 
-        door = Door(binary, game, env, log)
-        door.wait_for(b"Recover them? (y/N)")
-        door.send(b"y")
-        door.wait_for(b"Use Batch File Wizard")
-        door.send(b"q")
-        door.wait_for(b"Save changes?")
-        door.send(b"y")
-        status = door.finish()
+        if how == "closed master":
+            # The command instead of the question: listed, shown, applied.
+            def recover(action):
+                return subprocess.run([binary, "-C", game, "recover", action], capture_output=True, env=env)
+            listed, shown, status = recover("list"), recover("show"), recover("apply").returncode
+            if b"1 values in player.dat" not in listed.stdout or b"Player's alias: Th\\x82" not in shown.stdout:
+                fail("recover list/show: %r %r" % (listed.stdout, shown.stdout))
+        else:
+            door = Door(binary, game, env, log)
+            door.wait_for(b"Recover them? (y/N)")
+            door.send(b"y")
+            door.wait_for(b"Use Batch File Wizard")
+            door.send(b"q")
+            door.wait_for(b"Save changes?")
+            door.send(b"y")
+            status = door.finish()
         with open(os.path.join(game, "player.dat"), "rb") as f:
             if status != 0 or b"\r\nZo\x89\r\n" not in f.read():
                 fail("%s: the recovered alias was not saved (status %d)" % (how, status))
