@@ -67,6 +67,7 @@ void OfferUnsaved(Program& p) {
 }
 
 std::string EndReason(const TerminalHangUp& h) {
+  if (h.reason != nullptr) return h.reason;
   if (h.signal == SIGTERM) return "terminated";
   if (h.signal == SIGINT || h.signal == SIGQUIT) return "stopped";
   return "hang-up";

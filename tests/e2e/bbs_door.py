@@ -16,6 +16,14 @@ and the master side closed: the game's files untouched, the recovery file
 back and the save writes it (after the closed master: velkedit recover
 list, show and apply instead).
 
+Door mode (--door FILE): a caller who is not the sysop, by each drop file,
+gets one plain line and exit status 1 with nothing in the game directory
+read into or written; DOOR32.SYS without --door-level says how to let the
+sysop in. The sysop's session from DORINFO1.DEF under TERM=xterm-256color
+in a UTF-8 locale draws CP437 with ANSI.SYS sequences, and the change log
+names the caller and node. The idle limit and the caller's time left warn,
+then end the session as a hang-up does (its edits kept).
+
 usage: bbs_door.py <velkedit binary> <source dir>
 """
 import os
@@ -50,7 +58,7 @@ def fail(message):
 class Door:
     """One launch: the program on a fresh pty, as the BBS runs it."""
 
-    def __init__(self, binary, game, env, log):
+    def __init__(self, binary, game, env, log, args=()):
         self.output = bytearray()
         pid, fd = pty.fork()
         if pid == 0:
@@ -58,7 +66,7 @@ class Door:
                 os.chdir(game)
                 err = os.open(log, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
                 os.dup2(err, 2)
-                os.execve(binary, [binary], env)
+                os.execve(binary, [binary] + list(args), env)
             finally:
                 os._exit(127)
         self.pid, self.fd = pid, fd
@@ -263,12 +271,124 @@ def hang_ups(binary, source, work):
         print("ok: %s: kept in %s within %.0f ms, recovered" % (how, os.path.relpath(kept, game), kept_ms))
 
 
+def lines(*values, end="\r\n"):
+    return "".join(v + end for v in values).encode()
+
+
+def door_sys(user, seconds="2700"):
+    values = ["0"] * 52
+    values[0], values[3], values[9], values[14], values[17], values[18], values[19] = (
+        "COM0:", "2", user, "255", seconds, "45", "GR")
+    values[34] = "Sysop Person"
+    return lines(*values)
+
+
+def dorinfo(first, last):
+    return lines("Our BBS", "SYSOP", "PERSON", "COM0", "0 BAUD,N,8,1", "0", first, last, "Town", "1", "100", "30",
+                 "-1")
+
+
+def chain(flag):
+    return lines("1", "Alias", "Real", "", "30", "M", "0", "01/01/27", "80", "25", "255", "0", flag, "1", "1",
+                 "1800.0", "gfiles", "data", "log", "38400", "1", "Our BBS", "Sysop", end="\n")
+
+
+def door32(level):
+    return lines("2", "-1", "38400", "Our BBS", "7", "Real", "Alias", level, "45", "1", "3") + b"\r\n"
+
+
+def tree(game):
+    out = {}
+    for root, dirs, files in os.walk(game):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            st = os.lstat(path)
+            with open(path, "rb") if os.path.isfile(path) else open(os.devnull, "rb") as f:
+                out[os.path.relpath(path, game)] = (st.st_mode, st.st_mtime_ns, f.read())
+    return out
+
+
+def door_mode(binary, source, work):
+    log = os.path.join(work, "log")
+    env = {"TERM": "xterm-256color", "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+    refused = [("DOOR.SYS", door_sys("A Caller"), []), ("DORINFO1.DEF", dorinfo("A", "CALLER"), []),
+               ("CHAIN.TXT", chain("0"), []), ("door32.sys", door32("254"), ["--door-level", "255"]),
+               ("door32.sys", door32("255"), [])]
+    for name, text, args in refused:
+        game = new_game(source, work)
+        drop = os.path.join(work, name)
+        with open(drop, "wb") as f:
+            f.write(text)
+        before = tree(game)
+        door = Door(binary, game, env, log, ["--door", drop] + args)
+        status = door.finish()
+        with open(log, "rb") as f:
+            logged = f.read()
+        what = "%s %s" % (name, " ".join(args))
+        if status != 1 or bytes(door.output) != b"This door is for the sysop.\r\n":
+            fail("%s: status %d, the caller saw %r" % (what, status, bytes(door.output)))
+        if tree(game) != before:
+            fail("%s: the game directory changed" % what)
+        if (b"--door-level" in logged) != (not args and name == "door32.sys"):
+            fail("%s: the log says %r" % (what, logged))
+        print("ok: a caller refused by %s" % what)
+
+    game = new_game(source, work)
+    drop = os.path.join(work, "DORINFO1.DEF")
+    with open(drop, "wb") as f:
+        f.write(dorinfo("Sysop", "Person"))
+    door = Door(binary, game, env, log, ["--door", drop])
+    door.wait_for(b"Velkmoor Editors and Configuration")
+    door.send(b"p")
+    door.wait_for(b"Player maintenance has not been run today")
+    door.send(b"x")
+    door.wait_for(b"Th\x82rn\xabwick\xc4")
+    mark = len(door.output)
+    door.send(b"aZo\x89\r")
+    door.wait_for(b"Zo\x89", start=mark)
+    door.send(b"q")
+    door.wait_for(b"Use Batch File Wizard", start=mark)
+    door.send(b"qy")
+    if door.finish() != 0:
+        fail("the sysop's door session did not end well")
+    out = bytes(door.output)
+    others = {m.group(0) for m in ANY_SEQUENCE.finditer(out) if not ANSI_SYS.fullmatch(m.group(0))}
+    if others or re.search(rb"[\xc2-\xf4][\x80-\xbf]", out):
+        fail("door session under xterm-256color: not ANSI.SYS and CP437: %r" % sorted(others))
+    with open(os.path.join(game, "velklog"), "rb") as f:
+        record = f.read()
+    if b'"bbsCaller":"Sysop Person","node":1' not in record:
+        fail("the change log does not name the caller and node: %r" % record)
+    print("ok: the sysop's door session from DORINFO1.DEF")
+
+    # The limits: idle (0.02 minutes) and the caller's time (DOOR.SYS, 3 s).
+    for reason, warning, text, args in (
+            ("idle limit", b"No key for a while: ending in ", door_sys("Sysop Person"), ["--idle", "0.02"]),
+            ("time limit", b"Your time is almost up: ending in ", door_sys("Sysop Person", "3"), [])):
+        game = new_game(source, work)
+        drop = os.path.join(work, "DOOR.SYS")
+        with open(drop, "wb") as f:
+            f.write(text)
+        door = Door(binary, game, env, log, ["--door", drop] + args)
+        door.wait_for(b"Velkmoor Editors and Configuration")
+        door.send(b"l2400\r")
+        door.wait_for(b"2400")
+        door.wait_for(warning, timeout=10)
+        door.finish(timeout=10)
+        kept = recovery_file(game)
+        with open(kept, "rb") if kept else open(os.devnull, "rb") as f:
+            if ("reason %s" % reason).encode() not in f.read():
+                fail("%s: no recovery file saying so" % reason)
+        print("ok: the %s warned, ended the session and kept its edits" % reason)
+
+
 def main():
     binary, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="velk-bbs-door-")
     try:
         terminal_types(binary, source, work)
         hang_ups(binary, source, work)
+        door_mode(binary, source, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("bbs door ok")
