@@ -1,6 +1,5 @@
 #include "recovery/unsaved_changes.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include "changelog/file_changes.h"
@@ -9,6 +8,7 @@
 #include "program/known_files.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
+#include "recordfile/record_writer.h"
 #include "roster/player_file.h"
 #include "settings/fights_file.h"
 #include "settings/locked_file.h"
@@ -18,36 +18,14 @@ namespace velk {
 
 namespace {
 
-// Memory formatted the way the save writes it, in a scratch directory of
-// its own, so nothing of the game's is touched.
-class Scratch {
- public:
-  explicit Scratch(Program& p) : dir_(MakeDir()), program_(p.console, dir_, Platform{}) {
-    program_.settings = p.settings;
-    program_.roster = p.roster;
-    program_.monsters = p.monsters;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  std::string Bytes(const char* name, void (*write)(Program&)) {
-    write(program_);
-    return program_.knownFiles[name].bytes;
-  }
-
- private:
-  static std::filesystem::path MakeDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velkedit-unsaved-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
-  }
-  std::filesystem::path dir_;
-  Program program_;
-};
+// Memory as the save would write it, formatted without a file.
+template <class Table>
+std::string Formatted(const Table& table, void (*format)(const Table&, RecordWriter&)) {
+  std::string bytes;
+  RecordWriter out(RecordWriter::InMemory{}, &bytes);
+  format(table, out);
+  return bytes;
+}
 
 void AddIfChanged(Program& p, UnsavedChanges& u, const char* name, std::string edited) {
   const KnownFile& known = p.knownFiles[name];
@@ -113,17 +91,16 @@ UnsavedChanges CaptureUnsaved(Program& p, const std::string& reason) {
   u.endedAt = EndedAt(p);
   u.reason = reason;
   if (!p.flags.changesPending) return u;
-  Scratch scratch(p);
-  if (LockedFileDue(p)) AddIfChanged(p, u, "locked.dat", scratch.Bytes("locked.dat", WriteLockedFile));
+  if (LockedFileDue(p)) AddIfChanged(p, u, "locked.dat", Formatted(p.settings, FormatLockedFile));
   if (p.flags.playersDirty) {
-    AddIfChanged(p, u, "player.dat", scratch.Bytes("player.dat", SaveRoster));
+    AddIfChanged(p, u, "player.dat", Formatted(p.roster, WriteRoster));
     if (!u.files.empty() && u.files.back().name == "player.dat") {
       u.files.back().fileRows = p.roster.fileRow;
       for (const PlayerDeletion& d : p.roster.deleted) u.files.back().deleted.emplace_back(d.fileRow, d.alias);
     }
   }
-  if (p.flags.monstersDirty) AddIfChanged(p, u, "monster.dat", scratch.Bytes("monster.dat", SaveMonsterFile));
-  if (p.flags.fightsDirty) AddIfChanged(p, u, "fights.dat", scratch.Bytes("fights.dat", WriteFightsFile));
+  if (p.flags.monstersDirty) AddIfChanged(p, u, "monster.dat", Formatted(p.monsters, WriteMonsters));
+  if (p.flags.fightsDirty) AddIfChanged(p, u, "fights.dat", Formatted(p.settings, FormatFightsFile));
   return u;
 }
 
