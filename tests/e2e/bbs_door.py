@@ -11,7 +11,7 @@ as in the log.
 
 Hang-ups with an edit pending (an alias changed, not saved): Synchronet's
 sequence (SIGHUP, SIGTERM 5 s later, SIGKILL 5 s after that), SIGHUP alone,
-and the master side closed: the game's files untouched, the recovery file
+SIGTERM alone, and the master side closed: the game's files untouched, the recovery file
 (0600) there within 1 s, and the next start offers it; Y brings the alias
 back and the save writes it (after the closed master: velkedit recover
 list, show and apply instead).
@@ -199,7 +199,7 @@ def recovery_file(game):
 def hang_ups(binary, source, work):
     log = os.path.join(work, "log")
     env = {"TERM": "pc3", "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
-    for how in ("synchronet", "sighup", "closed master"):
+    for how in ("synchronet", "sighup", "sigterm", "closed master"):
         game = new_game(source, work)
         with open(os.path.join(game, "player.dat"), "rb") as f:
             before = f.read()
@@ -217,7 +217,7 @@ def hang_ups(binary, source, work):
             os.close(door.fd)
             door.closed = True
         else:
-            os.kill(door.pid, signal.SIGHUP)
+            os.kill(door.pid, signal.SIGTERM if how == "sigterm" else signal.SIGHUP)
         kept = None
         while kept is None and time.monotonic() - start < 1.0:
             kept = recovery_file(game)

@@ -92,6 +92,18 @@ TEST(Unsaved, AHangUpKeepsTheEditsAndTheNextStartPutsThemBack) {
   EXPECT_FALSE(fs::exists(kept));
 }
 
+// Nothing changed, nothing kept: the next start asks nothing.
+TEST(Unsaved, AHangUpWithoutEditsKeepsNothing) {
+  TempDir dir;
+  WriteBytes(dir.path() / "player.dat", PlayerFile("Ann", "Club"));
+  WriteBytes(dir.path() / "time.dat", Lines({TestToday}));
+  Session s(dir.path());
+  s.keys.Type("paAnn\rx");  // the alias typed again as it was
+  s.Run(6);
+  ASSERT_TRUE(s.hungUp);
+  EXPECT_FALSE(fs::exists(UnsavedPath(dir.path(), UnsavedUser())));
+}
+
 TEST(Unsaved, AValueTheGameChangedTooIsAsked) {
   for (const auto& [answer, saved] : {std::pair{"y", "Zed"}, std::pair{"n", "Ace"}}) {
     TempDir dir;
