@@ -6,6 +6,9 @@
 
 #include <csignal>
 
+#include <sstream>
+
+#include "commands/commands.h"
 #include "console/tty_terminal.h"
 #include "program/exits.h"
 #include "recovery/unsaved_changes.h"
@@ -179,6 +182,52 @@ TEST(Unsaved, AnotherUsersOrAnOpenFileIsRefused) {
   s.Run();
   EXPECT_NE(s.firstScreen.find("is not this user's own closed file"), std::string::npos) << s.firstScreen;
   EXPECT_TRUE(fs::exists(path));
+}
+
+// The command: list and discard; a damaged file is named, and only discard
+// takes it away.
+TEST(Unsaved, TheRecoverCommand) {
+  TempDir dir;
+  WriteBytes(dir.path() / "player.dat", PlayerFile("Ann", "Club"));
+  WriteBytes(dir.path() / "time.dat", Lines({TestToday}));
+  const auto recover = [&](const std::string& action, std::string& out, std::string& err) {
+    std::ostringstream o, e;
+    const int status = RecoverCommand(dir.path(), action, TestPlatform(), o, e);
+    out = o.str();
+    err = e.str();
+    return status;
+  };
+  std::string out, err;
+  EXPECT_EQ(recover("list", out, err), 0);
+  EXPECT_EQ(err, "velkedit: no unsaved changes are kept here\n");
+  EXPECT_EQ(recover("apply", out, err), 1);
+
+  HangUpWithAnEdit(dir.path());
+  const fs::path kept = UnsavedPath(dir.path(), UnsavedUser());
+  EXPECT_EQ(recover("list", out, err), 0);
+  EXPECT_EQ(out, kept.string() + ": a session that ended at 2026-12-22 10:00:00 (hang-up), 1 values in player.dat\n");
+  EXPECT_EQ(recover("show", out, err), 0);
+  EXPECT_EQ(out, "player.dat: Ann Real changed Player's alias: Ann -> Zed\n");
+  // The game changed the alias too: only the editor can ask which stays.
+  WriteBytes(dir.path() / "player.dat", PlayerFile("Ace", "Club"));
+  EXPECT_EQ(recover("apply", out, err), 1);
+  EXPECT_NE(err.find("nothing was written"), std::string::npos) << err;
+  EXPECT_EQ(ReadBytes(dir.path() / "player.dat"), PlayerFile("Ace", "Club"));
+  EXPECT_TRUE(fs::exists(kept));
+  WriteBytes(dir.path() / "player.dat", PlayerFile("Ann", "Club"));
+  EXPECT_EQ(recover("discard", out, err), 0);
+  EXPECT_FALSE(fs::exists(kept));
+
+  HangUpWithAnEdit(dir.path());
+  std::string bytes = ReadBytes(kept);
+  WriteBytes(kept, bytes.substr(0, bytes.size() / 2));
+  for (const char* action : {"list", "show", "apply"}) {
+    EXPECT_EQ(recover(action, out, err), 1) << action;
+    EXPECT_EQ(err, "velkedit: " + kept.string() + " is damaged: not a whole recovery file\n") << action;
+  }
+  EXPECT_EQ(ReadBytes(dir.path() / "player.dat"), PlayerFile("Ann", "Club"));
+  EXPECT_EQ(recover("discard", out, err), 0);
+  EXPECT_FALSE(fs::exists(kept));
 }
 
 }  // namespace
