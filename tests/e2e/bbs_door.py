@@ -95,6 +95,20 @@ class Door:
     def send(self, data):
         os.write(self.fd, data)
 
+    def type_alias(self):
+        """Player 1's alias (its CP437 bytes on the screen) typed over with
+        Zo and a typed 0x89; returns where the output stood before."""
+        self.send(b"p")
+        self.wait_for(b"Player maintenance has not been run today")
+        self.send(b"x")
+        self.wait_for(b"Th\x82rn\xabwick\xc4")
+        mark = len(self.output)
+        self.send(b"a")
+        self.wait_for(b"\x1b[K", start=mark)  # the alias cleared for typing
+        self.send(b"Zo\x89\r")
+        self.wait_for(b"Zo\x89", start=mark)
+        return mark
+
     def finish(self, timeout=5.0):
         end = time.monotonic() + timeout
         while time.monotonic() < end:
@@ -144,15 +158,7 @@ def terminal_types(binary, source, work):
         game = new_game(source, work)
         door = Door(binary, game, env, log)
         door.wait_for(b"Velkmoor Editors and Configuration")
-        door.send(b"p")
-        door.wait_for(b"Player maintenance has not been run today")
-        door.send(b"x")
-        door.wait_for(b"Th\x82rn\xabwick\xc4")
-        mark = len(door.output)
-        door.send(b"a")
-        door.wait_for(b"\x1b[K", start=mark)  # the alias cleared for typing
-        door.send(b"Zo\x89\r")
-        door.wait_for(b"Zo\x89", start=mark)
+        mark = door.type_alias()
         door.send(b"q")
         door.wait_for(b"Use Batch File Wizard", start=mark)
         door.send(b"q")
@@ -205,13 +211,7 @@ def hang_ups(binary, source, work):
             before = f.read()
         door = Door(binary, game, env, log)
         door.wait_for(b"Velkmoor Editors and Configuration")
-        door.send(b"p")
-        door.wait_for(b"Player maintenance has not been run today")
-        door.send(b"x")
-        door.wait_for(b"Th\x82rn\xabwick\xc4")
-        mark = len(door.output)
-        door.send(b"aZo\x89\r")
-        door.wait_for(b"Zo\x89", start=mark)
+        door.type_alias()
         start = time.monotonic()
         if how == "closed master":
             os.close(door.fd)
@@ -339,13 +339,7 @@ def door_mode(binary, source, work):
         f.write(dorinfo("Sysop", "Person"))
     door = Door(binary, game, env, log, ["--door", drop])
     door.wait_for(b"Velkmoor Editors and Configuration")
-    door.send(b"p")
-    door.wait_for(b"Player maintenance has not been run today")
-    door.send(b"x")
-    door.wait_for(b"Th\x82rn\xabwick\xc4")
-    mark = len(door.output)
-    door.send(b"aZo\x89\r")
-    door.wait_for(b"Zo\x89", start=mark)
+    mark = door.type_alias()
     door.send(b"q")
     door.wait_for(b"Use Batch File Wizard", start=mark)
     door.send(b"qy")
