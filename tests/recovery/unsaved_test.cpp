@@ -176,6 +176,14 @@ TEST(Unsaved, AnotherUsersOrAnOpenFileIsRefused) {
   EXPECT_NE(refusal().find(path.string() + " holds another user's changes"), std::string::npos) << refusal();
   chmod(path.c_str(), 0644);
   EXPECT_NE(refusal().find(path.string() + " is not this user's own closed file"), std::string::npos) << refusal();
+  if (geteuid() == 0) {
+    // Another user's file at this user's name, closed as it should be.
+    u.uid = UnsavedUser();
+    WriteBytes(path, FormatUnsaved(u));
+    chmod(path.c_str(), 0600);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    EXPECT_NE(refusal().find(path.string() + " is not this user's own closed file"), std::string::npos) << refusal();
+  }
   // Refused at the start too, by name, and left where it is.
   Session s(dir.path());
   s.keys.Type(" qq");
