@@ -130,9 +130,26 @@ struct Candidate {
   ScopedFd folder;
 };
 
+// A run folder left without a manifest by an editor that is gone (its lock
+// is ours now): a save killed after it kept a file, before the manifest was
+// renamed in. Completed from manifest.new where that names this run and
+// every file it lists is there as listed; false otherwise.
+bool CompletedFromWork(int folder, const std::string& name) {
+  const std::optional<Manifest> work = ReadManifest(folder, ManifestWorkName);
+  if (!work || work->run != name) return false;
+  for (const ManifestFile& f : work->files) {
+    ScopedFd kept(openat(folder, f.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const std::optional<ManifestFile> sum = kept.ok() ? SumOf(kept.get()) : std::nullopt;
+    if (!sum || sum->size != f.size || sum->checksum != f.checksum) return false;
+  }
+  return renameat(folder, ManifestWorkName, folder, ManifestName) == 0 && sys::Fsync(folder) == 0;
+}
+
 // This user's complete runs other than `own`, oldest first. A run its editor
-// still holds locked, one without a manifest that names it, another user's
-// and one gone meanwhile are left out.
+// still holds locked, one whose manifest names another run, another user's
+// and one gone meanwhile are left out. An abandoned one (manifest.new but
+// no manifest, its editor gone) is completed from manifest.new or else
+// removed.
 std::vector<Candidate> OwnCompleteRuns(int backups, const std::string& own) {
   std::vector<Candidate> runs;
   for (const std::string& name : RunNames(backups)) {
@@ -141,7 +158,16 @@ std::vector<Candidate> OwnCompleteRuns(int backups, const std::string& own) {
     struct stat st {};
     if (!folder.ok() || fstat(folder.get(), &st) != 0 || st.st_uid != geteuid()) continue;
     if (flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
-    const std::optional<Manifest> manifest = ReadManifest(folder.get());
+    std::optional<Manifest> manifest = ReadManifest(folder.get());
+    // manifest.new is written only once a file is kept, after the folder
+    // was locked; a folder from before manifests has none and stays.
+    if (!manifest && faccessat(folder.get(), ManifestWorkName, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!CompletedFromWork(folder.get(), name)) {
+        RemoveRun(backups, name);
+        continue;
+      }
+      manifest = ReadManifest(folder.get());
+    }
     if (!manifest || manifest->run != name) continue;
     runs.push_back({manifest->time, name, std::move(folder)});
   }

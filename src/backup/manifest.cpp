@@ -21,7 +21,7 @@ namespace velk {
 namespace {
 
 constexpr const char* Heading = "velkbak run ";
-constexpr const char* WorkName = "manifest.new";
+constexpr const char* WorkName = ManifestWorkName;
 constexpr size_t BlockSize = 64 * 1024;
 // Far beyond any real manifest (a run keeps a few dozen files at most).
 constexpr size_t MaxManifestSize = 1 << 20;
@@ -160,8 +160,8 @@ void WriteManifest(int run, const Manifest& m, const std::filesystem::path& wher
   if (sys::Fsync(run) != 0 && errno != EINVAL && errno != ENOTSUP) detail::ThrowErrno(errno, "keep a backup", where);
 }
 
-std::optional<Manifest> ReadManifest(int run) {
-  ScopedFd in(openat(run, ManifestName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+std::optional<Manifest> ReadManifest(int run, const char* name) {
+  ScopedFd in(openat(run, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (!in.ok() || fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
       static_cast<size_t>(st.st_size) > MaxManifestSize)

@@ -18,6 +18,8 @@ namespace velk {
 
 // No extension, so it is never taken for one of the game's files.
 constexpr const char* ManifestName = "manifest";
+// The next manifest while it is written, renamed over ManifestName once whole.
+constexpr const char* ManifestWorkName = "manifest.new";
 
 struct ManifestFile {
   std::string name;  // as on disk in the game directory and the run
@@ -46,8 +48,9 @@ std::optional<ManifestFile> SumOf(int fd);
 // Errors (FatalError) name `where`, the folder.
 void WriteManifest(int run, const Manifest& m, const std::filesystem::path& where);
 
-// The manifest of the open run folder; nothing when it is missing or not one.
-std::optional<Manifest> ReadManifest(int run);
+// The manifest of the open run folder (or its next one, by `name`); nothing
+// when it is missing or not one.
+std::optional<Manifest> ReadManifest(int run, const char* name = ManifestName);
 
 // The name of user `uid`, or its number when it has none.
 std::string UserName(uid_t uid);

@@ -57,6 +57,10 @@ std::string RecordLine(const Change& c, const std::string& time, const RunUser& 
       {"action", c.action}, {"file", c.file},         {"who", Utf8(c.who)},      {"alias", Utf8(c.alias)},
       {"change", c.kind},   {"field", Utf8(c.field)}, {"old", Utf8(c.oldValue)}, {"new", Utf8(c.newValue)},
   };
+  if (!user.bbsCaller.empty()) {
+    record["bbsCaller"] = Utf8(user.bbsCaller);
+    record["node"] = user.node;
+  }
   // A user name that is not UTF-8 (the system's, not ours) is kept readable.
   return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

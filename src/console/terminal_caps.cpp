@@ -6,7 +6,10 @@ namespace velk {
 
 namespace {
 
-constexpr const char* AnsiFamilies[] = {"ansi", "pcansi", "syncterm"};
+// ansi also covers ansi-bbs and ansi.sys; pc3 and cons25 are what a BBS
+// sets for a door on Linux and on FreeBSD, whose database entries (where
+// installed) describe a PC console, not the caller's client.
+constexpr const char* AnsiFamilies[] = {"ansi", "pcansi", "syncterm", "pc3", "cons25"};
 
 const char* const Suggestion =
     "; set TERM to the terminal's type, for example TERM=xterm-256color "

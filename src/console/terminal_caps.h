@@ -60,7 +60,8 @@ struct TerminalUnusable {
 };
 
 // True for the TERM values of BBS clients (ansi, ansi-bbs, pcansi,
-// syncterm and their variants), drawn with only what ANSI.SYS understands.
+// syncterm, and pc3 and cons25 as BBSes set them for a door, with their
+// variants), drawn with only what ANSI.SYS understands.
 bool IsAnsiFamily(const std::string& term);
 
 // The built-in description for the ANSI family: cursor position and moves,

@@ -128,6 +128,7 @@ std::string TtyTerminal::ReadKey() {
   int heldMs = 0;  // how long input has been held back without more coming
   for (;;) {
     if (int sig = signals_->StopSignal()) throw TerminalHangUp{sig};
+    const int limitMs = CheckLimits();
     if (signals_->TakeSuspend()) Suspend();
     if (signals_->TakeResize()) Redraw();
     std::optional<std::string> key = parser_.Next(false);
@@ -139,6 +140,7 @@ std::string TtyTerminal::ReadKey() {
       const bool held = parser_.HoldsBack();
       int waitMs = held ? EscDelayMs - heldMs : -1;
       if (!drawn && (waitMs < 0 || waitMs > OutputPollMs)) waitMs = OutputPollMs;
+      if (limitMs >= 0 && (waitMs < 0 || waitMs > limitMs)) waitMs = limitMs;
       const auto wake = signals_->WaitForInput(in_, waitMs);
       if (wake == TerminalSignals::Wake::Timeout) {
         if (held) heldMs += waitMs;
@@ -162,10 +164,52 @@ void TtyTerminal::ReadInput() {
   char buffer[4096];
   const ssize_t n = read(in_, buffer, sizeof buffer);
   if (n > 0) {
+    lastInput_ = std::chrono::steady_clock::now();
+    if (warned_) {
+      // The warning goes with the next frame, drawn whole.
+      warned_ = false;
+      renderer_.Forget();
+      undrawn_ = haveLast_;
+    }
     parser_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     throw TerminalHangUp{0};  // the end of the input, or the terminal gone
   }
+}
+
+void TtyTerminal::SetLimits(const SessionLimits& limits) {
+  limits_ = limits;
+  lastInput_ = std::chrono::steady_clock::now();
+}
+
+int TtyTerminal::CheckLimits() {
+  using namespace std::chrono;
+  const auto now = steady_clock::now();
+  std::optional<steady_clock::time_point> next;
+  auto consider = [&](steady_clock::time_point end, const char* reason, const char* warning) {
+    if (now >= end) throw TerminalHangUp{0, reason};
+    if (now >= end - SessionLimits::WarnAhead) {
+      // Over a screen already drawn, or the frame would cover it at once.
+      if (!warned_ && haveLast_ && !undrawn_)
+        Warn(warning + std::to_string(duration_cast<seconds>(end - now).count() + 1) + " seconds.");
+      if (!warned_) next = now + milliseconds(OutputPollMs);
+    } else {
+      next = std::min(next.value_or(end), end - SessionLimits::WarnAhead);
+    }
+    next = std::min(next.value_or(end), end);
+  };
+  if (limits_.idle.count() > 0) consider(lastInput_ + limits_.idle, "idle limit", "No key for a while: ending in ");
+  if (limits_.end) consider(*limits_.end, "time limit", "Your time is almost up: ending in ");
+  if (!next) return -1;
+  return static_cast<int>(duration_cast<milliseconds>(*next - now).count()) + 1;
+}
+
+// On the bottom row, over what is there, until the next key.
+void TtyTerminal::Warn(const std::string& text) {
+  warned_ = true;
+  const int row = std::min(rows_, MaxRows) - 1;
+  Write(renderer_.Reset() + caps_.Position(std::max(row, 0), 0) + caps_.clearLine + text);
+  renderer_.Forget();
 }
 
 void TtyTerminal::Redraw() {
@@ -238,6 +282,22 @@ namespace velk {
 std::unique_ptr<TtyTerminal> OpenTerminal(const std::string& charset, std::string& note) {
   TerminalCaps caps = DescribeTerminal(std::getenv("TERM"), note);
   const Charset set = ChooseCharset(charset, nl_langinfo(CODESET), caps.ansiFamily);
+  return std::make_unique<TtyTerminal>(std::move(caps), set, STDIN_FILENO, STDOUT_FILENO);
+}
+
+}  // namespace velk
+
+namespace velk {
+
+std::unique_ptr<TtyTerminal> OpenDoorTerminal(const std::string& charset, int rows, int columns) {
+  TerminalCaps caps = AnsiCaps();
+  // The keys the BBS's TERM describes still count; the drawing is ANSI.SYS's.
+  const char* term = std::getenv("TERM");
+  bool found = false;
+  if (term != nullptr && *term != '\0') caps.keys = TerminfoCaps(term, found).keys;
+  caps.lines = rows;
+  caps.columns = columns;
+  const Charset set = ChooseCharset(charset, "", true);
   return std::make_unique<TtyTerminal>(std::move(caps), set, STDIN_FILENO, STDOUT_FILENO);
 }
 

@@ -6,8 +6,10 @@
 // down or typed ahead cost the last frame only, not every one between.
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/charset.h"
@@ -23,7 +25,16 @@ namespace velk {
 // failed read or write) or the program was told to stop (SIGTERM, SIGQUIT,
 // SIGINT): end without saving.
 struct TerminalHangUp {
-  int signal = 0;  // the signal, or 0 when the terminal went away
+  int signal = 0;                // the signal, or 0 when the terminal went away
+  const char* reason = nullptr;  // a limit that ended the session, or null
+};
+
+// A door session's limits: the caller's inactivity, and the time the BBS
+// gives the call. Each is warned of WarnAhead before it ends the session.
+struct SessionLimits {
+  static constexpr std::chrono::seconds WarnAhead{30};
+  std::chrono::milliseconds idle{0};  // 0: no limit
+  std::optional<std::chrono::steady_clock::time_point> end;
 };
 
 class TtyTerminal : public KeySource, public Display {
@@ -52,6 +63,7 @@ class TtyTerminal : public KeySource, public Display {
   // How many bytes written to `out` the terminal has yet to send (TIOCOUTQ
   // by default); tests stand in for a slow line with their own.
   void SetOutputQueue(std::function<int(int out)> queued) { outputQueued_ = std::move(queued); }
+  void SetLimits(const SessionLimits& limits);
 
  private:
   void ReadSize();
@@ -66,6 +78,10 @@ class TtyTerminal : public KeySource, public Display {
   // Writes `bytes`, after what is pending, in one write where it can.
   bool Write(std::string bytes);
   void ReadInput();
+  // Ends the session past a limit, warns ahead of one; returns how long
+  // until the next thing to do about them (-1: nothing).
+  int CheckLimits();
+  void Warn(const std::string& text);
   void Redraw();
   void Suspend();
   void Leave();
@@ -89,6 +105,9 @@ class TtyTerminal : public KeySource, public Display {
   bool answering_ = false;
   bool active_ = false;  // raw modes and the alternate screen are ours
   bool handedOver_ = false;
+  SessionLimits limits_;
+  std::chrono::steady_clock::time_point lastInput_ = std::chrono::steady_clock::now();
+  bool warned_ = false;  // a warning stands over the screen
 };
 
 }  // namespace velk
@@ -100,5 +119,10 @@ namespace velk {
 // locale). `note` gets what is to be said on standard error at the end.
 // Throws TerminalUnusable.
 std::unique_ptr<TtyTerminal> OpenTerminal(const std::string& charset, std::string& note);
+
+// The terminal of a door session: ANSI.SYS's sequences and code page 437
+// (unless `charset` says otherwise) whatever TERM says, as the BBS passes
+// the bytes to its caller; `rows` x `columns` where the pty gives no size.
+std::unique_ptr<TtyTerminal> OpenDoorTerminal(const std::string& charset, int rows, int columns);
 
 }  // namespace velk

@@ -36,9 +36,11 @@ class BackupRun;
 
 // Who runs the editor, as the change log names them.
 struct RunUser {
-  std::string name;        // the login name of the real user id, or the number
-  long uid = 0;            // the real user id
-  std::string sudoCaller;  // who ran the editor through sudo; empty when no one
+  std::string name;            // the login name of the real user id, or the number
+  long uid = 0;                // the real user id
+  std::string sudoCaller;      // who ran the editor through sudo; empty when no one
+  std::string bbsCaller = {};  // the BBS caller of a door session; empty outside one
+  int node = 0;                // ... and the node of the call (0: not said)
 };
 
 // A data file's contents as this run last read or wrote them.

@@ -91,6 +91,8 @@ RecordWriter::RecordWriter(Appending, const std::filesystem::path& file, const s
   temp_ = file;
 }
 
+RecordWriter::RecordWriter(InMemory, std::string* into) : inMemory_(true), copy_(into) {}
+
 // The permissions go on while the file is still empty: no one the old file
 // kept out can open the new one, even for a moment, and after a crash the
 // file on disk has them whatever it holds.
@@ -127,7 +129,7 @@ void RecordWriter::WriteZoneGap() { Put(std::string(ZoneWidth - column_ % ZoneWi
 void RecordWriter::EndRecordLine() { Put("\r\n"); }
 
 void RecordWriter::Put(std::string_view bytes) {
-  if (committed_ || temp_.empty()) ThrowFatal(DeviceIoError, "write", target_.string());
+  if (committed_ || (temp_.empty() && !inMemory_)) ThrowFatal(DeviceIoError, "write", target_.string());
   // The column counts the bytes since the last CR LF, which may have been
   // split between two writes.
   if (!bytes.empty()) {
@@ -142,6 +144,7 @@ void RecordWriter::Put(std::string_view bytes) {
     lastWasCr_ = bytes.back() == '\r';
   }
   if (copy_) copy_->append(bytes);
+  if (inMemory_) return;
   synced_ = false;
   if (appending_) {
     // All in one write at the end: the game's own appends never fall inside
@@ -183,7 +186,7 @@ void RecordWriter::Sync() {
 }
 
 void RecordWriter::Commit() {
-  if (committed_) return;
+  if (committed_ || inMemory_) return;
   if (!synced_) Sync();
   int fd = fd_;
   if (sys::Fstat(fd, &written_) != 0) Fail("flush to disk");

@@ -31,6 +31,10 @@ class RecordWriter {
   // them on the disk; a writer abandoned adds nothing.
   struct Appending {};
   RecordWriter(Appending, const std::filesystem::path& file, const struct stat& written);
+  // Formats into `into` alone, with no file at all; Commit() does nothing
+  // more: the bytes a file would get, for keeping elsewhere.
+  struct InMemory {};
+  RecordWriter(InMemory, std::string* into);
   ~RecordWriter();
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
@@ -93,6 +97,7 @@ class RecordWriter {
   bool committed_ = false;
   bool synced_ = false;     // nothing written since the last Sync
   bool appending_ = false;  // writes go straight into the target
+  bool inMemory_ = false;   // no file: only the copy is written
   struct stat written_ {};
   std::string* copy_ = nullptr;
 };

@@ -13,13 +13,15 @@ namespace {
 constexpr const char* FightsFile = "fights.dat";
 }  // namespace
 
+void FormatFightsFile(const Settings& s, RecordWriter& out) {
+  out.WriteNumber(s.forestFightsPerDay, SingleDigits);
+  out.WriteZoneGap();
+  out.WriteNumber(s.playerFightsPerDay, SingleDigits);
+  out.EndRecordLine();
+}
+
 void WriteFightsFile(Program& p) {
-  WriteKnownFile(p, FightsFile, [&](RecordWriter& out) {
-    out.WriteNumber(p.settings.forestFightsPerDay, SingleDigits);
-    out.WriteZoneGap();
-    out.WriteNumber(p.settings.playerFightsPerDay, SingleDigits);
-    out.EndRecordLine();
-  });
+  WriteKnownFile(p, FightsFile, [&](RecordWriter& out) { FormatFightsFile(p.settings, out); });
 }
 
 MergeReport MergeFightsFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {

@@ -9,6 +9,10 @@
 
 namespace velk {
 
+class RecordWriter;
+
+// fights.dat's line as it is written.
+void FormatFightsFile(const Settings& s, RecordWriter& out);
 void WriteFightsFile(Program& p);
 // Merges the fights in memory with `disk`, the bytes another program left
 // in fights.dat (or that it wrote where there was none).

@@ -21,11 +21,13 @@ bool LockedFileDue(const Program& p) {
   return baud > 0 || (baud == 0 && FileExists(p.gameDir, LockedFile));
 }
 
+void FormatLockedFile(const Settings& s, RecordWriter& out) {
+  out.WriteNumberLine(s.lockedBaud, SingleDigits);
+  out.WriteNumberLine(s.fossilEnabled, SingleDigits);
+}
+
 void WriteLockedFile(Program& p) {
-  WriteKnownFile(p, LockedFile, [&](RecordWriter& out) {
-    out.WriteNumberLine(p.settings.lockedBaud, SingleDigits);
-    out.WriteNumberLine(p.settings.fossilEnabled, SingleDigits);
-  });
+  WriteKnownFile(p, LockedFile, [&](RecordWriter& out) { FormatLockedFile(p.settings, out); });
 }
 
 MergeReport MergeLockedFile(Program& p, const std::string& disk, const AskKeepOurs& ask) {

@@ -9,9 +9,13 @@
 
 namespace velk {
 
+class RecordWriter;
+
 // locked.dat is written when a rate is set, or when the rate is 0 and the
 // file exists; otherwise it is left alone.
 bool LockedFileDue(const Program& p);
+// locked.dat's lines as they are written.
+void FormatLockedFile(const Settings& s, RecordWriter& out);
 // Writes locked.dat; SaveAll calls it only when LockedFileDue.
 void WriteLockedFile(Program& p);
 // Merges the two values in memory with `disk`, the bytes another program

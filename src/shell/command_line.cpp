@@ -22,6 +22,7 @@ namespace {
 
 const char* const Usage =
     "Usage: velkedit [-C DIR] [--charset cp437|utf-8|ascii]\n"
+    "       velkedit [-C DIR] --door FILE [--door-level N] [--idle MINUTES]\n"
     "       velkedit [-C DIR] export players|monsters|settings [--format json|csv]\n"
     "       velkedit [-C DIR] export players --format text|ansi [--top N] [--by F]\n"
     "       velkedit [-C DIR] import players FILE [--format json|csv]\n"
@@ -29,6 +30,7 @@ const char* const Usage =
     "       velkedit [-C DIR] check\n"
     "       velkedit [-C DIR] reset --yes [--force]\n"
     "       velkedit [-C DIR] restore [RUN [--yes] [--force]]\n"
+    "       velkedit [-C DIR] recover [list|show|apply|discard]\n"
     "       velkedit [-C DIR] log [--since DATE] [--player NAME] [--format text|json]\n"
     "       velkedit -h|--help | -V|--version\n"
     "\n"
@@ -42,6 +44,12 @@ const char* const Usage =
     "            show code page 437), utf-8 or ascii; by default the locale's,\n"
     "            and cp437 for BBS client types (TERM=ansi, syncterm ...)\n"
     "            outside a UTF-8 locale\n"
+    "  --door FILE  a BBS door session: FILE is the call's drop file\n"
+    "            (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, CHAIN.TXT); only the sysop\n"
+    "            gets in (the file's sysop flag or name, or --door-level N: a\n"
+    "            security level of N or more); code page 437 and ANSI.SYS\n"
+    "            whatever TERM says; the session ends after --idle MINUTES (5)\n"
+    "            without a key, or when the caller's time is up\n"
     "\n"
     "  export    the players, monsters or settings on standard output, as JSON\n"
     "            (the default) or CSV; players as text or ansi: a bulletin of\n"
@@ -61,6 +69,8 @@ const char* const Usage =
     "  --force   import, reset --yes and restore --yes refuse while another\n"
     "            process (a node of the game) holds a file they replace or\n"
     "            delete open; --force goes on all the same\n"
+    "  recover   the unsaved changes a hang-up left: list (the default),\n"
+    "            show them value by value, apply (merged and saved), discard\n"
     "  log       the change log (velklog): who changed which value when, oldest\n"
     "            first; --since YYYY-MM-DD[THH:MM[:SS]] and --player NAME (real\n"
     "            name or alias) leave the others out\n"
@@ -71,8 +81,8 @@ const char* const Usage =
 // parse, once every value is known. An option that takes a value collects
 // every one given, so that one given twice is told in plain words.
 struct Arguments {
-  std::vector<std::string> dir, format, charset, base;
-  std::string what, file, run, since, player, by;
+  std::vector<std::string> dir, format, charset, base, door, doorLevel, idle;
+  std::string what, file, run, since, player, by, action;
   int top = 0;  // 0: not given
   bool yes = false, help = false, version = false, force = false, theirs = false, ours = false;
 };
@@ -88,6 +98,9 @@ constexpr ValueOption ValueOptions[] = {
     {"-C", "say which game directory"},
     {"--charset", "say cp437, utf-8 or ascii"},
     {"--format", "say which format"},
+    {"--door", "say which drop file"},
+    {"--door-level", "say the sysop's security level"},
+    {"--idle", "say how many minutes"},
 };
 
 const char* SayFor(std::string_view option) {
@@ -165,7 +178,7 @@ std::filesystem::path FromCaller(const std::string& name) {
 struct Parser {
   CLI::App app{"", "velkedit"};
   Arguments a;
-  CLI::App *exportCommand, *importCommand, *checkCommand, *resetCommand, *restoreCommand, *logCommand;
+  CLI::App *exportCommand, *importCommand, *checkCommand, *resetCommand, *restoreCommand, *logCommand, *recoverCommand;
 
   Parser() {
     // --help and --version are flags of our own: CLI11 would answer them at
@@ -177,6 +190,9 @@ struct Parser {
     app.allow_extras();
     Collecting(app.add_option("-C", a.dir));
     Collecting(app.add_option("--charset", a.charset));
+    Collecting(app.add_option("--door", a.door));
+    Collecting(app.add_option("--door-level", a.doorLevel));
+    Collecting(app.add_option("--idle", a.idle));
     app.require_subcommand(0, 1);
 
     exportCommand = Command("export");
@@ -206,6 +222,12 @@ struct Parser {
     restoreCommand->add_option("RUN", a.run);
     restoreCommand->add_flag("--yes", a.yes);
     AddForce(restoreCommand);
+    recoverCommand = Command("recover");
+    recoverCommand->add_option("ACTION", a.action)->check([](const std::string& action) {
+      return action == "list" || action == "show" || action == "apply" || action == "discard"
+                 ? std::string()
+                 : "say list, show, apply or discard";
+    });
     logCommand = Command("log");
     logCommand->add_option("--since", a.since)->check([](const std::string& since) {
       return IsLogDate(since) ? std::string() : "say YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
@@ -246,7 +268,7 @@ struct Parser {
     }
     throw UsageMistake{
         option ? word + ": no such option"
-               : word + ": no such command; the commands are export, import, check, reset, restore and log"};
+               : word + ": no such command; the commands are export, import, check, reset, restore, recover and log"};
   }
 
   // The values the commands take, in plain words where one is missing or
@@ -309,6 +331,11 @@ struct Parser {
                                     choices);
       };
     }
+    if (recoverCommand->parsed()) {
+      return [action = a.action.empty() ? std::string("list") : a.action] {
+        return RecoverCommand(GameDirectory(), action, CommandPlatform(), std::cout, std::cerr);
+      };
+    }
     if (checkCommand->parsed()) return [] { return CheckCommand(GameDirectory(), std::cout); };
     if (logCommand->parsed()) {
       return [filter = LogFilter{a.since, a.player}, format = Format() == "json" ? LogFormat::Json : LogFormat::Text] {
@@ -336,6 +363,28 @@ struct Parser {
 
   std::string Format() const { return a.format.empty() ? std::string() : a.format.front(); }
 };
+
+// --door FILE, with --door-level N and --idle MINUTES only beside it.
+void DoorOptions(const Arguments& a, CommandLine& result) {
+  const std::string door = OneValue(a.door, "--door"), level = OneValue(a.doorLevel, "--door-level"),
+                    idle = OneValue(a.idle, "--idle");
+  if (door.empty() && !(level.empty() && idle.empty()))
+    throw UsageMistake{"--door-level and --idle go with --door FILE"};
+  if (door.empty()) return;
+  result.door = std::filesystem::absolute(door);
+  if (!level.empty()) {
+    if (level.size() > 5 || level.find_first_not_of("0123456789") != std::string::npos)
+      throw UsageMistake{"--door-level " + level + ": say the sysop's security level, a whole number"};
+    result.doorLevel = std::stoi(level);
+  }
+  if (!idle.empty()) {
+    char* end = nullptr;
+    const double minutes = std::strtod(idle.c_str(), &end);
+    if (end == idle.c_str() || *end != '\0' || !(minutes > 0 && minutes <= 1440))
+      throw UsageMistake{"--idle " + idle + ": say how many minutes, more than 0 and at most 1440"};
+    result.idleMinutes = minutes;
+  }
+}
 
 int UsageError(const std::string& why) {
   // The reason may quote what was typed: escaped like every outside text.
@@ -375,6 +424,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   if (commandGiven && !a.charset.empty()) {
     result.exitStatus = UsageError("--charset belongs to the editor, not to a command");
+    return result;
+  }
+  if (commandGiven && !(a.door.empty() && a.doorLevel.empty() && a.idle.empty())) {
+    result.exitStatus = UsageError("--door, --door-level and --idle belong to the editor, not to a command");
+    return result;
+  }
+  try {
+    DoorOptions(a, result);
+  } catch (const UsageMistake& e) {
+    result.exitStatus = UsageError(e.reason);
     return result;
   }
   result.gameDir = OneValue(a.dir, "-C");

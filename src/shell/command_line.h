@@ -4,6 +4,7 @@
 // work without the screen. -C DIR names the game directory for all of them.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace velk {
@@ -19,6 +20,10 @@ struct CommandLine {
   // --charset for the editor: "cp437", "utf-8" or "ascii"; empty: from the
   // locale.
   std::string charset;
+  // --door FILE: the drop file of a BBS call; empty: no door session.
+  std::filesystem::path door;
+  std::optional<int> doorLevel;  // --door-level N
+  double idleMinutes = 5;        // --idle MINUTES, in a door session
 };
 
 // Parses the arguments without touching the terminal or any file.

@@ -1,6 +1,7 @@
 // velkedit: the sysop's editor for the game's data files, run in the game
 // directory. main owns the terminal and the ways the program ends.
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,15 +11,19 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "backup/backup_run.h"
 #include "base/fatal_error.h"
+#include "changelog/run_user.h"
 #include "console/console.h"
 #include "console/terminal_text.h"
 #include "console/tty_terminal.h"
+#include "door/door_caller.h"
 #include "program/exits.h"
 #include "recordfile/open_file_scan.h"
 #include "shell/clock.h"
@@ -91,11 +96,31 @@ int ReportFatal(const FatalError& e, TtyTerminal& terminal, Console& console) {
   return 1;
 }
 
+// Drop files are a few hundred bytes; anything far longer is not one.
+constexpr size_t MaxDropFileSize = 64 * 1024;
+
+// A refusal at start goes on the terminal too, as one plain line, when the
+// terminal is not where standard error goes: a door's standard error is the
+// BBS's log, and the caller would see nothing but a blank screen.
+void SayOnTerminal(const std::string& message) {
+  struct stat out {
+  }, err{};
+  if (!isatty(STDOUT_FILENO) || fstat(STDOUT_FILENO, &out) != 0) return;
+  if (fstat(STDERR_FILENO, &err) == 0 && S_ISCHR(err.st_mode) && err.st_rdev == out.st_rdev) return;
+  termios modes{};
+  // A terminal left cooked turns the line feed into CR LF itself.
+  const bool addsReturn = tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
+  const std::string line = message + (addsReturn ? "\n" : "\r\n");
+  ssize_t ignored = write(STDOUT_FILENO, line.data(), line.size());
+  (void)ignored;
+}
+
 // Every way the run ends comes here, and gives the exit status.
 int EndRun(std::exception_ptr end, TtyTerminal* terminal, Console* console) {
   try {
     std::rethrow_exception(end);
   } catch (const TerminalUnusable& e) {
+    SayOnTerminal(e.message);
     std::fprintf(stderr, "%s\n", e.message.c_str());
     return 1;
   } catch (const QuitRequest&) {
@@ -156,12 +181,72 @@ int EnterGameDirectory(const std::filesystem::path& dir) {
   return 2;
 }
 
+// A door session's caller, from the drop file; none (and the status to end
+// with in `status`) when the session may not start. Nothing of the game is
+// read or written before this says yes.
+std::optional<DoorCaller> AdmitCaller(const CommandLine& commandLine, int& status) {
+  status = 1;
+  std::ifstream in(commandLine.door, std::ios::binary);
+  std::string text;
+  text.resize(MaxDropFileSize);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  const std::string shown = EscapedForTerminal(commandLine.door.string());
+  if (!in.eof()) {
+    SayOnTerminal("This door cannot start.");
+    std::fprintf(stderr, "velkedit: --door %s: %s\n", shown.c_str(),
+                 in.is_open() ? "not a drop file (too long)" : std::strerror(errno));
+    return std::nullopt;
+  }
+  try {
+    DoorCaller caller = ReadDropFile(commandLine.door.filename().string(), text);
+    std::string why;
+    if (!IsSysop(caller, commandLine.doorLevel, why)) {
+      SayOnTerminal("This door is for the sysop.");
+      std::fprintf(stderr, "This door is for the sysop.\n");
+      if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+      return std::nullopt;
+    }
+    if (!caller.ansi) {
+      SayOnTerminal("This door needs an ANSI terminal.");
+      std::fprintf(stderr, "velkedit: --door %s: the caller has no ANSI\n", shown.c_str());
+      return std::nullopt;
+    }
+    status = 0;
+    return caller;
+  } catch (const DropFileUnreadable& e) {
+    SayOnTerminal("This door cannot start.");
+    std::fprintf(stderr, "%s\n", EscapedForTerminal(e.message).c_str());
+    return std::nullopt;
+  }
+}
+
+// The door session's terminal and limits, or the sysop's own.
+std::unique_ptr<TtyTerminal> OpenTerminalFor(const CommandLine& commandLine, const std::optional<DoorCaller>& caller,
+                                             std::string& note) {
+  if (!caller) return OpenTerminal(commandLine.charset, note);
+  auto terminal = OpenDoorTerminal(commandLine.charset, caller->rows > 0 ? caller->rows : 24,
+                                   caller->columns > 0 ? caller->columns : 80);
+  SessionLimits limits;
+  limits.idle = std::chrono::milliseconds(static_cast<long long>(commandLine.idleMinutes * 60000));
+  if (caller->secondsLeft >= 0)
+    limits.end = std::chrono::steady_clock::now() + std::chrono::seconds(caller->secondsLeft);
+  terminal->SetLimits(limits);
+  return terminal;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   MakeRoomForRunningOutOfMemory();
   const CommandLine commandLine = ParseCommandLine(argc, argv);
   if (commandLine.exitStatus >= 0) return commandLine.exitStatus;
+  std::optional<DoorCaller> caller;
+  if (!commandLine.door.empty()) {
+    int refused = 0;
+    caller = AdmitCaller(commandLine, refused);
+    if (!caller) return refused;
+  }
   if (const int status = EnterGameDirectory(commandLine.gameDir); status != 0) return status;
   // A file-size limit (ulimit -f) must fail the write that passes it (EFBIG,
   // error 61, the terminal restored, no temporary file left) instead of
@@ -193,13 +278,20 @@ int main(int argc, char** argv) {
   std::unique_ptr<ProgressRow> progressRow;
   int status = 0;
   try {
-    terminal = OpenTerminal(commandLine.charset, note);
+    terminal = OpenTerminalFor(commandLine, caller, note);
     console = std::make_unique<Console>(*terminal, terminal.get());
     progressRow = std::make_unique<ProgressRow>(*console);
     SetProgressDisplay(progressRow.get());
     RunEditor(*console, std::filesystem::current_path(),
               Platform{.today = TodayFromClock,
                        .backups = std::make_shared<BackupRun>(RunStampFromClock()),
+                       .user = caller ? std::function<RunUser()>([caller] {
+                         RunUser user = CurrentUser();
+                         user.bbsCaller = caller->name;
+                         user.node = caller->node;
+                         return user;
+                       })
+                                      : nullptr,
                        .holders = ScanProcesses});
   } catch (...) {
     status = EndRun(std::current_exception(), terminal.get(), console.get());

@@ -1,11 +1,16 @@
 #include "shell/startup.h"
 
+#include <csignal>
+
+#include "console/tty_terminal.h"
 #include "program/exits.h"
 #include "program/known_files.h"
 #include "program/steady_read.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
+#include "recovery/unsaved_changes.h"
 #include "roster/player_file.h"
+#include "save/save_dialogue.h"
 #include "settings/settings_files.h"
 #include "shell/main_menu.h"
 
@@ -26,6 +31,48 @@ void ReadSettingsFileSteadily(Program& p, const char* name, SettingsReader read)
              [&](const std::string& bytes) { read(*ReaderOver(p, name, bytes), p.settings); }, p.platform.patience);
 }
 
+// A line on a screen of its own, and a key.
+std::string AskAlone(Console& c, const std::string& text) {
+  c.ClearScreen();
+  c.SetColor(14);
+  c.PrintText(text);
+  c.SetColor(7);
+  c.NewLine();
+  return c.WaitKey();
+}
+
+// The changes a session lost to a hang-up are offered back; they stay in
+// their file until applied or discarded (velkedit recover).
+void OfferUnsaved(Program& p) {
+  std::optional<UnsavedChanges> unsaved;
+  try {
+    unsaved = ReadUnsaved(p.gameDir, UnsavedUser());
+  } catch (const UnsavedRefused& e) {
+    AskAlone(p.console, e.message.substr(std::string("velkedit: ").size()) + " Press a key.");
+    return;
+  }
+  if (!unsaved) return;
+  const std::string question = "Unsaved changes from a session that ended at " + unsaved->endedAt + " (" +
+                               unsaved->reason + "): " + std::to_string(CountUnsavedValues(*unsaved)) +
+                               " values. Recover them? (y/N)";
+  if (AskAlone(p.console, question) != "Y") return;
+  SaveDialogue dialogue(p.console);
+  const MergeReport merged = ApplyUnsaved(p, *unsaved, [&](const Conflict& c) { return dialogue.KeepOurs(c); });
+  DiscardUnsaved(p.gameDir, UnsavedUser());
+  FileReport report;
+  report.file = "the unsaved changes";
+  report.fromDisk = merged.changedThere + merged.added + merged.gone > 0 || !merged.notes.empty();
+  report.merged = merged;
+  if (report.fromDisk) dialogue.Report({report});
+}
+
+std::string EndReason(const TerminalHangUp& h) {
+  if (h.reason != nullptr) return h.reason;
+  if (h.signal == SIGTERM) return "terminated";
+  if (h.signal == SIGINT || h.signal == SIGQUIT) return "stopped";
+  return "hang-up";
+}
+
 }  // namespace
 
 // In the order of the start-up sequence: the player file is created (when
@@ -43,6 +90,7 @@ void LoadSettings(Program& p) {
 void RunProgram(Program& p) {
   LoadSettings(p);
   LoadRoster(p);
+  OfferUnsaved(p);
   for (;;) {
     try {
       MainLoop(p);
@@ -61,6 +109,11 @@ void RunEditor(Console& console, const std::filesystem::path& dir, const Platfor
     try {
       RunProgram(program);
     } catch (const RestartRequest&) {
+    } catch (const TerminalHangUp& h) {
+      // Whatever becomes of the terminal, the edits are kept first.
+      const UnsavedChanges unsaved = CaptureUnsaved(program, EndReason(h));
+      if (!unsaved.files.empty()) WriteUnsaved(dir, unsaved);
+      throw;
     }
   }
 }

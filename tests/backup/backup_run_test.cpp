@@ -327,6 +327,30 @@ TEST(Backup, TheNewestTenOfTheUsersOwnCompleteRunsStay) {
   EXPECT_EQ(ReadBytes(h.Run(std::string(Stamp) + "-2") / "player.dat"), "now");
 }
 
+// A save killed between keeping a file and renaming its manifest in leaves
+// the run with manifest.new only. With its editor gone, the next run's
+// retention completes it where manifest.new and the files agree, and
+// removes it where they do not; a run whose editor still lives is left.
+TEST(Backup, AbandonedRunsAreCompletedOrRemoved) {
+  BackupHarness h;
+  const fs::path velkbak = h.dir.path() / "velkbak";
+  for (const char* stamp : {"20261221-000001", "20261221-000002"}) {
+    MakeRun(h.dir.path(), stamp, 1000);
+    fs::rename(velkbak / stamp / ManifestName, velkbak / stamp / ManifestWorkName);
+  }
+  WriteBytes(velkbak / "20261221-000002" / "player.dat", "cut sho");  // kept only in part
+  BackupRun living("20261221-000003", 1000);
+  WriteBytes(h.File("fights.dat"), "living");
+  living.Keep(h.dir.path(), "fights.dat");
+  fs::rename(velkbak / "20261221-000003" / ManifestName, velkbak / "20261221-000003" / ManifestWorkName);
+
+  WriteBytes(h.File("player.dat"), "now");
+  h.program.platform.backups->Keep(h.dir.path(), "player.dat");
+  EXPECT_EQ(NamesIn(velkbak), (std::vector<std::string>{"20261221-000001", "20261221-000003", Stamp}));
+  EXPECT_EQ(NamesIn(velkbak / "20261221-000001"), (std::vector<std::string>{ManifestName, "player.dat"}));
+  EXPECT_EQ(NamesIn(velkbak / "20261221-000003"), (std::vector<std::string>{"fights.dat", ManifestWorkName}));
+}
+
 // Runs planted by another account (future-dated, with manifests copied
 // from real ones) are not this user's: they neither count nor go.
 TEST(Backup, AnotherUsersRunsNeitherCountNorGo) {

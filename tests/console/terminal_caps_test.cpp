@@ -61,7 +61,7 @@ TEST(TerminalCaps, ATypeThatCannotPlaceTheCursorIsRefused) {
 }
 
 TEST(TerminalCaps, BbsClientTypesGetTheBuiltInDescription) {
-  for (const char* term : {"ansi", "ansi-bbs", "pcansi", "syncterm", "syncterm-256color"}) {
+  for (const char* term : {"ansi", "ansi-bbs", "pcansi", "syncterm", "syncterm-256color", "pc3", "cons25"}) {
     std::string note;
     const TerminalCaps caps = DescribeTerminal(term, note);
     EXPECT_TRUE(caps.ansiFamily) << term;
@@ -83,6 +83,33 @@ TEST(TerminalCaps, BbsClientTypesGetTheBuiltInDescription) {
   const TerminalCaps ansi = DescribeTerminal("ansi", note);
   EXPECT_NE(std::find(ansi.keys.begin(), ansi.keys.end(), std::make_pair(std::string("kich1"), std::string("\x1b[L"))),
             ansi.keys.end());
+}
+
+// A PC-console entry under a BBS door's TERM, as a terminal database may
+// hold one (written for the test): its clear (ESC c) and font switches are
+// not the caller's, its keys still count.
+TEST(TerminalCaps, ABbsDoorTypeInTheDatabaseStillGetsTheBuiltInDescription) {
+  test::TempDir dir;
+  test::WriteBytes(dir.path() / "pc3.src",
+                   "pc3|a PC console,\n\tam, bce, cols#80, lines#25, colors#8,\n\tclear=\\Ec, cup=\\E[%i%p1%d;%p2%dH,"
+                   "\n\tsmacs=\\E[11m, rmacs=\\E[10m, kf1=\\E[M, khome=\\E[H,\n");
+  const std::string tic = "tic -x -o " + dir.path().string() + " " + (dir.path() / "pc3.src").string() + " 2>/dev/null";
+  if (std::system(tic.c_str()) != 0) GTEST_SKIP() << "tic cannot compile a description";
+  const char* before = std::getenv("TERMINFO");
+  const std::string saved = before ? before : "";
+  setenv("TERMINFO", dir.path().c_str(), 1);
+  std::string note;
+  const TerminalCaps caps = DescribeTerminal("pc3", note);
+  if (before)
+    setenv("TERMINFO", saved.c_str(), 1);
+  else
+    unsetenv("TERMINFO");
+  EXPECT_TRUE(caps.ansiFamily);
+  EXPECT_TRUE(note.empty()) << note;
+  EXPECT_EQ(caps.clearScreen, "\x1b[H\x1b[2J");
+  EXPECT_TRUE(caps.lineDrawingOn.empty() && caps.lineDrawingOff.empty());
+  EXPECT_NE(std::find(caps.keys.begin(), caps.keys.end(), std::make_pair(std::string("kf1"), std::string("\x1b[M"))),
+            caps.keys.end());
 }
 
 TEST(TerminalCaps, FromTheDatabase) {

@@ -47,6 +47,24 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
       {{"reset", "--format", "csv"}, 2, false, "", "reset: --format is not an option of reset"},
       {{"restore", "--yes"}, 2, false, "", "restore: --yes goes with the run to put back (restore RUN --yes)"},
       {{"--yes"}, 2, false, "", "--yes: no such option"},
+      {{"--door", "DOOR32.SYS", "--door-level", "90", "--idle", "2.5"}, -1, false, "", ""},
+      {{"--door-level", "90"}, 2, false, "", "--door-level and --idle go with --door FILE"},
+      {{"--door", "door.sys", "--idle", "0"},
+       2,
+       false,
+       "",
+       "--idle 0: say how many minutes, more than 0 and at most 1440"},
+      {{"--door", "door.sys", "--door-level", "high"},
+       2,
+       false,
+       "",
+       "--door-level high: say the sysop's security level, a whole number"},
+      {{"--door"}, 2, false, "", "--door: say which drop file"},
+      {{"check", "--door", "door.sys"},
+       2,
+       false,
+       "",
+       "--door, --door-level and --idle belong to the editor, not to a command"},
       {{"-C"}, 2, false, "", "-C: say which game directory"},
       {{"-C", "a", "-C", "b"}, 2, false, "", "-C: given twice"},
       {{"--bogus"}, 2, false, "", "--bogus: no such option"},
@@ -54,12 +72,12 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
        2,
        false,
        "",
-       "restart: no such command; the commands are export, import, check, reset, restore and log"},
+       "restart: no such command; the commands are export, import, check, reset, restore, recover and log"},
       {{"check\x1b[2J"},
        2,
        false,
        "",
-       "check\\x1b[2J: no such command; the commands are export, import, check, reset, restore and log"},
+       "check\\x1b[2J: no such command; the commands are export, import, check, reset, restore, recover and log"},
       {{"export", "players", "--format", "text"}, -1, true, "", ""},
       {{"export", "players", "--format", "ansi", "--top", "5", "--by", "strength"}, -1, true, "", ""},
       {{"export", "monsters", "--format", "text"}, 2, false, "", "export: --format text and ansi are for players"},
@@ -129,6 +147,20 @@ TEST(CommandLine, HelpAndVersionOnStandardOutput) {
 }
 
 // --charset names the editor's character set; a command draws no screen.
+// The drop file is named from where the editor was started, as FILE and
+// BASE are: -C does not move it.
+TEST(CommandLine, DoorOptions) {
+  const char* argv[] = {"velkedit", "-C", "game", "--door", "DOOR32.SYS", "--door-level", "90", "--idle", "2.5"};
+  const CommandLine line = ParseCommandLine(9, argv);
+  EXPECT_EQ(line.exitStatus, -1);
+  EXPECT_EQ(line.door, std::filesystem::current_path() / "DOOR32.SYS");
+  EXPECT_EQ(line.doorLevel, 90);
+  EXPECT_EQ(line.idleMinutes, 2.5);
+  const char* plain[] = {"velkedit"};
+  EXPECT_TRUE(ParseCommandLine(1, plain).door.empty());
+  EXPECT_EQ(ParseCommandLine(1, plain).idleMinutes, 5);
+}
+
 TEST(CommandLine, Charset) {
   const struct {
     std::vector<const char*> args;
