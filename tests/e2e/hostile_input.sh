@@ -9,7 +9,7 @@ source_dir=$(realpath "$2")
 source "$source_dir/tests/e2e/lib/tmux.sh"
 source "$source_dir/tests/e2e/lib/game.sh"
 e2e_begin hostile_input
-command -v tmux >/dev/null || { echo "SKIPPED: tmux is needed"; exit 0; }
+command -v tmux >/dev/null || { echo "SKIPPED: tmux is needed"; exit 77; }
 limit=$((1024 * 1024))   # KiB: 1 GiB of address space
 game=$dir/game
 

@@ -18,3 +18,4 @@ for own in "unshare --pid --fork --mount-proc" "unshare --user --map-root-user -
   fi
 done
 echo "SKIPPED: no PID namespace of its own (unshare) for call counts that do not change with the machine"
+exit 77
