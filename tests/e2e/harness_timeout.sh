@@ -16,7 +16,7 @@ start_session "cd '$work/game' && '$binary'"
 wait_for "Velkmoor Editors and Configuration"
 tmux_ display -p '#{pid}' >'$work/server.pid'
 pane=\$(tmux_ list-panes -F '#{pane_pid}')
-{ echo "\$pane"; ps -o pid= --ppid "\$pane"; } >'$work/editor.pid'
+{ echo "\$pane"; ps -o pid= --ppid "\$pane" || true; } >'$work/editor.pid'
 echo "\$e2e_socket" >'$work/socket'
 sleep 600
 STUCK
