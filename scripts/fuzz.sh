@@ -15,6 +15,11 @@
 # override the build directory and how many targets run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Root in another user's clone fuzzes as that user (scripts/lib/owner.sh).
+source scripts/lib/owner.sh
+claim_folders "${FUZZ_BUILD_DIR:-build-fuzz}"
+become_owner scripts/fuzz.sh "$@"
+rm -f "$owner_marker"
 
 seconds=${1:-30}
 shift || true

@@ -7,7 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
-command -v dosbox >/dev/null || e2e_skip "dosbox is not installed (scripts/install-deps.sh installs it)"
+have_program dosbox || e2e_skip "dosbox is not installed (scripts/install-deps.sh installs it)"
 e2e_begin dos "$(mktemp -d /tmp/vdXXXXX)"
 
 # A stand-in game for DOS: a 41-byte program (run as a .COM image, since it

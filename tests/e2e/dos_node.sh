@@ -12,7 +12,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
-command -v dosbox >/dev/null || e2e_skip "dosbox is not installed (scripts/install-deps.sh installs it)"
+have_program dosbox || e2e_skip "dosbox is not installed (scripts/install-deps.sh installs it)"
 e2e_begin dosnode "$(mktemp -d /tmp/vnXXXXX)"
 
 game="$dir/game"

@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 source "$(dirname "$0")/lib/game.sh"
 binary=$(realpath "$1")
-command -v dosbox >/dev/null || e2e_skip "dosbox is not installed (scripts/install-deps.sh installs it)"
+have_program dosbox || e2e_skip "dosbox is not installed (scripts/install-deps.sh installs it)"
 e2e_begin held_dos
 game="$dir/game"
 make_game "$game"

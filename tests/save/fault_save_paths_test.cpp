@@ -78,8 +78,8 @@ TEST_P(SavePathFaultWalk, EveryFailedCallLeavesOldOrNewFilesAndTheDocumentedErro
       for (bool once : {true, false}) {
         for (long n = 1;; ++n) {
           ASSERT_LT(n, RunawayLimit) << path.name << " never passed untouched";
-          const std::string where = path.name + ": " + CallName(call) + " #" + std::to_string(n) +
-                                    (once ? "" : " on") + " fails with " + e.name;
+          const std::string where = path.name + ": " + CallName(call) + " #" + std::to_string(n) + (once ? "" : " on") +
+                                    " fails with " + e.name;
           WriteGameFiles(dir);
           int number = 0;
           long made = 0;

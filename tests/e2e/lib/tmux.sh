@@ -21,6 +21,8 @@
 #   e2e_skip REASON        prints the reason and exits 77 (skipped): nothing
 #                          more can be judged here
 #   e2e_skip_part REASON   prints the reason of a part left out and goes on
+#   have_program NAME      true when NAME is a program that can run (not
+#                          merely a file of that name on the PATH)
 #   crlf LINE...           the lines, each ended with CR LF
 #
 # VELK_TIME_FACTOR (default 1, set by scripts/test.sh from the machine's
@@ -169,6 +171,12 @@ fail() {
 e2e_skip() {
   echo "SKIPPED: $*"
   exit 77
+}
+
+# bash's "command -v" names a file it cannot run when it finds nothing else.
+have_program() {
+  local path
+  path=$(command -v "$1") && [ -f "$path" ] && [ -x "$path" ]
 }
 
 e2e_skip_part() { echo "SKIPPED (part): $*"; }
