@@ -13,14 +13,16 @@
 #
 # VELK_TIME_FACTOR stretches the limits of the end-to-end runs and of ctest;
 # by default it is measured here from the machine's load. VELK_FUZZ_SECONDS
-# is each fuzz target's time (30).
+# is each fuzz target's time (30); VELK_JOBS how many compilers and tests run
+# at once (every core).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
 source scripts/lib/owner.sh
 trap give_back EXIT
 
-jobs=$(nproc)
+jobs=${VELK_JOBS:-$(nproc)}
+export VELK_JOBS=$jobs
 if [ -z "${VELK_TIME_FACTOR:-}" ]; then
   # 1 on an idle machine, one more for each machine's worth of waiting work.
   load=$(cut -d' ' -f1 /proc/loadavg)
