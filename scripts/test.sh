@@ -23,14 +23,15 @@ trap give_back EXIT
 
 jobs=${VELK_JOBS:-$(nproc)}
 export VELK_JOBS=$jobs
+cores=$(nproc)
 if [ -z "${VELK_TIME_FACTOR:-}" ]; then
   # 1 on an idle machine, one more for each machine's worth of waiting work.
   load=$(cut -d' ' -f1 /proc/loadavg)
-  VELK_TIME_FACTOR=$((1 + (${load%.*} + jobs - 1) / jobs))
+  VELK_TIME_FACTOR=$((1 + (${load%.*} + cores - 1) / cores))
 fi
 export VELK_TIME_FACTOR
 limit=$((300 * VELK_TIME_FACTOR))
-echo "time factor $VELK_TIME_FACTOR (load $(cut -d' ' -f1-3 /proc/loadavg) on $jobs cores): ctest limit $limit s a test"
+echo "time factor $VELK_TIME_FACTOR (load $(cut -d' ' -f1-3 /proc/loadavg) on $cores cores): ctest limit $limit s a test"
 
 claim_folders build build-asan build-fuzz
 results=()
