@@ -40,7 +40,7 @@ run_case() {
   dosbbs="C:$(tr / '\\' <<<"$bbs")"
   home="$dir/home-$label"
   mkdir -p "$home"
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$home" timeout 30 dosbox \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$home" timeout "$(scaled 30)" dosbox \
     -c "mount c /" -c "c:" \
     -c "command /c $dosbbs\\VELK2.BAT > $dosbbs\\OUT.TXT" \
     -c "cd > $dosbbs\\CWD.TXT" -c exit </dev/null >/dev/null 2>&1 || fail "$label: dosbox failed"

@@ -83,7 +83,7 @@ start_session "cd '$game' && '$binary'"
 wait_for "Player Editor"
 # Runs a .COM of the game directory in a DOSBox of its own.
 run_node() {
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$2" timeout 60 "${as_node[@]}" dosbox \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$2" timeout "$(scaled 60)" "${as_node[@]}" dosbox \
     -c "mount c $game" -c "c:" -c "$1" -c exit </dev/null >/dev/null 2>&1
 }
 run_node NODE.COM "$home" &
