@@ -1,8 +1,8 @@
 # Sourced by the scripts that make folders in the clone (test.sh, demo.sh,
-# fuzz.sh). Run by root in a clone that another user owns, they build as
-# that user, so the user's own build in the same folders works afterwards;
-# give_back hands the owner whatever a root step made there all the same
-# (the tests' logs).
+# fuzz.sh, bench.sh). Run by root in a clone that another user owns, they
+# build as that user, so the user's own build in the same folders works
+# afterwards; give_back hands the owner whatever a root step made there all
+# the same (the tests' logs, the benchmarks' build).
 #
 #   as_owner COMMAND...   COMMAND as the clone's owner (as is, when that is
 #                         who runs the script)
@@ -41,7 +41,7 @@ claim_folders() {
 
 give_back() {
   if owner_drops; then
-    find "$clone_root" -xdev -user 0 -newer "$owner_marker" -exec chown -h "$owner_uid:$owner_gid" {} + 2>/dev/null || true
+    find "$clone_root" -xdev -user 0 -cnewer "$owner_marker" -exec chown -h "$owner_uid:$owner_gid" {} + 2>/dev/null || true
   fi
   rm -f "$owner_marker"
 }
