@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The harness itself: a script that runs out of time, here stuck in a
 # command that never returns, fails showing its last screen, and leaves
-# neither its tmux server nor the editor running.
+# neither its tmux server nor the editor running; nor does one killed
+# outright (SIGKILL, as ctest ends a test past its limit).
 set -euo pipefail
 binary=$(realpath "$1")
 lib=$(realpath "$2/tests/e2e/lib/tmux.sh")
@@ -31,11 +32,27 @@ fail() {
 grep -qF "FAIL: no end after 2 s" "$work/out.txt" || fail "no timeout message"
 grep -qF "Velkmoor Editors and Configuration" "$work/out.txt" || fail "the last screen was not shown"
 [ "$(wc -l <"$work/editor.pid")" -ge 1 ] || fail "no editor process was found"
-for what in server editor; do
-  for pid in $(cat "$work/$what.pid"); do
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    ! kill -0 "$pid" 2>/dev/null || fail "the $what ($pid) still runs"
+all_ended() {
+  local what pid
+  for what in server editor; do
+    for pid in $(cat "$work/$what.pid"); do
+      for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+      ! kill -0 "$pid" 2>/dev/null || fail "$1: the $what ($pid) still runs"
+    done
   done
-done
-! tmux -L "$(cat "$work/socket")" has-session 2>/dev/null || fail "the tmux server still answers"
-echo "ok: a run out of time shows its screen and ends its server and editor"
+  ! tmux -L "$(cat "$work/socket")" has-session 2>/dev/null || fail "$1: the tmux server still answers"
+}
+all_ended "out of time"
+
+rm -f "$work/server.pid" "$work/editor.pid" "$work/socket" "$work/out.txt"
+bash "$work/stuck.sh" >"$work/out.txt" 2>&1 &
+script=$!
+for _ in $(seq 600); do [ -s "$work/socket" ] && break; sleep 0.05; done
+[ -s "$work/socket" ] || fail "the second run did not start the editor"
+kill -KILL "$script"
+wait "$script" 2>/dev/null || true
+all_ended "killed"
+# Nor anything of the script's own (its watchdog).
+for _ in $(seq 100); do pgrep -f "$work/stuck.sh" >/dev/null || break; sleep 0.05; done
+! pgrep -f "$work/stuck.sh" >/dev/null || fail "killed: left running: $(pgrep -a -f "$work/stuck.sh")"
+echo "ok: a run out of time shows its screen; it and a killed run end their server and editor"

@@ -56,17 +56,16 @@ e2e_begin() {
 
 # After the limit, asks the script to fail (USR1); a script stuck in a
 # command that does not return has that command ended 5 s later, so that its
-# trap can run.
+# trap can run. Ends by itself once the script is gone.
 e2e_watchdog() {
-  local script=$1 nap
-  trap 'kill "$nap" 2>/dev/null; exit 0' TERM
-  sleep "$e2e_limit" </dev/null >/dev/null 2>&1 &
-  nap=$!
-  wait "$nap" || exit 0
+  local script=$1 end=$((SECONDS + e2e_limit))
+  trap 'exit 0' TERM
+  while [ "$SECONDS" -lt "$end" ]; do
+    kill -0 "$script" 2>/dev/null || exit 0
+    sleep 1 </dev/null >/dev/null 2>&1
+  done
   kill -USR1 "$script" 2>/dev/null || exit 0
-  sleep 5 </dev/null >/dev/null 2>&1 &
-  nap=$!
-  wait "$nap" || exit 0
+  sleep 5 </dev/null >/dev/null 2>&1
   kill -0 "$script" 2>/dev/null && kill_listed <<<"$(descendants "$script" | grep -v "^$BASHPID ")"
 }
 
@@ -135,7 +134,22 @@ start_session() {
   stop_server
   e2e_run=$((e2e_run + 1))
   tmux_ new-session -d -s e2e -x 80 -y 25 "$1"
-  [ -n "$e2e_server" ] || e2e_server=$(tmux_ display -p '#{pid}')
+  [ -z "$e2e_server" ] || return 0
+  e2e_server=$(tmux_ display -p '#{pid}')
+  e2e_guard
+}
+
+# A script killed outright (SIGKILL) runs no trap: a process of its own
+# session, outside the script's tree, ends the server and what runs in it
+# once the script is gone.
+e2e_guard() {
+  setsid -f bash -c "$(declare -f descendants kill_listed)"'
+    while kill -0 "$1" 2>/dev/null; do sleep 0.5; done
+    left=$(descendants "$2")
+    tmux -L "$3" kill-server 2>/dev/null
+    kill_listed <<<"$left"
+    rm -f "$4"' e2e_guard $$ "$e2e_server" "$e2e_socket" "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$e2e_socket" \
+    </dev/null >/dev/null 2>&1
 }
 
 screen_() { tmux_ capture-pane -p -t e2e; }
