@@ -6,6 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# Root in another user's clone leaves nothing there root's (scripts/lib/owner.sh).
+source scripts/lib/owner.sh
+trap give_back EXIT
+claim_folders build-bench
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVELK_BENCH=ON -DVELK_WERROR=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target velk_bench purge_driver ansi_shortest velkedit
 

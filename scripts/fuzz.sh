@@ -12,9 +12,15 @@
 # (scripts/fuzz.sh 3600 for an hour each). An input that crashes, hangs
 # (10 s), leaks or breaks a target's checks is kept in build-fuzz/findings/
 # and the script exits 1; otherwise 0. FUZZ_BUILD_DIR and FUZZ_JOBS
-# override the build directory and how many targets run at once.
+# override the build directory and how many targets run at once, VELK_JOBS
+# how many compilers build them (every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Root in another user's clone fuzzes as that user (scripts/lib/owner.sh).
+source scripts/lib/owner.sh
+claim_folders "${FUZZ_BUILD_DIR:-build-fuzz}"
+become_owner scripts/fuzz.sh "$@"
+rm -f "$owner_marker"
 
 seconds=${1:-30}
 shift || true
@@ -41,7 +47,7 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELK_FUZZ=ON -DVELK_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzz}" >/dev/null
+cmake --build "$build" -j"${VELK_JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}" >/dev/null
 
 mkdir -p "$build/findings" "$build/logs"
 

@@ -7,7 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
-command -v dosbox >/dev/null || { echo "FAIL: dosbox is needed (scripts/install-deps.sh installs it)"; exit 1; }
+have_program dosbox || e2e_skip "dosbox is not installed (scripts/install-deps.sh installs it)"
 e2e_begin dos "$(mktemp -d /tmp/vdXXXXX)"
 
 # A stand-in game for DOS: a 41-byte program (run as a .COM image, since it
@@ -40,7 +40,7 @@ run_case() {
   dosbbs="C:$(tr / '\\' <<<"$bbs")"
   home="$dir/home-$label"
   mkdir -p "$home"
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$home" timeout 30 dosbox \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$home" timeout "$(scaled 30)" dosbox \
     -c "mount c /" -c "c:" \
     -c "command /c $dosbbs\\VELK2.BAT > $dosbbs\\OUT.TXT" \
     -c "cd > $dosbbs\\CWD.TXT" -c exit </dev/null >/dev/null 2>&1 || fail "$label: dosbox failed"

@@ -11,9 +11,9 @@ binary=$(realpath "$1")
 e2e_begin beside
 if [ "$(id -u)" != 0 ]; then
   echo "SKIPPED: root beside a second user needs root (run as $(id -un))"
-  exit 0
+  exit 77
 fi
-command -v setpriv >/dev/null || { echo "SKIPPED: setpriv is not installed"; exit 0; }
+command -v setpriv >/dev/null || { echo "SKIPPED: setpriv is not installed"; exit 77; }
 chmod 755 "$dir"
 game="$dir/game"
 make_game "$game"

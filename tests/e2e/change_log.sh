@@ -9,9 +9,9 @@ source_dir=$(realpath "$2")
 fail() { echo "FAIL: $*"; exit 1; }
 if [ "$(id -u)" != 0 ]; then
   echo "SKIPPED: a second user's run needs root (run as $(id -un))"
-  exit 0
+  exit 77
 fi
-command -v setpriv >/dev/null || { echo "SKIPPED: setpriv is missing"; exit 0; }
+command -v setpriv >/dev/null || { echo "SKIPPED: setpriv is missing"; exit 77; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 chmod 755 "$dir"

@@ -74,9 +74,9 @@ echo "ok: 25 imports at once, every record logged"
 
 if [ "$(id -u)" != 0 ]; then
   echo "SKIPPED: root beside the doors' account needs root (run as $(id -un))"
-  exit 0
+  exit 77
 fi
-command -v setpriv >/dev/null || { echo "SKIPPED: setpriv is missing"; exit 0; }
+command -v setpriv >/dev/null || { echo "SKIPPED: setpriv is missing"; exit 77; }
 game=$dir/doors
 cp -r "$source_dir/examples/demo-game" "$game"
 chown -R 65534:65534 "$game"

@@ -88,8 +88,7 @@ stop_server
 # The rest needs mounting.
 mkdir -p "$dir/disk" "$dir/ro-source" "$dir/ro"
 if ! mount -t tmpfs -o size=512k tmpfs "$dir/disk" 2>/dev/null; then
-  echo "SKIPPED: mounting is not permitted here (full disk and read-only mount not tested)"
-  exit 0
+  e2e_skip "mounting is not permitted here (full disk and read-only mount not tested)"
 fi
 mounted+=("$dir/disk")
 

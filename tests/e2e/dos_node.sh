@@ -12,7 +12,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 binary=$(realpath "$1")
-command -v dosbox >/dev/null || { echo "SKIP: dosbox is not installed (scripts/install-deps.sh installs it)"; exit 0; }
+have_program dosbox || e2e_skip "dosbox is not installed (scripts/install-deps.sh installs it)"
 e2e_begin dosnode "$(mktemp -d /tmp/vnXXXXX)"
 
 game="$dir/game"
@@ -83,7 +83,7 @@ start_session "cd '$game' && '$binary'"
 wait_for "Player Editor"
 # Runs a .COM of the game directory in a DOSBox of its own.
 run_node() {
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$2" timeout 60 "${as_node[@]}" dosbox \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$2" timeout "$(scaled 60)" "${as_node[@]}" dosbox \
     -c "mount c $game" -c "c:" -c "$1" -c exit </dev/null >/dev/null 2>&1
 }
 run_node NODE.COM "$home" &

@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib/tmux.sh"
 source "$(dirname "$0")/lib/game.sh"
 binary=$(realpath "$1")
-command -v dosbox >/dev/null || { echo "FAIL: dosbox is needed (scripts/install-deps.sh installs it)"; exit 1; }
+have_program dosbox || e2e_skip "dosbox is not installed (scripts/install-deps.sh installs it)"
 e2e_begin held_dos
 game="$dir/game"
 make_game "$game"
@@ -21,7 +21,7 @@ if [ "$(id -u)" = 0 ]; then
   chown -R 65534:65534 "$game" "$dir/home"
   as_node=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 else
-  echo "SKIPPED: DOSBox as another user needs root (run as $(id -un)); it runs as this user"
+  e2e_skip_part "DOSBox as another user needs root (run as $(id -un)); it runs as this user"
 fi
 node=
 stop_node() {

@@ -28,7 +28,7 @@ if [ "$(id -u)" = 0 ]; then
   chown 65534:65534 "$game" "$game"/*.dat   # the game's files; velkbak stays root's
   as_node=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 else
-  echo "SKIPPED: the node as another user needs root (run as $(id -un)); the node runs as this user"
+  e2e_skip_part "the node as another user needs root (run as $(id -un)); the node runs as this user"
 fi
 (cd "$game" && exec "${as_node[@]}" bash -c 'exec 3<>player.dat 4<>locked.dat; exec sleep 120') &
 holder=$!

@@ -75,8 +75,7 @@ stop_server
 echo "ok: names and TERM escaped on standard error"
 
 if [ "$(id -u)" != 0 ]; then
-  echo "SKIPPED: the other user's links, work file and poller need root (run as $(id -un))"
-  exit 0
+  e2e_skip "the other user's links, work file and poller need root (run as $(id -un))"
 fi
 as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 other_link() { ln -s "$1" "$2" && chown -h 65534:65534 "$2"; }

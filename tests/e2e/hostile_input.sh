@@ -9,7 +9,7 @@ source_dir=$(realpath "$2")
 source "$source_dir/tests/e2e/lib/tmux.sh"
 source "$source_dir/tests/e2e/lib/game.sh"
 e2e_begin hostile_input
-command -v tmux >/dev/null || { echo "SKIPPED: tmux is needed"; exit 0; }
+command -v tmux >/dev/null || { echo "SKIPPED: tmux is needed"; exit 77; }
 limit=$((1024 * 1024))   # KiB: 1 GiB of address space
 game=$dir/game
 
@@ -17,7 +17,7 @@ game=$dir/game
 # error in $dir/err.txt.
 run() {
   set +e
-  (ulimit -v $limit; timeout 30 "$binary" -C "$game" "$@" >"$dir/out.txt" 2>"$dir/err.txt")
+  (ulimit -v $limit; timeout "$(scaled 30)" "$binary" -C "$game" "$@" >"$dir/out.txt" 2>"$dir/err.txt")
   status=$?
   set -e
 }
@@ -33,7 +33,7 @@ truncate -s 300M "$dir/big.json"
 run import players "$dir/big.json"
 expect 1 "larger than the 32 MiB an import file may be" "import of a 300 MB file"
 set +e
-(ulimit -v $limit; head -c 300M /dev/zero | tr '\0' '[' | timeout 30 "$binary" -C "$game" import players - 2>"$dir/err.txt")
+(ulimit -v $limit; head -c 300M /dev/zero | tr '\0' '[' | timeout "$(scaled 30)" "$binary" -C "$game" import players - 2>"$dir/err.txt")
 status=$?
 set -e
 expect 1 "more than 4 MiB of brackets and commas" "300 MB of brackets on standard input"

@@ -4,5 +4,5 @@
 # slows the reads of a restore under strace (see there).
 set -euo pipefail
 command -v python3 >/dev/null || { echo "FAIL: python3 is needed"; exit 1; }
-command -v strace >/dev/null || { echo "SKIP: strace is needed to slow the work down"; exit 0; }
-PYTHONDONTWRITEBYTECODE=1 exec timeout 100 python3 "$2/tests/e2e/progress.py" "$1" "$2"
+command -v strace >/dev/null || { echo "SKIPPED: strace is needed to slow the work down"; exit 77; }
+PYTHONDONTWRITEBYTECODE=1 exec timeout $((100 * ${VELK_TIME_FACTOR:-1})) python3 "$2/tests/e2e/progress.py" "$1" "$2"

@@ -10,7 +10,7 @@
 # the same calls.
 set -euo pipefail
 command -v python3 >/dev/null || { echo "FAIL: python3 is needed"; exit 1; }
-run=(timeout 100 python3 "$2/tests/e2e/save_under_signal.py" "$1" "$2")
+run=(timeout $((100 * ${VELK_TIME_FACTOR:-1})) python3 "$2/tests/e2e/save_under_signal.py" "$1" "$2")
 export PYTHONDONTWRITEBYTECODE=1
 for own in "unshare --pid --fork --mount-proc" "unshare --user --map-root-user --pid --fork --mount-proc"; do
   if $own true 2>/dev/null; then
@@ -18,3 +18,4 @@ for own in "unshare --pid --fork --mount-proc" "unshare --user --map-root-user -
   fi
 done
 echo "SKIPPED: no PID namespace of its own (unshare) for call counts that do not change with the machine"
+exit 77

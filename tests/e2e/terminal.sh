@@ -92,14 +92,12 @@ wait_for "Enter locked baud rate:"
 tmux_ send-keys -l "☺"
 wait_for "Enter locked baud rate: ☺"
 tmux_ send-keys Left
-sleep 0.3
-screen_ | grep -qF "rate: ☺" && fail "Left did not erase"
+wait_until '! screen_ | grep -qF "rate: ☺"' "Left did not erase"
 # A lone Esc (no sequence follows) clears the line.
 tmux_ send-keys -l "99"
 wait_for "Enter locked baud rate: 99"
 tmux_ send-keys Escape
-sleep 0.3
-screen_ | grep -qF "rate: 99" && fail "Esc did not clear the line"
+wait_until '! screen_ | grep -qF "rate: 99"' "Esc did not clear the line"
 tmux_ send-keys -l "2400"
 tmux_ send-keys Enter
 wait_for "  L) Locked Baud:  2400"

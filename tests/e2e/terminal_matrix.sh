@@ -20,7 +20,7 @@ e2e_begin terminal_matrix
 latin1=en_US.ISO-8859-1
 mkdir "$dir/locales"
 if ! localedef -i en_US -f ISO-8859-1 "$dir/locales/$latin1" >"$dir/localedef.log" 2>&1; then
-  echo "SKIP the Latin-1 runs: localedef cannot make $latin1: $(tail -n 1 "$dir/localedef.log")"
+  e2e_skip_part "the Latin-1 runs: localedef cannot make $latin1: $(tail -n 1 "$dir/localedef.log")"
   latin1=
 fi
 
@@ -55,7 +55,7 @@ tmux-256color C.UTF-8 25 cp437 --charset=cp437
 "
 while read -r term locale rows set args; do
   [ -n "$term" ] || continue
-  [ -n "$locale" ] || { echo "SKIP TERM=$term in Latin-1"; continue; }
+  [ -n "$locale" ] || { e2e_skip_part "TERM=$term in Latin-1"; continue; }
   what="TERM=$term LC_ALL=$locale 80x$rows $args"
   rm -rf "$dir/game" "$dir/go" "$dir/raw"
   cp -r "$source_dir/examples/demo-game" "$dir/game"

@@ -19,6 +19,12 @@ import struct
 import termios
 import time
 
+# Stretches every limit below on a busy machine (scripts/test.sh sets it).
+try:
+    TimeFactor = max(1, int(os.environ.get("VELK_TIME_FACTOR", "1")))
+except ValueError:
+    TimeFactor = 1
+
 ESC = 0x1B
 ROWS, COLS = 25, 80
 
@@ -426,7 +432,7 @@ class PtyProgram:
         return False
 
     def wait_until(self, predicate, what, timeout=5.0):
-        end = time.monotonic() + timeout
+        end = time.monotonic() + timeout * TimeFactor
         while True:
             if predicate(self.screen):
                 return
@@ -449,6 +455,7 @@ class PtyProgram:
     def finish(self, timeout=5.0):
         """Waits for the program to end; returns its exit status (128+n for
         a signal n)."""
+        timeout *= TimeFactor
         end = time.monotonic() + timeout
         while not self.closed and time.monotonic() < end:
             self.pump(end - time.monotonic())

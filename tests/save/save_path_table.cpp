@@ -1,5 +1,7 @@
 #include "save_path_table.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <set>
 
@@ -54,13 +56,19 @@ bool IsTemporaryName(const std::string& relativePath) { return relativePath.find
 
 namespace {
 
-// A full roster, so the player file takes several writes of the writer's
-// buffer. Every player differs, and the numbers cover negative and 10-digit
-// values.
-const std::string& FullPlayerFile() {
+// The roster's size is the smallest that still takes the walks through
+// both halves of the record writer's and reader's 64 KiB buffers: the
+// player file (67,477 bytes) goes out as one full buffer and a second write,
+// and is read back (by the load and by the save's merge with the disk) in
+// two reads before the end of the file. The last player, whom the edits
+// change, lies wholly in the second part, the first in the first. A full
+// roster of 908 players only adds a third write and read of the same kind,
+// at three times the cost of every walk point. Every player differs, and
+// the numbers cover negative and 10-digit values.
+const std::string& WalkPlayerFile() {
   static const std::string made = [] {
-    std::string file = " 908 \r\n";
-    for (int p = 1; p <= 908; ++p) {
+    std::string file = " " + std::to_string(WalkPlayers) + " \r\n";
+    for (int p = 1; p <= WalkPlayers; ++p) {
       std::string n = std::to_string(p);
       file +=
           "Real Name " + n + "\r\n" + "Alias" + n + "\r\n" + "Weapon, \"" + n + "\"\r\n" + "  Armour " + n + " \r\n";
@@ -82,7 +90,7 @@ std::string MessageFile() {
 void Roster(SaveHarness& a) {
   LoadRoster(a.program);
   a.program.roster.playerText[1][Alias] = "Renamed";
-  a.program.roster.playerStats[908][Experience] = -2147483647 - 1;
+  a.program.roster.playerStats[WalkPlayers][Experience] = -2147483647 - 1;
 }
 
 void Monsters(SaveHarness& a) {
@@ -140,7 +148,7 @@ void WriteGameFiles(const fs::path& dir) {
   fs::create_directories(dir);
   for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
   fs::create_directories(dir / "bbs");
-  WriteBytes(dir / "player.dat", FullPlayerFile());
+  WriteBytes(dir / "player.dat", WalkPlayerFile());
   static const std::string monsters = NormalMonsterFile({20, 1, 5, 0, 20, 3, 2, 20, 7, 1});
   WriteBytes(dir / "monster.dat", monsters);
   WriteBytes(dir / "fights.dat", " 15           -1 \r\n");
@@ -177,6 +185,36 @@ const std::vector<SavePath>& SavePaths() {
   };
   return paths;
 }
+
+namespace {
+fs::path ScratchBase() {
+  std::error_code ec;
+  if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+}  // namespace
+
+WalkScratch::WalkScratch() : dir(ScratchBase() / ("velk-walk-" + std::to_string(getpid()))) {}
+
+WalkScratch::~WalkScratch() {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+Snapshot WalkScratch::CleanRun(const SavePath& path) const {
+  WriteGameFiles(dir);
+  SaveHarness a(dir);
+  path.setup(a);
+  path.run(a);
+  return TakeSnapshot(dir);
+}
+
+const char* CallName(sys::Call call) {
+  static const char* names[] = {"open", "read", "write", "fsync", "close", "rename", "unlink"};
+  return names[static_cast<int>(call)];
+}
+
+std::string SavePathName(size_t index) { return SavePaths().at(index).name; }
 
 std::string StateProblem(const SavePath& path, const Snapshot& before, const Snapshot& after, const Snapshot& now,
                          bool temporariesAllowed) {

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "program/program.h"
+#include "recordfile/syscalls.h"
 #include "support/test_support.h"
 
 namespace velk::test {
@@ -52,12 +53,41 @@ struct SavePath {
 
 const std::vector<SavePath>& SavePaths();
 
+// The players in the walks' roster (see WalkPlayerFile), and the buffer size
+// of the record writer and reader that its file must exceed.
+constexpr int WalkPlayers = 330;
+constexpr size_t RecordBufferSize = 64 * 1024;
+
 // Empties `dir` and writes the game directory every path starts from.
 void WriteGameFiles(const std::filesystem::path& dir);
 
 // Why `now` is not a state a failed or killed save may leave, or "" when it
 // is: every file byte for byte its old or its new contents, nothing else
 // changed. Temporary files are reported unless `temporariesAllowed`.
+// The calls the walks fail or kill the process at, and their names.
+inline constexpr sys::Call WalkCalls[] = {sys::Call::Open,  sys::Call::Read,   sys::Call::Write, sys::Call::Fsync,
+                                          sys::Call::Close, sys::Call::Rename, sys::Call::Unlink};
+const char* CallName(sys::Call call);
+// No walk may go this far: a save path makes a few dozen calls of a kind.
+constexpr long RunawayLimit = 500;
+
+// The game directory a walk works in, removed afterwards. On a memory file
+// system where there is one: the walks flush files to disk thousands of
+// times, which is what they test, not what they measure.
+struct WalkScratch {
+  WalkScratch();
+  ~WalkScratch();
+  WalkScratch(const WalkScratch&) = delete;
+  WalkScratch& operator=(const WalkScratch&) = delete;
+  // The state a clean run of `path` leaves, from a fresh game directory.
+  Snapshot CleanRun(const SavePath& path) const;
+  std::filesystem::path dir;
+};
+
+// Names each instance of a walk by its save path, so that every path is a
+// test of its own.
+std::string SavePathName(size_t index);
+
 std::string StateProblem(const SavePath& path, const Snapshot& before, const Snapshot& after, const Snapshot& now,
                          bool temporariesAllowed);
 

@@ -52,11 +52,7 @@ RUN
       tmux_ send-keys -t e2e -l "$typed"
     fi
   done
-  for _ in $(seq 1 300); do
-    [ -s "$dir/status.txt" ] && break
-    sleep 0.1
-  done
-  [ -s "$dir/status.txt" ] || fail "the editor did not end"
+  wait_until '[ -s "$dir/status.txt" ]' "the editor did not end"
   status=$(cat "$dir/status.txt")
   stderr=$(cat "$dir/stderr.txt")
 }
