@@ -125,7 +125,7 @@ TEST_F(RealConditions, FullDiskIsError61) {
                    fs::remove(disk / "filler");
                    FillUp(disk / "filler");
                  },
-                 {"RunCompleteReset"});
+                 {"DeleteGameState"});
 }
 
 TEST_F(RealConditions, NoInodesLeftIsError61) {
@@ -140,7 +140,7 @@ TEST_F(RealConditions, NoInodesLeftIsError61) {
                      if (!f) break;
                    }
                  },
-                 {"RunCompleteReset"});
+                 {"DeleteGameState"});
 }
 
 TEST_F(RealConditions, ReadOnlyBindMountIsError75) {

@@ -12,7 +12,6 @@
 #include "door/drop_files.h"
 #include "monsters/monster_file.h"
 #include "monsters/monster_fixture.h"
-#include "program/exits.h"
 #include "reset/complete_reset.h"
 #include "roster/message_file.h"
 #include "roster/play_as.h"
@@ -130,16 +129,9 @@ void BatchKeys(SaveHarness& a) {
   a.keys.Type("x");
 }
 
-void ResetKeys(SaveHarness& a) { a.keys.Type("yx"); }
-
-void RunReset(SaveHarness& a) {
-  try {
-    RunCompleteReset(a.program);
-  } catch (const RestartRequest&) {
-    return;  // done: the program would start over
-  }
-  throw std::logic_error("the reset returned");
-}
+// The reset's work as the R key and the reset command both run it; the R
+// key's own report of a failure is the reset's tests' concern.
+void RunReset(SaveHarness& a) { DeleteGameState(a.program, [](const char*, int, const char*) {}); }
 
 }  // namespace
 
@@ -180,7 +172,7 @@ const std::vector<SavePath>& SavePaths() {
        {},
        std::pair<std::string, std::string>{"me010101.dat", "messages.dat"}},
       {"CreateEmptyPlayerFile", Nothing, [](SaveHarness& a) { CreateEmptyPlayerFile(a.program); }, {}, {}},
-      {"RunCompleteReset", ResetKeys, RunReset, {"player.dat"}, {}},
+      {"DeleteGameState", Nothing, RunReset, {"player.dat"}, {}},
       {"SaveAll", Everything, [](SaveHarness& a) { SaveAll(a.program); }, {}, {}},
   };
   return paths;
