@@ -168,20 +168,25 @@ std::string LogProblemLine(const FatalError& e) {
 
 void ChangeLog::BeforeMerge(const Program& p, const std::string& name) {
   const auto known = p.knownFiles.find(name);
-  const FileState base = known == p.knownFiles.end() ? FileState{} : StateOfKnown(name, known->second);
-  read_[name] = {base, ValuesInMemory(p, name)};
+  Read& read = read_[name];
+  read.base = known == p.knownFiles.end() ? KnownFile{} : known->second;
+  read.edited = name == "player.dat" ? StateOfRoster(p.roster) : FileState{true, 0, ValuesInMemory(p, name), nullptr};
 }
 
 void ChangeLog::Save(Program& p, const std::string& name, void (*write)(Program&)) {
   // The merge left what it merged with as the known version: what the
   // write replaces.
-  const FileState disk = StateOfKnown(name, p.knownFiles[name]);
+  const KnownFile disk = p.knownFiles[name];
   write(p);
-  const FileState written = StateOfKnown(name, p.knownFiles[name]);
-  Note(ChangesBetween(action_, name, disk, written));
+  const KnownFile& written = p.knownFiles[name];
+  const auto same = [](const KnownFile& a, const KnownFile& b) { return a.exists == b.exists && a.bytes == b.bytes; };
   const auto read = read_.find(name);
-  if (read != read_.end() && read->second.edited)
-    Note(TakenFromDisk(name, read->second.base, *read->second.edited, disk, written));
+  // Nothing was taken from a disk that held what the run had read.
+  const bool merged = read != read_.end() && !same(read->second.base, disk);
+  if (same(disk, written) && !merged) return;
+  const FileState before = StateOfKnown(name, disk), after = StateOfKnown(name, written);
+  Note(ChangesBetween(action_, name, before, after));
+  if (merged) Note(TakenFromDisk(name, StateOfKnown(name, read->second.base), read->second.edited, before, after));
 }
 
 void ChangeLog::Note(std::vector<Change> changes) {

@@ -81,8 +81,8 @@ class ChangeLog {
 
  private:
   struct Read {
-    FileState base;
-    std::optional<FileValues> edited;
+    KnownFile base;
+    FileState edited;
   };
   std::string action_;
   std::vector<Change> changes_;
