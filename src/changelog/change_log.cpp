@@ -193,6 +193,13 @@ void ChangeLog::Note(std::vector<Change> changes) {
   changes_.insert(changes_.end(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
 }
 
+void ChangeLog::NotePurge(std::uintmax_t before, std::uintmax_t after, long lines) {
+  const auto bytes = [](std::uintmax_t size) { return std::to_string(size) + (size == 1 ? " byte" : " bytes"); };
+  const std::string taken = std::to_string(lines) + (lines == 1 ? " line" : " lines") + " taken out";
+  changes_.push_back(
+      {action_, "messages.dat", "", "", "changed", "contents (" + taken + ")", bytes(before), bytes(after)});
+}
+
 std::optional<std::string> ChangeLog::Write(const std::filesystem::path& dir, const Platform& platform) const {
   const std::optional<FatalError> failed = AppendToChangeLog(dir, platform, changes_);
   return failed ? std::optional<std::string>(LogProblemLine(*failed)) : std::nullopt;

@@ -74,6 +74,9 @@ class ChangeLog {
   void Save(Program& p, const std::string& name, void (*write)(Program&));
 
   void Note(std::vector<Change> changes);
+  // For a save: the message file purged of the players deleted, from
+  // `before` to `after` bytes, `lines` lines taken out.
+  void NotePurge(std::uintmax_t before, std::uintmax_t after, long lines);
 
   // Appends what was noted to the log; the line for the sysop when it could
   // not be written. Nothing noted writes nothing.
