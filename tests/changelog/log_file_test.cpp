@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "changelog/run_user.h"
+#include "commands/commands.h"
 #include "log_fixture.h"
 #include "save/save.h"
 
@@ -90,6 +94,58 @@ TEST(ChangeLogRotation, BelowTheLimitItGrows) {
   SaveOneChange(h.base);
   EXPECT_EQ(ReadBytes(h.File(ChangeLogName)).substr(0, MaxLogSize / 2 + 1), std::string(MaxLogSize / 2, 'x') + "\n");
   EXPECT_FALSE(fs::exists(h.File(OldLogName(1))));
+}
+
+// Whole records of the tests' time and user, `size` bytes or a little less.
+std::string RecordsOf(size_t size) {
+  const std::string line =
+      RecordLine({"save", "player.dat", "Ann Real", "Ann", "changed", "Experience", "1", "2"}, TestNow, TestUser());
+  std::string bytes;
+  while (bytes.size() + line.size() <= size) bytes += line;
+  return bytes;
+}
+
+TEST(ChangeLogRotation, ALargeImportRotatesAsItGoes) {
+  Harness h;
+  MakeGame(h.base);
+  const std::string before = RecordsOf(MaxLogSize - 100 * 1024);
+  WriteBytes(h.File(ChangeLogName), before);
+  LoadRoster(h.program);
+  std::vector<PlayerRow> rows;
+  for (int n = 1; n <= MaxPlayers; ++n) {
+    PlayerRow row{h.program.roster.playerText[1], h.program.roster.playerStats[1]};
+    row.text[RealName] = "Player " + std::to_string(n);
+    row.text[Alias] = "Alias " + std::to_string(n);
+    rows.push_back(row);
+  }
+  std::ostringstream out, err;
+  ASSERT_EQ(SaveImportedPlayers(h.program, rows, out, err), 0) << err.str();
+  const std::string rotated = ReadBytes(h.File(OldLogName(1))), log = ReadBytes(h.File(ChangeLogName));
+  EXPECT_EQ(rotated.substr(0, before.size()), before) << "the old records moved whole";
+  EXPECT_LE(rotated.size(), MaxLogSize);
+  EXPECT_GT(rotated.size(), MaxLogSize - 300) << "filled up to the last record that fits";
+  EXPECT_LE(log.size(), MaxLogSize);
+  // The three players of the game deleted, the import's added.
+  const auto lines = [](const std::string& bytes) { return std::count(bytes.begin(), bytes.end(), '\n'); };
+  EXPECT_EQ(lines(rotated) - lines(before) + lines(log), MaxPlayers + 3);
+  EXPECT_EQ(log.back(), '\n');
+  EXPECT_FALSE(fs::exists(h.File(OldLogName(2))));
+}
+
+TEST(ChangeLogAppend, AfterATornLastLineTheNextRecordStandsOnItsOwn) {
+  Harness h;
+  MakeGame(h.base);
+  const std::string whole = RecordsOf(1000), torn = "{\"time\":\"2026-12-22T09";
+  WriteBytes(h.File(ChangeLogName), whole + torn);
+  SaveOneChange(h.base);
+  const std::string log = ReadBytes(h.File(ChangeLogName));
+  ASSERT_EQ(log.substr(0, whole.size() + torn.size() + 1), whole + torn + "\n");
+  // What the save added reads as records, none glued to the torn line.
+  std::istringstream added(log.substr(whole.size() + torn.size() + 1));
+  int records = 0;
+  for (std::string line; std::getline(added, line); ++records)
+    EXPECT_EQ(nlohmann::json::parse(line)["action"], "save") << line;
+  EXPECT_EQ(records, 1);
 }
 
 mode_t ModeOf(const fs::path& file) {

@@ -68,6 +68,39 @@ TEST(LogCommand, OldestFirstAcrossTheOldLogsChosenByTimeAndPlayer) {
   }
 }
 
+TEST(LogCommand, PlayerFollowsRenames) {
+  LogHarness h;
+  const auto rename = [](const char* who, const char* from, const char* to) {
+    return Change{"save", "player.dat", who, to, "changed", "Player's alias", from, to};
+  };
+  h.Write(OldLogName(1), {{"2026-12-20T09:00:00+01:00", Exp("Tom Real", "Thornwick", "1", "2")},
+                          {"2026-12-20T09:30:00+01:00", Exp("Bob Real", "Bob", "5", "6")}});
+  h.Write(ChangeLogName,
+          {{"2026-12-21T09:00:00+01:00", rename("Tom Real", "Thornwick", "Thorn")},
+           {"2026-12-21T10:00:00+01:00", Exp("Tom Real", "Thorn", "2", "3")},
+           {"2026-12-22T09:00:00+01:00",
+            {"save", "player.dat", "Tim Real", "Thorn", "changed", "Real name", "Tom Real", "Tim Real"}},
+           {"2026-12-22T10:00:00+01:00", Exp("Tim Real", "Thorn", "3", "4")}});
+  const struct {
+    const char* player;
+    std::vector<std::string> times;  // of the records shown, by their hour and day
+  } cases[] = {
+      {"thornwick", {"20T09:00", "21T09:00", "21T10:00", "22T09:00", "22T10:00"}},
+      {"Thorn", {"20T09:00", "21T09:00", "21T10:00", "22T09:00", "22T10:00"}},
+      {"tom real", {"20T09:00", "21T09:00", "21T10:00", "22T09:00", "22T10:00"}},
+      {"Bob", {"20T09:30"}},
+      {"Nobody", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.player);
+    EXPECT_EQ(h.Log({"", c.player, ""}, LogFormat::Json), 0);
+    std::vector<std::string> times;
+    for (const auto& record : nlohmann::json::parse(h.out.str()))
+      times.push_back(record["time"].get<std::string>().substr(8, 8));
+    EXPECT_EQ(times, c.times);
+  }
+}
+
 TEST(LogCommand, EscapedForTheTerminalInBothFormats) {
   LogHarness h;
   // Anyone who can write the game directory can write these bytes.
