@@ -156,7 +156,7 @@ def save_figures(binary, base):
                     m = re.search(r"\b(fsync|fdatasync)\((\d+)<([^>]*)>", line)
                     if m:
                         syncs.append(os.path.relpath(m.group(3), dir))
-                    m = re.search(r"\bwrite\(\d+<[^>]*/velklog>.*= (\d+)$", line)
+                    m = re.search(r"\bwrite\(\d+<[^>]*/\.?velklog[^/>]*>.*= (\d+)$", line)
                     if m:
                         logged += int(m.group(1))
             print(f"fsyncs of that save: {len(syncs)} ({', '.join(syncs)}); bytes written to velklog: {logged}")
