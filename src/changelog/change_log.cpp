@@ -67,6 +67,9 @@ class LogAppender {
     const DataFile log = ResolveForWriting(dir, ChangeLogName);
     exists_ = log.exists;
     size_ = exists_ ? static_cast<std::uintmax_t>(log.status.st_size) : 0;
+    // A log with a second name may be another file linked in: it is moved
+    // away whole and never written through.
+    fresh_ = exists_ && log.status.st_nlink > 1;
   }
 
   std::uintmax_t Size() const { return fresh_ ? 0 : size_; }

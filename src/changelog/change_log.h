@@ -8,7 +8,8 @@
 // append leaves on a line of its own and the reader passes over. A new log
 // (the first, or one begun by rotation) is written aside and renamed in, so
 // it keeps the owner and mode of the log it follows the way the game's files
-// do. Editors write it one at a time (log_lock.h), so none writes into a log
+// do. A log with a second name (a hard link planted there) is rotated away
+// first, never appended to. Editors write it one at a time (log_lock.h), so none writes into a log
 // another is rotating. A group or others that may not read messages.dat may
 // not read the log either: the records quote every name and text the sysop
 // typed, and who deleted whom.

@@ -148,6 +148,18 @@ TEST(ChangeLogAppend, AfterATornLastLineTheNextRecordStandsOnItsOwn) {
   EXPECT_EQ(records, 1);
 }
 
+TEST(ChangeLogAppend, ALogWithASecondNameIsMovedAwayNotWrittenThrough) {
+  Harness h;
+  MakeGame(h.base);
+  const std::string other = RecordsOf(500);
+  WriteBytes(h.File("other"), other);
+  ASSERT_EQ(link(h.File("other").c_str(), h.File(ChangeLogName).c_str()), 0);
+  SaveOneChange(h.base);
+  EXPECT_EQ(ReadBytes(h.File("other")), other);
+  EXPECT_EQ(ReadBytes(h.File(OldLogName(1))), other);
+  EXPECT_EQ(Records(h.File(ChangeLogName)).size(), 1u);
+}
+
 mode_t ModeOf(const fs::path& file) {
   struct stat st {};
   EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
