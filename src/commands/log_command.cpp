@@ -58,9 +58,10 @@ bool InTime(const Json& record, const LogFilter& filter) {
 }
 
 bool Renames(const Json& record) {
+  static const std::string alias = PlayerTextFieldName(Alias), realName = PlayerTextFieldName(RealName);
   const std::string field = Text(record, "field");
-  return Text(record, "change") == "changed" && Text(record, "file") == "player.dat" &&
-         (field == PlayerTextFieldName(Alias) || field == PlayerTextFieldName(RealName));
+  return (field == alias || field == realName) && Text(record, "change") == "changed" &&
+         Text(record, "file") == "player.dat";
 }
 
 // The names, in lower case, that one player has had.
@@ -68,7 +69,8 @@ using Names = std::set<std::string>;
 
 bool Named(const Json& record, const Names& names) {
   if (names.count(Lower(Text(record, "who"))) != 0 || names.count(Lower(Text(record, "alias"))) != 0) return true;
-  return Renames(record) && (names.count(Lower(Text(record, "old"))) != 0 || names.count(Lower(Text(record, "new"))));
+  return Renames(record) &&
+         (names.count(Lower(Text(record, "old"))) != 0 || names.count(Lower(Text(record, "new"))) != 0);
 }
 
 bool Wanted(const Json& record, const LogFilter& filter, const Names& names) {
