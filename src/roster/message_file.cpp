@@ -68,13 +68,15 @@ bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry
   const bool joinable = purge.BetweenLines() && !purge.Ended();
   purge.Finish();
   out.Commit();
+  // Nodes that hold the old file open append there from now on.
+  HoldReplacedMessages(p, in, out, aliases, joinable);
+  // What the purge took out, for the change log; after the hold above, so
+  // nothing comes between the rename and it.
   if (purged) {
     // The file as read, what grew in while it was read included.
     const uintmax_t read = std::max<uintmax_t>(unknown ? 0 : size, static_cast<uintmax_t>(in.Position()));
     *purged = {true, read, static_cast<uintmax_t>(out.Written().st_size), purge.LinesTaken()};
   }
-  // Nodes that hold the old file open append there from now on.
-  HoldReplacedMessages(p, in, out, aliases, joinable);
   in.Close();
   return true;
 }
