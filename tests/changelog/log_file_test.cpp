@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "changelog/run_user.h"
@@ -158,6 +159,31 @@ TEST(ChangeLogAppend, ALogWithASecondNameIsMovedAwayNotWrittenThrough) {
   EXPECT_EQ(ReadBytes(h.File("other")), other);
   EXPECT_EQ(ReadBytes(h.File(OldLogName(1))), other);
   EXPECT_EQ(Records(h.File(ChangeLogName)).size(), 1u);
+}
+
+// The words the manual's CHANGE LOG section sets in bold (.B and the first
+// of .BR), as a script filtering the log would look them up there.
+std::set<std::string> BoldInChangeLogSection(const std::string& manual) {
+  std::set<std::string> bold;
+  std::istringstream in(manual.substr(manual.find(".SH CHANGE LOG")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind(".SH ", 0) != 0) {
+    if (line.rfind(".B ", 0) != 0 && line.rfind(".BR ", 0) != 0) continue;
+    std::string arg = line.substr(line.find(' ') + 1);
+    arg = arg.front() == '"' ? arg.substr(1, arg.find('"', 1) - 1) : arg.substr(0, arg.find(' '));
+    bold.insert(arg);
+  }
+  return bold;
+}
+
+TEST(ChangeLogManual, ListsEveryActionAndChange) {
+  // The manual beside this test in the source tree.
+  const fs::path manual = fs::path(__FILE__).parent_path().parent_path().parent_path() / "doc" / "velkedit.1";
+  if (!fs::exists(manual)) GTEST_SKIP() << manual << " is not there";
+  const std::set<std::string> bold = BoldInChangeLogSection(ReadBytes(manual));
+  for (const char* word : {"save", "import", "reset", "restore", "taken from disk", "changed", "added", "deleted"})
+    EXPECT_EQ(bold.count(word), 1u) << word;
 }
 
 mode_t ModeOf(const fs::path& file) {
