@@ -222,17 +222,30 @@ TEST(ChangeLogPermissions, ClosedToWhoMayNotReadTheMessages) {
   }
 }
 
-TEST(ChangeLogPermissions, TheOldLogsOwnerStaysWhenRootWrites) {
+TEST(ChangeLogPermissions, TheOldLogsOwnerAndModeStayWhenRootWrites) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the old log away";
-  Harness h;
-  MakeGame(h.base);
-  WriteBytes(h.File(ChangeLogName), "");
-  ASSERT_EQ(chown(h.File(ChangeLogName).c_str(), 65534, 65534), 0);
-  SaveOneChange(h.base);
-  struct stat st {};
-  ASSERT_EQ(stat(h.File(ChangeLogName).c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65534u);
+  const struct {
+    const char* what;
+    size_t size;  // of the old log
+  } cases[] = {
+      {"appended to", 0},
+      {"rotated: the new log is the old one's", MaxLogSize - 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    MakeGame(h.base);
+    WriteBytes(h.File(ChangeLogName), RecordsOf(c.size));
+    ASSERT_EQ(chown(h.File(ChangeLogName).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(h.File(ChangeLogName).c_str(), 0620), 0);
+    SaveOneChange(h.base);
+    struct stat st {};
+    ASSERT_EQ(stat(h.File(ChangeLogName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 0777, 0620u);
+    EXPECT_EQ(fs::exists(h.File(OldLogName(1))), c.size > 0);
+  }
 }
 
 }  // namespace
