@@ -5,7 +5,8 @@ process) against a durable write of the same player.dat plus one appended,
 synced record, side by side, median of 5; the bytes that save adds to the
 log and, under strace when it is there, the fsyncs it makes and the bytes it
 writes into the log; then `velkedit log` on a full log and three rotated
-ones: time and peak RSS, in text and JSON, with and without --player.
+ones: time and peak RSS, in text and JSON, with and without --player, and
+on one log of 60 MiB.
 
 Usage: change_log.py VELKEDIT
 """
@@ -182,11 +183,32 @@ def log_command(binary, base):
                   f"{statistics.median(runs) * 1000:.0f} ms, peak RSS {rss:.1f} MiB, median of 5")
 
 
+def log_command_of_one_large_log(binary, base):
+    """An old log that an earlier version let grow to 60 MiB: the memory
+    stays what it is for a small one."""
+    with tempfile.TemporaryDirectory(dir=base) as dir:
+        game(dir, 0)
+        one = log_of(LOG_LIMIT)
+        with open(os.path.join(dir, "velklog"), "w") as out:
+            for _ in range(60):
+                out.write(one)
+        peak = os.path.join(base, "peak.txt")
+        start = time.monotonic()
+        subprocess.run([TIME, "-f", "%M", "-o", peak, binary, "-C", dir, "log"], stdout=subprocess.DEVNULL,
+                       check=True)
+        elapsed = time.monotonic() - start
+        with open(peak) as f:
+            rss = int(f.read().split()[-1]) / 1024
+        print(f"velkedit log text of one 60 MiB log ({60 * one.count(chr(10)):,} records): {elapsed:.2f} s, "
+              f"peak RSS {rss:.1f} MiB")
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as base:
         save_figures(binary, base)
         log_command(binary, base)
+        log_command_of_one_large_log(binary, base)
 
 
 main()
