@@ -75,12 +75,11 @@ TEST(LogCommand, PlayerFollowsRenames) {
   };
   h.Write(OldLogName(1), {{"2026-12-20T09:00:00+01:00", Exp("Tom Real", "Thornwick", "1", "2")},
                           {"2026-12-20T09:30:00+01:00", Exp("Bob Real", "Bob", "5", "6")}});
-  h.Write(ChangeLogName,
-          {{"2026-12-21T09:00:00+01:00", rename("Tom Real", "Thornwick", "Thorn")},
-           {"2026-12-21T10:00:00+01:00", Exp("Tom Real", "Thorn", "2", "3")},
-           {"2026-12-22T09:00:00+01:00",
-            {"save", "player.dat", "Tim Real", "Thorn", "changed", "Real name", "Tom Real", "Tim Real"}},
-           {"2026-12-22T10:00:00+01:00", Exp("Tim Real", "Thorn", "3", "4")}});
+  h.Write(ChangeLogName, {{"2026-12-21T09:00:00+01:00", rename("Tom Real", "Thornwick", "Thorn")},
+                          {"2026-12-21T10:00:00+01:00", Exp("Tom Real", "Thorn", "2", "3")},
+                          {"2026-12-22T09:00:00+01:00",
+                           {"save", "player.dat", "Tim Real", "Thorn", "changed", "Real name", "Tom Real", "Tim Real"}},
+                          {"2026-12-22T10:00:00+01:00", Exp("Tim Real", "Thorn", "3", "4")}});
   const struct {
     const char* player;
     std::vector<std::string> times;  // of the records shown, by their hour and day
