@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and prints the figures: the record file
 # and data file costs, the message purge against cp, the bytes the terminal
-# receives per key and for keys held down over a slow line, and time and peak
-# memory on hostile input.
+# receives per key and for keys held down over a slow line, time and peak
+# memory on hostile input, and the change log's cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -34,3 +34,6 @@ python3 bench/startup.py build-bench/velkedit
 
 echo "== hostile input: import, start-up and save"
 python3 bench/hostile_input.py build-bench/velkedit
+
+echo "== the change log: a one-field save against a durable write, velkedit log"
+python3 bench/change_log.py build-bench/velkedit

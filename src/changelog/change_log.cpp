@@ -1,14 +1,17 @@
 #include "changelog/change_log.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <system_error>
 
+#include "backup/scoped_fd.h"
 #include "changelog/run_user.h"
 #include "console/cp437.h"
+#include "recordfile/data_file.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
@@ -45,6 +48,78 @@ void MoveOldLogs(const std::filesystem::path& dir) {
   }
 }
 
+// True when the last byte of `log` (of `size` bytes) is not a line feed:
+// an append was cut short there (a power cut mid-write).
+bool EndsMidLine(const std::filesystem::path& log, std::uintmax_t size) {
+  if (size == 0) return false;
+  const ScopedFd fd(OpenForReading(log));
+  char last = '\n';
+  if (lseek(fd.get(), static_cast<off_t>(size - 1), SEEK_SET) < 0 || sys::Read(fd.get(), &last, 1) != 1)
+    detail::ThrowErrno(errno, "read", log);
+  return last != '\n';
+}
+
+// Adds whole lines to the log in place, each batch in one write and synced;
+// after Rotate() the next batch begins a new log.
+class LogAppender {
+ public:
+  explicit LogAppender(const std::filesystem::path& dir) : dir_(dir), closed_(ClosedLikeMessages(dir)) {
+    const DataFile log = ResolveForWriting(dir, ChangeLogName);
+    exists_ = log.exists;
+    size_ = exists_ ? static_cast<std::uintmax_t>(log.status.st_size) : 0;
+    // A log with a second name may be another file linked in: it is moved
+    // away whole and never written through.
+    fresh_ = exists_ && log.status.st_nlink > 1;
+  }
+
+  std::uintmax_t Size() const { return fresh_ ? 0 : size_; }
+
+  void Rotate() { fresh_ = exists_; }
+
+  void Add(const std::string& lines) {
+    if (lines.empty()) return;
+    if (exists_ && !fresh_) {
+      Append(lines);
+    } else {
+      Begin(lines);
+    }
+  }
+
+ private:
+  void Append(const std::string& lines) {
+    const DataFile log = ResolveForWriting(dir_, ChangeLogName);
+    RecordWriter out(RecordWriter::Appending{}, log.path, log.status);
+    out.ClearPermissions(closed_);
+    // What a cut-short append left stays a line of its own, not the start
+    // of this batch's first record.
+    if (EndsMidLine(log.path, static_cast<std::uintmax_t>(log.status.st_size))) out.WriteText("\n");
+    out.WriteText(lines);
+    out.Commit();
+    size_ = static_cast<std::uintmax_t>(out.Written().st_size);
+  }
+
+  // A new log, put in place of the old one (moved to velklog.1) or of none.
+  // The writer takes the old log's owner and mode, so it is prepared before
+  // the old one moves away.
+  void Begin(const std::string& lines) {
+    RecordWriter out(dir_, ChangeLogName);
+    out.ClearPermissions(closed_);
+    out.WriteText(lines);
+    out.Sync();
+    if (fresh_) MoveOldLogs(dir_);
+    out.Commit();
+    exists_ = true;
+    fresh_ = false;
+    size_ = lines.size();
+  }
+
+  std::filesystem::path dir_;
+  mode_t closed_;
+  bool exists_ = false;
+  bool fresh_ = false;  // the next lines begin a new log
+  std::uintmax_t size_ = 0;
+};
+
 std::string Utf8(const std::string& cp437) { return Cp437TextToUtf8(cp437); }
 
 }  // namespace
@@ -71,25 +146,22 @@ std::optional<FatalError> AppendToChangeLog(const std::filesystem::path& dir, co
   try {
     const std::string time = platform.now ? platform.now() : LocalIsoTime();
     const RunUser user = platform.user ? platform.user() : CurrentUser();
-    std::string lines;
-    for (const Change& c : changes) lines += RecordLine(c, time, user);
-
-    // Held until the new log is renamed in, and the temporary file of a
-    // failed write removed.
+    // Held until the last record is on the disk and the last rotation done.
     const ScopedFd lock = LockChangeLog(dir, lockWait);
-    std::error_code error;
-    const bool there = FileExists(dir, ChangeLogName);
-    const std::uintmax_t size = there ? std::filesystem::file_size(ResolveName(dir, ChangeLogName), error) : 0;
-    const bool rotate = there && (error || size + lines.size() > MaxLogSize);
-    // The writer takes the old log's owner and mode, so the new one is
-    // prepared before the old one moves away.
-    RecordWriter out(dir, ChangeLogName);
-    out.ClearPermissions(ClosedLikeMessages(dir));
-    if (there && !rotate) out.WriteText(ReadFileBytes(dir, ChangeLogName));
-    out.WriteText(lines);
-    out.Sync();
-    if (rotate) MoveOldLogs(dir);
-    out.Commit();
+    LogAppender log(dir);
+    std::string lines;
+    for (const Change& c : changes) {
+      std::string line = RecordLine(c, time, user);
+      // Rotation comes before the write that would pass the limit: a log
+      // grows past it only by a record that is larger on its own.
+      if (log.Size() + lines.size() + line.size() > MaxLogSize && log.Size() + lines.size() > 0) {
+        log.Add(lines);
+        lines.clear();
+        log.Rotate();
+      }
+      lines += line;
+    }
+    log.Add(lines);
     return std::nullopt;
   } catch (const FatalError& e) {
     return e;
@@ -103,24 +175,36 @@ std::string LogProblemLine(const FatalError& e) {
 
 void ChangeLog::BeforeMerge(const Program& p, const std::string& name) {
   const auto known = p.knownFiles.find(name);
-  const FileState base = known == p.knownFiles.end() ? FileState{} : StateOfKnown(name, known->second);
-  read_[name] = {base, ValuesInMemory(p, name)};
+  Read& read = read_[name];
+  read.base = known == p.knownFiles.end() ? KnownFile{} : known->second;
+  read.edited = name == "player.dat" ? StateOfRoster(p.roster) : FileState{true, 0, ValuesInMemory(p, name), nullptr};
 }
 
 void ChangeLog::Save(Program& p, const std::string& name, void (*write)(Program&)) {
   // The merge left what it merged with as the known version: what the
   // write replaces.
-  const FileState disk = StateOfKnown(name, p.knownFiles[name]);
+  const KnownFile disk = p.knownFiles[name];
   write(p);
-  const FileState written = StateOfKnown(name, p.knownFiles[name]);
-  Note(ChangesBetween(action_, name, disk, written));
+  const KnownFile& written = p.knownFiles[name];
+  const auto same = [](const KnownFile& a, const KnownFile& b) { return a.exists == b.exists && a.bytes == b.bytes; };
   const auto read = read_.find(name);
-  if (read != read_.end() && read->second.edited)
-    Note(TakenFromDisk(name, read->second.base, *read->second.edited, disk, written));
+  // Nothing was taken from a disk that held what the run had read.
+  const bool merged = read != read_.end() && !same(read->second.base, disk);
+  if (same(disk, written) && !merged) return;
+  const FileState before = StateOfKnown(name, disk), after = StateOfKnown(name, written);
+  Note(ChangesBetween(action_, name, before, after));
+  if (merged) Note(TakenFromDisk(name, StateOfKnown(name, read->second.base), read->second.edited, before, after));
 }
 
 void ChangeLog::Note(std::vector<Change> changes) {
   changes_.insert(changes_.end(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+}
+
+void ChangeLog::NotePurge(std::uintmax_t before, std::uintmax_t after, long lines) {
+  const auto bytes = [](std::uintmax_t size) { return std::to_string(size) + (size == 1 ? " byte" : " bytes"); };
+  const std::string taken = std::to_string(lines) + (lines == 1 ? " line" : " lines") + " taken out";
+  changes_.push_back(
+      {action_, "messages.dat", "", "", "changed", "contents (" + taken + ")", bytes(before), bytes(after)});
 }
 
 std::optional<std::string> ChangeLog::Write(const std::filesystem::path& dir, const Platform& platform) const {

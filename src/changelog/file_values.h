@@ -1,10 +1,11 @@
 #pragma once
 // The values of a data file as the change log names them, one holder at a
-// time: each player of player.dat (by real name), each level and monster of
-// monster.dat, and the own settings of fights.dat and locked.dat. Values are
-// text as the log shows them: whole numbers in decimal, the settings'
-// single-precision numbers as the editor writes them, a StatusFlags bit as
-// Yes or No, texts as the file holds them (code page 437).
+// time: each level and monster of monster.dat, and the own settings of
+// fights.dat and locked.dat; and one player's values, looked at one by one
+// only where two versions of the player differ. Values are text as the log
+// shows them: whole numbers in decimal, the settings' single-precision
+// numbers as the editor writes them, a StatusFlags bit as Yes or No, texts
+// as the file holds them (code page 437).
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,24 +16,38 @@
 namespace velk {
 
 struct ValueHolder {
-  // Tells the holders of one file apart: a player's real name (followed by
-  // "#2", "#3" ... for a second and third player of the same real name), a
-  // monster's place, or empty for the file's own settings.
+  // Tells the holders of one file apart: a monster's place, or empty for
+  // the file's own settings.
   std::string key;
-  std::string who;                                          // as the log shows it: the real name, the monster, or empty
-  std::string alias;                                        // a player's alias
+  std::string who;                                          // as the log shows it: the monster, or empty
   std::vector<std::pair<std::string, std::string>> fields;  // name and value, in file order
 };
 using FileValues = std::vector<ValueHolder>;
 
+// A player's values, numbered from 0: the texts (the real name first), the
+// statistics but StatusFlags, then each bit of StatusFlags as Yes or No.
+int PlayerValueCount();
+std::string PlayerValueName(int k);
+std::string PlayerValueText(const PlayerRoster& r, int row, int k);
+// True when player `ra` of `a` holds the values of player `rb` of `b`.
+bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb);
+
+// The roster the bytes of player.dat hold; none when they do not read.
+std::optional<PlayerRoster> RosterOfBytes(const std::string& bytes);
+
+// True for player.dat (in any letter case).
+bool IsPlayerFile(const std::string& name);
+
 // True for the files whose values the log names one by one.
 bool HasNamedValues(const std::string& name);
 
-// The values the bytes of data file `name` hold; nothing for a file whose
-// values are not named, or bytes that do not read as that file.
+// The values the bytes of data file `name` hold; nothing for player.dat (its
+// roster is read whole), a file whose values are not named, or bytes that
+// do not read as that file.
 std::optional<FileValues> ValuesOfBytes(const std::string& name, const std::string& bytes);
 
-// The values of `name` as the run holds them in memory, edits included.
+// The values of `name` but player.dat as the run holds them in memory,
+// edits included.
 std::optional<FileValues> ValuesInMemory(const Program& p, const std::string& name);
 
 }  // namespace velk

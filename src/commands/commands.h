@@ -91,18 +91,21 @@ int RestoreBackupRun(const std::filesystem::path& dir, const std::string& run, b
                      std::ostream& out, std::ostream& err, BackupRun& keep, const Platform& platform,
                      bool force = false);
 
-// log: the change log, oldest record first; `since` (a date, maybe with a
-// time, in the records' local time) and `player` (a real name or alias,
-// any letter case) leave out the others.
+// log: the change log, oldest record first; `since` and `until` (a date,
+// maybe with a time, in the records' local time; a bound takes in all it
+// names, a whole day for a date) and `player` (a real name or any alias the
+// player had, following the renames of the log; any letter case) leave out
+// the others. The logs are read a block at a time.
 struct LogFilter {
   std::string since;
   std::string player;
+  std::string until;
 };
 enum class LogFormat { Text, Json };
 int LogCommand(const std::filesystem::path& dir, const LogFilter& filter, LogFormat format, std::ostream& out,
                std::ostream& err);
-// True for a --since of log: YYYY-MM-DD, maybe followed by T (or a blank)
-// and HH, HH:MM or HH:MM:SS.
+// True for a --since or --until of log: a real date YYYY-MM-DD, maybe
+// followed by T (or a blank) and a real time HH, HH:MM or HH:MM:SS.
 bool IsLogDate(const std::string& text);
 
 }  // namespace velk

@@ -1,30 +1,11 @@
 #include "commands/import_base.h"
 
+#include "roster/player_match.h"
 #include "roster/roster_merge.h"
 
 namespace velk {
 
 namespace {
-
-// The BASE row of each FILE row (0: added in FILE), by the rule of the header.
-std::vector<int> MatchWithBase(const PlayerRoster& base, const PlayerRoster& file) {
-  std::vector<int> match(file.playerCount + 1, 0);
-  std::vector<bool> taken(base.playerCount + 1, false);
-  auto pair = [&](int f, int b) {
-    match[f] = b;
-    taken[b] = true;
-  };
-  for (int f = 1; f <= file.playerCount && f <= base.playerCount; ++f)
-    if (file.playerText[f][RealName] == base.playerText[f][RealName]) pair(f, f);
-  for (int f = 1; f <= file.playerCount; ++f)
-    for (int b = 1; match[f] == 0 && b <= base.playerCount; ++b)
-      if (!taken[b] && file.playerText[f][RealName] == base.playerText[b][RealName]) pair(f, b);
-  // A real name changed in FILE: the same alias, not paired yet.
-  for (int f = 1; f <= file.playerCount; ++f)
-    for (int b = 1; match[f] == 0 && b <= base.playerCount; ++b)
-      if (!taken[b] && file.playerText[f][Alias] == base.playerText[b][Alias]) pair(f, b);
-  return match;
-}
 
 int ChangedValues(const PlayerRoster& base, int b, const PlayerRoster& file, int f) {
   int changed = 0;
@@ -43,7 +24,7 @@ BaseMerge MergeImportWithBase(const std::vector<PlayerRow>& base, const std::vec
   const PlayerRoster from = RosterOf(base);
   // The edits, as the editor would hold them after editing BASE into FILE.
   PlayerRoster edited = RosterOf(file);
-  const std::vector<int> match = MatchWithBase(from, edited);
+  const std::vector<int> match = MatchPlayers(from, edited);
   std::vector<bool> kept(from.playerCount + 1, false);
   for (int f = 1; f <= edited.playerCount; ++f) {
     edited.fileRow[f] = match[f];

@@ -26,8 +26,8 @@ struct BaseMerge {
   int addedPlayers = 0, deletedPlayers = 0;
 };
 
-// FILE's players are matched with BASE's at the same row with the same
-// real name, then by real name, then by alias (a real name changed in FILE).
+// FILE's players are matched with BASE's by place and identity
+// (roster/player_match.h).
 BaseMerge MergeImportWithBase(const std::vector<PlayerRow>& base, const std::vector<PlayerRow>& file,
                               const PlayerRoster& disk, Settle settle);
 

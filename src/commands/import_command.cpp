@@ -14,6 +14,7 @@
 #include "program/game_files.h"
 #include "recordfile/file_system.h"
 #include "roster/player_file.h"
+#include "roster/player_match.h"
 #include "save/save.h"
 
 namespace velk {
@@ -31,28 +32,26 @@ void ReportProblems(const std::string& source, const ImportProblems& problems, s
 }
 
 // The imported players take the place of the roster read from player.dat
-// as the editor's edits would: each is the player of the same real name
-// there, or a new one, and the players of the file not imported are
-// deleted. So what another program changes in player.dat meanwhile merges
-// with the import as it does with a session in the editor.
+// as the editor's edits would: each is the player it is there, by place and
+// identity (roster/player_match.h), or a new one, and the players of the
+// file not imported are deleted. So what another program changes in
+// player.dat meanwhile merges with the import as it does with a session in
+// the editor, and the messages purged are those of the players deleted.
 void SetRoster(PlayerRoster& r, const std::vector<PlayerRow>& rows) {
   const PlayerRoster read = r;
-  std::vector<bool> taken(read.playerCount + 1, false);
   r.Reset(static_cast<int>(rows.size()));
   for (size_t i = 0; i < rows.size(); ++i) {
-    const int row = static_cast<int>(i) + 1;
-    r.playerText[row] = rows[i].text;
-    r.playerStats[row] = rows[i].stats;
-    r.fileRow[row] = 0;
-    for (int b = 1; b <= read.playerCount && r.fileRow[row] == 0; ++b) {
-      if (!taken[b] && read.playerText[b][RealName] == rows[i].text[RealName]) {
-        r.fileRow[row] = b;
-        taken[b] = true;
-      }
-    }
+    r.playerText[i + 1] = rows[i].text;
+    r.playerStats[i + 1] = rows[i].stats;
+  }
+  const std::vector<int> match = MatchPlayers(read, r);
+  std::vector<bool> taken(static_cast<size_t>(read.playerCount) + 1, false);
+  for (int row = 1; row <= r.playerCount; ++row) {
+    r.fileRow[static_cast<size_t>(row)] = match[static_cast<size_t>(row)];
+    taken[static_cast<size_t>(match[static_cast<size_t>(row)])] = true;
   }
   for (int b = 1; b <= read.playerCount; ++b)
-    if (!taken[b]) r.deleted.push_back({b, read.playerText[b][Alias]});
+    if (!taken[static_cast<size_t>(b)]) r.deleted.push_back({b, read.playerText[b][Alias]});
 }
 
 // Reads player.dat as the editor reads it at start, so that the save knows

@@ -137,13 +137,15 @@ std::string PlayerBulletin(const PlayerRoster& r, const Settings& s, BulletinSty
                            const BulletinField& by) {
   std::vector<Line> lines = {TitleLine(by), {}, HeadingLine(by), RuleLine()};
   const std::vector<int> players = Ranked(r, s, by);
-  const int shown = std::min(top, static_cast<int>(players.size()));
+  // Equal values share the rank of the first of them, and the list ends
+  // after rank `top`: a tie at the cut is shown whole.
   int rank = 0;
-  for (int i = 0; i < shown; ++i) {
-    const int player = players[static_cast<size_t>(i)];
-    // Equal values share the rank of the first of them.
-    if (i == 0 || r.playerStats[player][by.field] != r.playerStats[players[static_cast<size_t>(i) - 1]][by.field])
-      rank = i + 1;
+  size_t shown = 0;
+  for (; shown < players.size(); ++shown) {
+    const int player = players[shown];
+    if (shown == 0 || r.playerStats[player][by.field] != r.playerStats[players[shown - 1]][by.field])
+      rank = static_cast<int>(shown) + 1;
+    if (rank > top) break;
     lines.push_back(PlayerLine(r, player, rank, by));
   }
   if (shown == 0) lines.push_back({{HeadingColor, "  No players to show."}});

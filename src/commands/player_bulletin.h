@@ -28,8 +28,9 @@ const BulletinField* BulletinFieldNamed(std::string_view name);
 
 constexpr int DefaultBulletinTop = 10;
 
-// The `top` highest players by `by`, equal values sharing a rank and keeping
-// roster order, players hidden from browsing left out.
+// The players ranked `top` or better by `by`, equal values sharing a rank
+// and keeping roster order (so a tie at the cut is listed whole), players
+// hidden from browsing left out.
 std::string PlayerBulletin(const PlayerRoster& r, const Settings& s, BulletinStyle style, int top,
                            const BulletinField& by);
 

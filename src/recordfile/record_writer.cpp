@@ -107,7 +107,10 @@ void RecordWriter::Prepare() {
 
 void RecordWriter::ClearPermissions(mode_t bits) {
   struct stat st {};
-  if (sys::Fstat(fd_, &st) != 0 || sys::Fchmod(fd_, st.st_mode & 0777 & ~bits) != 0) Fail("set permissions");
+  if (sys::Fstat(fd_, &st) != 0) Fail("set permissions");
+  // A file appended to by a user who does not own it keeps a mode that is
+  // closed enough already.
+  if ((st.st_mode & bits) != 0 && sys::Fchmod(fd_, st.st_mode & 0777 & ~bits) != 0) Fail("set permissions");
 }
 
 void RecordWriter::TakePermissionsOf(const struct stat& kept) {

@@ -1,5 +1,6 @@
 #include "roster/message_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -33,7 +34,7 @@ constexpr auto SettlePause = std::chrono::milliseconds(1);
 // One purge of messages.dat, on as long as the file grows; false when it
 // has to start over (the file was replaced, or an append was caught in the
 // middle of a dropped message).
-bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry) {
+bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry, MessagesPurged* purged) {
   using Since = RecordReader::Since;
   RecordReader in(p.gameDir, MessageFile);
   RecordWriter out(p.gameDir, MessageFile, MessageWorkFile);
@@ -69,19 +70,26 @@ bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry
   out.Commit();
   // Nodes that hold the old file open append there from now on.
   HoldReplacedMessages(p, in, out, aliases, joinable);
+  // What the purge took out, for the change log; after the hold above, so
+  // nothing comes between the rename and it.
+  if (purged) {
+    // The file as read, what grew in while it was read included.
+    const uintmax_t read = std::max<uintmax_t>(unknown ? 0 : size, static_cast<uintmax_t>(in.Position()));
+    *purged = {true, read, static_cast<uintmax_t>(out.Written().st_size), purge.LinesTaken()};
+  }
   in.Close();
   return true;
 }
 
 }  // namespace
 
-std::vector<std::string> PurgeDeletedPlayers(Program& p) {
+std::vector<std::string> PurgeDeletedPlayers(Program& p, MessagesPurged* purged) {
   if (p.messagesToPurge.empty() || !EntryExists(p.gameDir, MessageFile)) {
     p.messagesToPurge.clear();
     return TakeLateMessages(p);
   }
   // A purge that fails leaves them to the next save.
-  std::vector<std::string> notes = PurgePlayerMessages(p, p.messagesToPurge);
+  std::vector<std::string> notes = PurgePlayerMessages(p, p.messagesToPurge, purged);
   p.messagesToPurge.clear();
   return notes;
 }
@@ -92,9 +100,10 @@ std::vector<std::string> PurgeDeletedPlayers(Program& p) {
 // the purge over. What remains open is the moment between that last look
 // and the rename: appends in it land in the old file, which stays open and
 // is looked at again after the rename.
-std::vector<std::string> PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases) {
+std::vector<std::string> PurgePlayerMessages(Program& p, const std::vector<std::string>& aliases,
+                                             MessagesPurged* purged) {
   int attempt = 1;
-  while (!PurgeOnce(p, aliases, attempt == PurgeAttempts)) ++attempt;
+  while (!PurgeOnce(p, aliases, attempt == PurgeAttempts, purged)) ++attempt;
   return TakeLateMessages(p);
 }
 

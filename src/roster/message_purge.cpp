@@ -314,7 +314,8 @@ void MessagePurge::DropMessage() {
   in_.SkipLineEnd();
   SkipLine();
   const double count = in_.ReadNumberField();
-  for (double n = 1; n <= count; ++n) SkipLine();
+  linesTaken_ += 3;  // the alias, the line after it and the count
+  for (double n = 1; n <= count; ++n, ++linesTaken_) SkipLine();
 }
 
 }  // namespace velk

@@ -43,6 +43,8 @@ class MessagePurge {
   bool BetweenLines() const { return state_ == State::LineStart; }
   // The file has ended: a last line without its line end is ended.
   void Finish();
+  // The lines of the messages dropped so far.
+  long LinesTaken() const { return linesTaken_; }
   // Stream tells `progress` how far into the file it has come.
   void ReportTo(Progress* progress) { progress_ = progress; }
 
@@ -93,6 +95,7 @@ class MessagePurge {
   std::vector<uint64_t> crBits_;
   off_t blockFrom_ = 0;  // the file position of the block being scanned
   Progress* progress_ = nullptr;
+  long linesTaken_ = 0;
 };
 
 }  // namespace velk

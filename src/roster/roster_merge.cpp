@@ -94,7 +94,10 @@ void MergePlayer(const PlayerRoster& base, int b, const PlayerRoster& edited, in
 
 }  // namespace
 
-std::string PlayerTextFieldName(int field) { return FieldName(FieldKind::Text, field); }
+// The editor shows no real name to edit: it is named here.
+std::string PlayerTextFieldName(int field) {
+  return field == RealName ? "Real name" : FieldName(FieldKind::Text, field);
+}
 std::string PlayerStatFieldName(int field) { return FieldName(FieldKind::Stat, field); }
 std::string StatusBitName(int32_t bit) { return FieldName(FieldKind::Bit, StatusFlags, bit); }
 

@@ -220,7 +220,9 @@ void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& repo
   // last, so a message file that cannot be purged loses no other change.
   FileReport messages;
   messages.file = "messages.dat";
-  messages.late.notes = PurgeDeletedPlayers(p);
+  MessagesPurged purged;
+  messages.late.notes = PurgeDeletedPlayers(p, &purged);
+  if (purged.done && purged.linesTaken > 0) log.NotePurge(purged.sizeBefore, purged.sizeAfter, purged.linesTaken);
   if (!messages.late.notes.empty()) reports.push_back(std::move(messages));
 }
 

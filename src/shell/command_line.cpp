@@ -31,7 +31,8 @@ const char* const Usage =
     "       velkedit [-C DIR] reset --yes [--force]\n"
     "       velkedit [-C DIR] restore [RUN [--yes] [--force]]\n"
     "       velkedit [-C DIR] recover [list|show|apply|discard]\n"
-    "       velkedit [-C DIR] log [--since DATE] [--player NAME] [--format text|json]\n"
+    "       velkedit [-C DIR] log [--since DATE] [--until DATE] [--player NAME]\n"
+    "                             [--format text|json]\n"
     "       velkedit -h|--help | -V|--version\n"
     "\n"
     "The sysop's editor for the VELK game: edits the player roster, monster\n"
@@ -72,8 +73,9 @@ const char* const Usage =
     "  recover   the unsaved changes a hang-up left: list (the default),\n"
     "            show them value by value, apply (merged and saved), discard\n"
     "  log       the change log (velklog): who changed which value when, oldest\n"
-    "            first; --since YYYY-MM-DD[THH:MM[:SS]] and --player NAME (real\n"
-    "            name or alias) leave the others out\n"
+    "            first; --since and --until YYYY-MM-DD[THH:MM[:SS]] and\n"
+    "            --player NAME (real name or any alias the player had) leave\n"
+    "            the others out\n"
     "\n"
     "See velkedit(1) for the manual.\n";
 
@@ -82,7 +84,7 @@ const char* const Usage =
 // every one given, so that one given twice is told in plain words.
 struct Arguments {
   std::vector<std::string> dir, format, charset, base, door, doorLevel, idle;
-  std::string what, file, run, since, player, by, action;
+  std::string what, file, run, since, until, player, by, action;
   int top = 0;  // 0: not given
   bool yes = false, help = false, version = false, force = false, theirs = false, ours = false;
 };
@@ -229,9 +231,11 @@ struct Parser {
                  : "say list, show, apply or discard";
     });
     logCommand = Command("log");
-    logCommand->add_option("--since", a.since)->check([](const std::string& since) {
-      return IsLogDate(since) ? std::string() : "say YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
-    });
+    for (auto [name, bound] : {std::pair{"--since", &a.since}, std::pair{"--until", &a.until}}) {
+      logCommand->add_option(name, *bound)->check([](const std::string& date) {
+        return IsLogDate(date) ? std::string() : "say a real date YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
+      });
+    }
     logCommand->add_option("--player", a.player);
     AddFormat(logCommand);
   }
@@ -338,7 +342,8 @@ struct Parser {
     }
     if (checkCommand->parsed()) return [] { return CheckCommand(GameDirectory(), std::cout); };
     if (logCommand->parsed()) {
-      return [filter = LogFilter{a.since, a.player}, format = Format() == "json" ? LogFormat::Json : LogFormat::Text] {
+      return [filter = LogFilter{a.since, a.player, a.until},
+              format = Format() == "json" ? LogFormat::Json : LogFormat::Text] {
         return LogCommand(GameDirectory(), filter, format, std::cout, std::cerr);
       };
     }

@@ -12,6 +12,7 @@
 #include "commands/player_values.h"
 #include "log_fixture.h"
 #include "reset/complete_reset.h"
+#include "roster/roster_merge.h"
 #include "save/save.h"
 
 namespace velk::test {
@@ -55,7 +56,7 @@ TEST(ChangeLogSave, OneRecordPerValueTheSaveChanged) {
         "save|player.dat|Cid Real|Cid|changed|In the Inn|No|Yes",
         "save|monster.dat|Monster 1 of level 1||changed|Name|L1 Monster 1|Ours",
         "save|fights.dat|||changed|Forest fights per day|15|20"}},
-      {"a player added and one deleted, each as such",
+      {"a player added and one deleted, each as such, and the deleted one's messages purged",
        [](Program& p) {
          Delete(p, "Bob Real");
          PlayerRoster& r = p.roster;
@@ -65,7 +66,8 @@ TEST(ChangeLogSave, OneRecordPerValueTheSaveChanged) {
        },
        nullptr,
        "",
-       {"save|player.dat|Dee Real|Dee|added|||", "save|player.dat|Bob Real|Bob|deleted|||"}},
+       {"save|player.dat|Dee Real|Dee|added|||", "save|player.dat|Bob Real|Bob|deleted|||",
+        "save|messages.dat|||changed|contents (4 lines taken out)|23 bytes|0 bytes"}},
       {"the game's own change to another player is not the sysop's",
        [](Program& p) { Stat(p, "Ann Real", Experience) = 7; },
        [](Program& p) { Stat(p, "Bob Real", Experience) = 8; },
@@ -156,6 +158,101 @@ TEST(ChangeLogImport, ChangedAddedAndDeletedPlayers) {
   EXPECT_EQ(Records(h.File(ChangeLogName)),
             (Rows{"import|player.dat|Ann Real|Ann|changed|Pebbles in bank|105|1000000",
                   "import|player.dat|Eve Real|Eve|added|||", "import|player.dat|Bob Real|Bob|deleted|||"}));
+}
+
+// Ann Real (Ann), Ann Real (Nan) and Cid Real (Cid): two namesakes told
+// apart by their aliases, and the player the deletion of either moves.
+void MakeNamesakes(const fs::path& dir) {
+  MakeGame(dir);
+  Harness g(dir);
+  LoadRoster(g.program);
+  g.program.roster.playerText[2][RealName] = "Ann Real";
+  g.program.roster.playerText[2][Alias] = "Nan";
+  SaveRoster(g.program);
+}
+
+int RowOfAlias(const PlayerRoster& r, const std::string& alias) {
+  for (int p = 1; p <= r.playerCount; ++p)
+    if (r.playerText[p][Alias] == alias) return p;
+  return 0;
+}
+
+TEST(ChangeLogPlayers, NamesakesAndNewNamesNameThePlayerTheyAreAbout) {
+  const auto remove = [](Program& p, const char* alias) {
+    const int row = RowOfAlias(p.roster, alias);
+    p.roster.deleted.push_back({p.roster.fileRow[row], alias});
+    p.roster.RemovePlayer(row);
+  };
+  // The message file's lines from "Ann" on read as a message to Ann.
+  const std::string purged = "save|messages.dat|||changed|contents (3 lines taken out)|23 bytes|10 bytes";
+  const struct {
+    const char* what;
+    std::function<void(Program&)> edit;
+    Rows records;
+  } cases[] = {
+      {"the first namesake deleted",
+       [&](Program& p) { remove(p, "Ann"); },
+       {"save|player.dat|Ann Real|Ann|deleted|||", purged}},
+      {"the second namesake deleted",
+       [&](Program& p) { remove(p, "Nan"); },
+       {"save|player.dat|Ann Real|Nan|deleted|||"}},
+      {"both namesakes deleted",
+       [&](Program& p) {
+         remove(p, "Nan");
+         remove(p, "Ann");
+       },
+       {"save|player.dat|Ann Real|Ann|deleted|||", "save|player.dat|Ann Real|Nan|deleted|||", purged}},
+      {"the second namesake edited",
+       [](Program& p) { p.roster.playerStats[RowOfAlias(p.roster, "Nan")][Experience] = 1; },
+       {"save|player.dat|Ann Real|Nan|changed|Experience|202|1"}},
+      {"a namesake deleted, the player moved into its row edited",
+       [&](Program& p) {
+         remove(p, "Ann");
+         p.roster.playerStats[RowOfAlias(p.roster, "Cid")][Experience] = 1;
+       },
+       {"save|player.dat|Cid Real|Cid|changed|Experience|302|1", "save|player.dat|Ann Real|Ann|deleted|||", purged}},
+      {"a real name changed: the same player",
+       [](Program& p) { p.roster.playerText[RowOfAlias(p.roster, "Nan")][RealName] = "Nan Real"; },
+       {"save|player.dat|Nan Real|Nan|changed|" + PlayerTextFieldName(RealName) + "|Ann Real|Nan Real"}},
+      {"a namesake renamed: the same player",
+       [](Program& p) { p.roster.playerText[RowOfAlias(p.roster, "Ann")][Alias] = "Annie"; },
+       {"save|player.dat|Ann Real|Annie|changed|Player's alias|Ann|Annie"}},
+      {"real name and alias both new: another player",
+       [](Program& p) {
+         p.roster.playerText[1] = {"", "Eve Real", "Eve", "Stick", "Rags"};
+       },
+       {"save|player.dat|Eve Real|Eve|added|||", "save|player.dat|Ann Real|Ann|deleted|||"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    MakeNamesakes(h.base);
+    LoadRoster(h.program);
+    h.program.flags.playersDirty = true;
+    c.edit(h.program);
+    h.keys.Type("x");  // past the save's report, if any
+    SaveAll(h.program);
+    EXPECT_EQ(Records(h.File(ChangeLogName)), c.records);
+  }
+}
+
+TEST(ChangeLogPlayers, AnImportWithABaseCountsAndLogsTheNamesakeItDrops) {
+  Harness h;
+  MakeNamesakes(h.base);
+  std::ostringstream out, err;
+  std::istringstream in;
+  ASSERT_EQ(ExportCommand(h.base, ExportedData::Players, DataFormat::Json, out), 0);
+  WriteBytes(h.File("base.json"), out.str());
+  nlohmann::json file = nlohmann::json::parse(out.str());
+  file.erase(file.begin());
+  WriteBytes(h.File("file.json"), file.dump());
+  ImportChoices choices;
+  choices.base = h.File("base.json");
+  ASSERT_EQ(
+      ImportPlayersCommand(h.base, h.File("file.json"), DataFormat::Json, h.program.platform, in, out, err, choices), 0)
+      << err.str();
+  EXPECT_NE(err.str().find("0 values changed, 0 players added, 1 deleted"), std::string::npos) << err.str();
+  EXPECT_EQ(Records(h.File(ChangeLogName)), Rows{"import|player.dat|Ann Real|Ann|deleted|||"});
 }
 
 TEST(ChangeLogReset, EveryPlayerAndFileDeleted) {

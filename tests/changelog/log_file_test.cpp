@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
+
 #include "changelog/run_user.h"
+#include "commands/commands.h"
 #include "log_fixture.h"
 #include "save/save.h"
 
@@ -92,6 +97,95 @@ TEST(ChangeLogRotation, BelowTheLimitItGrows) {
   EXPECT_FALSE(fs::exists(h.File(OldLogName(1))));
 }
 
+// Whole records of the tests' time and user, `size` bytes or a little less.
+std::string RecordsOf(size_t size) {
+  const std::string line =
+      RecordLine({"save", "player.dat", "Ann Real", "Ann", "changed", "Experience", "1", "2"}, TestNow, TestUser());
+  std::string bytes;
+  while (bytes.size() + line.size() <= size) bytes += line;
+  return bytes;
+}
+
+TEST(ChangeLogRotation, ALargeImportRotatesAsItGoes) {
+  Harness h;
+  MakeGame(h.base);
+  const std::string before = RecordsOf(MaxLogSize - 100 * 1024);
+  WriteBytes(h.File(ChangeLogName), before);
+  LoadRoster(h.program);
+  std::vector<PlayerRow> rows;
+  for (int n = 1; n <= MaxPlayers; ++n) {
+    PlayerRow row{h.program.roster.playerText[1], h.program.roster.playerStats[1]};
+    row.text[RealName] = "Player " + std::to_string(n);
+    row.text[Alias] = "Alias " + std::to_string(n);
+    rows.push_back(row);
+  }
+  std::ostringstream out, err;
+  ASSERT_EQ(SaveImportedPlayers(h.program, rows, out, err), 0) << err.str();
+  const std::string rotated = ReadBytes(h.File(OldLogName(1))), log = ReadBytes(h.File(ChangeLogName));
+  EXPECT_EQ(rotated.substr(0, before.size()), before) << "the old records moved whole";
+  EXPECT_LE(rotated.size(), MaxLogSize);
+  EXPECT_GT(rotated.size(), MaxLogSize - 300) << "filled up to the last record that fits";
+  EXPECT_LE(log.size(), MaxLogSize);
+  // The three players of the game deleted, the import's added.
+  const auto lines = [](const std::string& bytes) { return std::count(bytes.begin(), bytes.end(), '\n'); };
+  EXPECT_EQ(lines(rotated) - lines(before) + lines(log), MaxPlayers + 3);
+  EXPECT_EQ(log.back(), '\n');
+  EXPECT_FALSE(fs::exists(h.File(OldLogName(2))));
+}
+
+TEST(ChangeLogAppend, AfterATornLastLineTheNextRecordStandsOnItsOwn) {
+  Harness h;
+  MakeGame(h.base);
+  const std::string whole = RecordsOf(1000), torn = "{\"time\":\"2026-12-22T09";
+  WriteBytes(h.File(ChangeLogName), whole + torn);
+  SaveOneChange(h.base);
+  const std::string log = ReadBytes(h.File(ChangeLogName));
+  ASSERT_EQ(log.substr(0, whole.size() + torn.size() + 1), whole + torn + "\n");
+  // What the save added reads as records, none glued to the torn line.
+  std::istringstream added(log.substr(whole.size() + torn.size() + 1));
+  int records = 0;
+  for (std::string line; std::getline(added, line); ++records)
+    EXPECT_EQ(nlohmann::json::parse(line)["action"], "save") << line;
+  EXPECT_EQ(records, 1);
+}
+
+TEST(ChangeLogAppend, ALogWithASecondNameIsMovedAwayNotWrittenThrough) {
+  Harness h;
+  MakeGame(h.base);
+  const std::string other = RecordsOf(500);
+  WriteBytes(h.File("other"), other);
+  ASSERT_EQ(link(h.File("other").c_str(), h.File(ChangeLogName).c_str()), 0);
+  SaveOneChange(h.base);
+  EXPECT_EQ(ReadBytes(h.File("other")), other);
+  EXPECT_EQ(ReadBytes(h.File(OldLogName(1))), other);
+  EXPECT_EQ(Records(h.File(ChangeLogName)).size(), 1u);
+}
+
+// The words the manual's CHANGE LOG section sets in bold (.B and the first
+// of .BR), as a script filtering the log would look them up there.
+std::set<std::string> BoldInChangeLogSection(const std::string& manual) {
+  std::set<std::string> bold;
+  std::istringstream in(manual.substr(manual.find(".SH CHANGE LOG")));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line) && line.rfind(".SH ", 0) != 0) {
+    if (line.rfind(".B ", 0) != 0 && line.rfind(".BR ", 0) != 0) continue;
+    std::string arg = line.substr(line.find(' ') + 1);
+    arg = arg.front() == '"' ? arg.substr(1, arg.find('"', 1) - 1) : arg.substr(0, arg.find(' '));
+    bold.insert(arg);
+  }
+  return bold;
+}
+
+TEST(ChangeLogManual, ListsEveryActionAndChange) {
+  // The manual beside this test in the source tree.
+  const fs::path manual = fs::path(__FILE__).parent_path().parent_path().parent_path() / "doc" / "velkedit.1";
+  if (!fs::exists(manual)) GTEST_SKIP() << manual << " is not there";
+  const std::set<std::string> bold = BoldInChangeLogSection(ReadBytes(manual));
+  for (const char* word : {"save", "import", "reset", "restore", "taken from disk", "changed", "added", "deleted"})
+    EXPECT_EQ(bold.count(word), 1u) << word;
+}
+
 mode_t ModeOf(const fs::path& file) {
   struct stat st {};
   EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
@@ -128,17 +222,30 @@ TEST(ChangeLogPermissions, ClosedToWhoMayNotReadTheMessages) {
   }
 }
 
-TEST(ChangeLogPermissions, TheOldLogsOwnerStaysWhenRootWrites) {
+TEST(ChangeLogPermissions, TheOldLogsOwnerAndModeStayWhenRootWrites) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the old log away";
-  Harness h;
-  MakeGame(h.base);
-  WriteBytes(h.File(ChangeLogName), "");
-  ASSERT_EQ(chown(h.File(ChangeLogName).c_str(), 65534, 65534), 0);
-  SaveOneChange(h.base);
-  struct stat st {};
-  ASSERT_EQ(stat(h.File(ChangeLogName).c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 65534u);
-  EXPECT_EQ(st.st_gid, 65534u);
+  const struct {
+    const char* what;
+    size_t size;  // of the old log
+  } cases[] = {
+      {"appended to", 0},
+      {"rotated: the new log is the old one's", MaxLogSize - 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    MakeGame(h.base);
+    WriteBytes(h.File(ChangeLogName), RecordsOf(c.size));
+    ASSERT_EQ(chown(h.File(ChangeLogName).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(h.File(ChangeLogName).c_str(), 0620), 0);
+    SaveOneChange(h.base);
+    struct stat st {};
+    ASSERT_EQ(stat(h.File(ChangeLogName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 0777, 0620u);
+    EXPECT_EQ(fs::exists(h.File(OldLogName(1))), c.size > 0);
+  }
 }
 
 }  // namespace

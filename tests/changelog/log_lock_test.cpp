@@ -73,11 +73,13 @@ TEST(ChangeLogLock, WaitsForTheOtherEditor) {
   TempDir game;
   const fs::path log = game.path() / ChangeLogName;
   WriteBytes(log, RecordLine(ExperienceSetTo(1), TestNow, TestUser()));
+  // Timed from before the other's wait begins, so the wait here cannot seem
+  // shorter than it.
+  const auto start = Clock::now();
   std::thread other([held = HoldLock(game.path())]() mutable {
     std::this_thread::sleep_for(milliseconds(300));
     held = ScopedFd();
   });
-  const auto start = Clock::now();
   const std::optional<FatalError> failed = AppendToChangeLog(game.path(), TestPlatform(), {ExperienceSetTo(2)});
   const auto waited = Clock::now() - start;
   other.join();

@@ -121,7 +121,19 @@ TEST(Bulletin, TopAndField) {
        "by experience",
        {"1 Ren\x82"
         "e ?",
-        "2 Thornwick"}},  // the tie cut at the top
+        "2 Thornwick", "2 Grimble"}},  // a tie at the cut is listed whole
+      {"Experience",
+       1,
+       "by experience",
+       {"1 Ren\x82"
+        "e ?"}},  // no tie at the cut: no more
+      {"OWIES",
+       3,
+       "by owies",
+       {"1 Grimble", "2 Thornwick",
+        "3 Ren\x82"
+        "e ?",
+        "3 " + longAlias, "3 Last"}},
       {"strength",
        3,
        "by strength",

@@ -229,7 +229,7 @@ TEST(Import, CsvAsSpreadsheetsWriteIt) {
 
 // Another program changes player.dat between the import's read and its
 // save: the import merges with it as the editor's save does, players matched
-// by real name. A value both changed cannot be asked about without a
+// by place and identity. A value both changed cannot be asked about without a
 // terminal: then nothing is written.
 TEST(Import, ChangedOnDiskSinceReadIsMergedOrWritesNothing) {
   for (bool both : {false, true}) {
@@ -266,6 +266,32 @@ TEST(Import, ChangedOnDiskSinceReadIsMergedOrWritesNothing) {
     EXPECT_EQ(h.program.roster.playerStats[1][Experience], 7);
     EXPECT_EQ(h.program.roster.playerStats[1][Strength], 9);
   }
+}
+
+// Two players of one real name, the second imported alone while the game
+// changes it: the import is that player, told apart by its alias, so the
+// game's change stays and the first is the one deleted.
+TEST(Import, ANamesakeImportedAloneIsItself) {
+  CommandHarness h;
+  h.WriteRoster(2);
+  h.program.roster.playerText[2][RealName] = h.program.roster.playerText[1][RealName];
+  SaveRoster(h.program);
+  CommandProgram command(h.base, h.platform);
+  LoadRoster(command.program);
+  const PlayerRoster read = command.program.roster;
+  std::vector<PlayerRow> rows(1);
+  rows[0].text = read.playerText[2];
+  rows[0].stats = read.playerStats[2];
+  rows[0].stats[Experience] = 7;
+  h.program.roster.playerStats[2][Strength] = 9;
+  SaveRoster(h.program);
+
+  ASSERT_EQ(SaveImportedPlayers(command.program, rows, h.out, h.err), 0) << h.err.str();
+  LoadRoster(h.program);
+  ASSERT_EQ(h.program.roster.playerCount, 1);
+  EXPECT_EQ(h.program.roster.playerText[1], read.playerText[2]);
+  EXPECT_EQ(h.program.roster.playerStats[1][Experience], 7);
+  EXPECT_EQ(h.program.roster.playerStats[1][Strength], 9) << "the game's change to the player imported";
 }
 
 TEST(Import, ReplacesAPlayerFileTooDamagedToLoad) {

@@ -51,20 +51,52 @@ TEST(LogCommand, OldestFirstAcrossTheOldLogsChosenByTimeAndPlayer) {
     std::string shown;
   } cases[] = {
       {{}, ann1 + bob + ann2 + reset + cid},
-      {{"2026-12-21", ""}, bob + ann2 + reset + cid},
-      {{"2026-12-22T09:00:01", ""}, reset + cid},
-      {{"2026-12-22 11:30", ""}, reset + cid},
-      {{"2026-12-23", ""}, ""},
-      {{"", "ann real"}, ann1 + ann2},
-      {{"", "ANNIE"}, ann2},
-      {{"2026-12-21", "Ann"}, ""},
-      {{"", "Ann"}, ann1},
+      {{"2026-12-21", "", ""}, bob + ann2 + reset + cid},
+      {{"2026-12-22T09:00:01", "", ""}, reset + cid},
+      {{"2026-12-22 11:30", "", ""}, reset + cid},
+      {{"2026-12-23", "", ""}, ""},
+      {{"", "ann real", ""}, ann1 + ann2},
+      {{"", "ANNIE", ""}, ann2},
+      {{"2026-12-21", "Ann", ""}, ""},
+      {{"", "Ann", ""}, ann1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.filter.since + "/" + c.filter.player);
     EXPECT_EQ(h.Log(c.filter), 0);
     EXPECT_EQ(h.out.str(), c.shown);
     EXPECT_EQ(h.err.str(), "");
+  }
+}
+
+TEST(LogCommand, PlayerFollowsRenames) {
+  LogHarness h;
+  const auto rename = [](const char* who, const char* from, const char* to) {
+    return Change{"save", "player.dat", who, to, "changed", "Player's alias", from, to};
+  };
+  h.Write(OldLogName(1), {{"2026-12-20T09:00:00+01:00", Exp("Tom Real", "Thornwick", "1", "2")},
+                          {"2026-12-20T09:30:00+01:00", Exp("Bob Real", "Bob", "5", "6")}});
+  h.Write(ChangeLogName, {{"2026-12-21T09:00:00+01:00", rename("Tom Real", "Thornwick", "Thorn")},
+                          {"2026-12-21T10:00:00+01:00", Exp("Tom Real", "Thorn", "2", "3")},
+                          {"2026-12-22T09:00:00+01:00",
+                           {"save", "player.dat", "Tim Real", "Thorn", "changed", "Real name", "Tom Real", "Tim Real"}},
+                          {"2026-12-22T10:00:00+01:00", Exp("Tim Real", "Thorn", "3", "4")}});
+  const struct {
+    const char* player;
+    std::vector<std::string> times;  // of the records shown, by their hour and day
+  } cases[] = {
+      {"thornwick", {"20T09:00", "21T09:00", "21T10:00", "22T09:00", "22T10:00"}},
+      {"Thorn", {"20T09:00", "21T09:00", "21T10:00", "22T09:00", "22T10:00"}},
+      {"tom real", {"20T09:00", "21T09:00", "21T10:00", "22T09:00", "22T10:00"}},
+      {"Bob", {"20T09:30"}},
+      {"Nobody", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.player);
+    EXPECT_EQ(h.Log({"", c.player, ""}, LogFormat::Json), 0);
+    std::vector<std::string> times;
+    for (const auto& record : nlohmann::json::parse(h.out.str()))
+      times.push_back(record["time"].get<std::string>().substr(8, 8));
+    EXPECT_EQ(times, c.times);
   }
 }
 
@@ -94,10 +126,56 @@ TEST(LogCommand, JsonHoldsTheRecordsAsTheLogDoes) {
 TEST(LogCommand, LinesThatAreNoRecordsAreCountedAndLeftOut) {
   LogHarness h;
   h.Write(ChangeLogName, {{TestNow, Exp("Ann Real", "Ann", "1", "2")}});
-  WriteBytes(h.File(ChangeLogName), ReadBytes(h.File(ChangeLogName)) + "not json\n[1]\n{\"time\":");
+  WriteBytes(h.File(ChangeLogName), ReadBytes(h.File(ChangeLogName)) + "not json\n[1]\n{\"time\":1} x\n");
   EXPECT_EQ(h.Log({}), 1);
   EXPECT_NE(h.out.str().find("Experience: 1 -> 2"), std::string::npos);
   EXPECT_EQ(h.err.str(), "velkedit log: 3 lines of the log are not a record and left out\n");
+}
+
+TEST(LogCommand, RecordsCutShortAreCountedNotFailedOn) {
+  const std::string record = RecordLine(Exp("Ann Real", "Ann", "1", "2"), TestNow, {"root", 0, "alice"});
+  const std::string torn = record.substr(0, record.size() / 2);
+  const struct {
+    const char* what;
+    std::string log;
+    size_t shown;
+  } cases[] = {
+      {"the last line torn", record + torn, 1},
+      {"a torn line the next append left on its own", torn + "\n" + record, 1},
+      {"only the line feed missing: the record is whole", record + record.substr(0, record.size() - 1), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogHarness h;
+    WriteBytes(h.File(ChangeLogName), c.log);
+    EXPECT_EQ(h.Log({}, LogFormat::Json), 0);
+    EXPECT_EQ(nlohmann::json::parse(h.out.str()).size(), c.shown);
+    EXPECT_EQ(h.err.str(), c.shown == 1 ? "velkedit log: 1 record was cut short by a write that did not finish, "
+                                          "and left out\n"
+                                        : "");
+  }
+}
+
+TEST(LogCommand, AFileFarTooLargeIsRefusedByName) {
+  LogHarness h;
+  h.Write(ChangeLogName, {{TestNow, Exp("Ann Real", "Ann", "1", "2")}});
+  // Sparse: the size is refused before a byte is read.
+  fs::resize_file(h.File(ChangeLogName), 0);
+  WriteBytes(h.File(OldLogName(1)), "");
+  fs::resize_file(h.File(OldLogName(1)), 1024LL * 1024 * 1024);
+  EXPECT_EQ(h.Log({}), 1);
+  EXPECT_NE(h.err.str().find(OldLogName(1)), std::string::npos) << h.err.str();
+  EXPECT_NE(h.err.str().find("64 MiB"), std::string::npos) << h.err.str();
+}
+
+TEST(LogCommand, ALineTooLongIsPassedOverUnheld) {
+  LogHarness h;
+  h.Write(ChangeLogName, {{TestNow, Exp("Ann Real", "Ann", "1", "2")}});
+  const std::string record = ReadBytes(h.File(ChangeLogName));
+  WriteBytes(h.File(ChangeLogName), record + "{\"x\":\"" + std::string(3 * 1024 * 1024, 'y') + "\"}\n" + record);
+  EXPECT_EQ(h.Log({}), 1);
+  EXPECT_EQ(h.out.str().size(), 2 * h.out.str().find('\n') + 2) << "both records shown";
+  EXPECT_EQ(h.err.str(), "velkedit log: 1 line of the log is not a record and left out\n");
 }
 
 TEST(LogCommand, NoLogShowsNothing) {
@@ -108,11 +186,37 @@ TEST(LogCommand, NoLogShowsNothing) {
   EXPECT_EQ(h.out.str(), "[]\n");
 }
 
-TEST(LogCommand, SinceTakesADateAndMaybeATime) {
-  for (const char* good : {"2026-12-22", "2026-12-22T10", "2026-12-22T10:00", "2026-12-22 10:00:59"})
+TEST(LogCommand, BoundsAreRealDatesAndTimes) {
+  for (const char* good : {"2026-12-22", "2026-12-22T10", "2026-12-22T10:00", "2026-12-22 10:00:59", "2028-02-29",
+                           "2000-02-29T23:59:59", "2027-12-31T00"})
     EXPECT_TRUE(IsLogDate(good)) << good;
-  for (const char* bad : {"", "2026-12", "22-12-2026", "2026-12-22T", "2026-12-22T10:0", "2026-12-22x", "today"})
+  for (const char* bad :
+       {"", "2026-12", "22-12-2026", "2026-12-22T", "2026-12-22T10:0", "2026-12-22x", "today", "2027-13-01",
+        "2027-00-10", "2027-02-29", "1900-02-29", "2027-02-30", "2027-04-31", "2026-12-32", "2026-12-00",
+        "2026-12-22T25", "2026-12-22T24:00", "2026-12-22T10:61", "2026-12-22T10:00:60"})
     EXPECT_FALSE(IsLogDate(bad)) << bad;
+}
+
+TEST(LogCommand, UntilTakesInAllItNames) {
+  LogHarness h;
+  h.Write(ChangeLogName, {{"2026-12-21T23:59:59+01:00", Exp("Ann Real", "Ann", "1", "2")},
+                          {"2026-12-22T10:30:00+01:00", Exp("Ann Real", "Ann", "2", "3")},
+                          {"2026-12-23T00:00:00+01:00", Exp("Ann Real", "Ann", "3", "4")}});
+  const struct {
+    LogFilter filter;
+    std::vector<std::string> shown;  // the new values
+  } cases[] = {
+      {{"", "", "2026-12-22"}, {"2", "3"}},   {{"", "", "2026-12-22T10"}, {"2", "3"}},
+      {{"", "", "2026-12-22T10:29"}, {"2"}},  {{"2026-12-22", "", "2026-12-22"}, {"3"}},
+      {{"2026-12-23", "", "2026-12-22"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter.since + "/" + c.filter.until);
+    EXPECT_EQ(h.Log(c.filter, LogFormat::Json), 0);
+    std::vector<std::string> shown;
+    for (const auto& record : nlohmann::json::parse(h.out.str())) shown.push_back(record["new"]);
+    EXPECT_EQ(shown, c.shown);
+  }
 }
 
 }  // namespace

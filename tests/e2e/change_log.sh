@@ -47,4 +47,8 @@ esac
 SUDO_USER=alice "$binary" -C "$game" import players "$dir/rich.json" >/dev/null
 [ "$(stat -c %u:%g "$game/velklog")" = 65534:65534 ] || fail "root's save gave the log to $(stat -c %u:%g "$game/velklog")"
 [ "$("$binary" -C "$game" log | wc -l)" = 2 ] || fail "the log holds: $("$binary" -C "$game" log)"
+
+# And the account still adds to it after root did.
+as_nobody "$binary" -C "$game" import players "$dir/players.json" >/dev/null
+[ "$(as_nobody "$binary" -C "$game" log | wc -l)" = 3 ] || fail "the account's records after root's: $("$binary" -C "$game" log)"
 echo "change log ok"

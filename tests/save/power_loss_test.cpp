@@ -22,6 +22,7 @@
 
 #include "backup/backup_run.h"
 #include "backup/manifest.h"
+#include "changelog/change_log.h"
 #include "commands/commands.h"
 #include "recordfile/syscalls.h"
 #include "roster/player_file.h"
@@ -161,6 +162,20 @@ struct Cut {
   }
 };
 
+// The change log at a cut: the records before the run, maybe followed by
+// whole records of the run's, never fewer; once the run is over, all of
+// them.
+bool LogHoldsOldAndWholeNewRecords(const Cut& cut, const std::string& old, const std::string& now) {
+  const bool over = cut.k + 1 == cut.t.listings.size();
+  for (const std::optional<Entry>& v : cut.Values(ChangeLogName)) {
+    const std::optional<std::string> bytes = v && !v->dir ? cut.Bytes(v->inode) : std::nullopt;
+    if (!bytes || bytes->compare(0, old.size(), old) != 0 || now.compare(0, bytes->size(), *bytes) != 0) return false;
+    if (over && *bytes != now) return false;
+    if (!bytes->empty() && bytes->back() != '\n') return false;
+  }
+  return true;
+}
+
 struct BackupPath {
   const char* name;
   void (*prepare)(const fs::path& dir);  // before the run: on the disk
@@ -245,6 +260,9 @@ TEST_F(PowerLoss, EveryStateHoldsOldOrNewFilesAndTheOldOnesInARun) {
     SCOPED_TRACE(path.name);
     WriteGameFiles(dir);
     path.prepare(dir);
+    // The run appends to a log that has records.
+    const std::string oldLog = RecordLine({"save", "fights.dat", "", "", "changed", "f", "1", "2"}, "t", {"u", 1, ""});
+    WriteBytes(dir / ChangeLogName, oldLog);
     const Snapshot before = TakeSnapshot(dir);
     Trace trace{dir, {ListTree(dir)}, {}, {}};
     for (const auto& [rel, e] : trace.listings[0])
@@ -258,6 +276,8 @@ TEST_F(PowerLoss, EveryStateHoldsOldOrNewFilesAndTheOldOnesInARun) {
     }
     trace.listings.push_back(ListTree(dir));
     const Snapshot after = TakeSnapshot(dir);
+    const std::string newLog = ReadBytes(dir / ChangeLogName);
+    EXPECT_GT(newLog.size(), oldLog.size()) << "the run logged nothing";
 
     std::set<std::string> names;
     for (const Snapshot* s : {&before, &after})
@@ -267,6 +287,12 @@ TEST_F(PowerLoss, EveryStateHoldsOldOrNewFilesAndTheOldOnesInARun) {
     std::string firstProblem;
     for (size_t k = 0; k < trace.listings.size(); ++k) {
       const Cut cut{trace, k};
+      ++states;
+      if (!LogHoldsOldAndWholeNewRecords(cut, oldLog, newLog)) {
+        ++bad;
+        if (firstProblem.empty())
+          firstProblem = "cut before call " + std::to_string(k) + ": the change log lost records";
+      }
       for (const std::string& name : names) {
         const auto old = before.find(name);
         const auto now = after.find(name);

@@ -108,7 +108,17 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
       {{"log"}, -1, true, "", ""},
       {{"log", "--since", "2026-12-22", "--player", "Ann", "--format", "json"}, -1, true, "", ""},
       {{"log", "--since", "2026-12-22T10:00"}, -1, true, "", ""},
-      {{"log", "--since", "yesterday"}, 2, false, "", "--since: say YYYY-MM-DD, maybe with THH:MM or THH:MM:SS"},
+      {{"log", "--since", "yesterday"},
+       2,
+       false,
+       "",
+       "--since: say a real date YYYY-MM-DD, maybe with THH:MM or THH:MM:SS"},
+      {{"log", "--until", "2027-02-30"},
+       2,
+       false,
+       "",
+       "--until: say a real date YYYY-MM-DD, maybe with THH:MM or THH:MM:SS"},
+      {{"log", "--since", "2026-12-01", "--until", "2026-12-22T23:59:59"}, -1, true, "", ""},
       {{"log", "--format", "csv"}, 2, false, "", "--format csv: say text or json"},
   };
   for (const auto& c : cases) {
