@@ -2,12 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "backup/scoped_fd.h"
@@ -59,16 +62,46 @@ ScopedFd OpenToKeep(const fs::path& source) {
   }
 }
 
-// A hard link to the open file itself, so the file kept is the one that was
-// checked, whatever happens to the name meanwhile.
-bool LinkInto(int file, int run, const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(file);
-  if (linkat(AT_FDCWD, self.c_str(), run, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  return errno == EEXIST;
+bool AllZero(const char* bytes, size_t n) {
+  return n > 0 && bytes[0] == '\0' && std::memcmp(bytes, bytes + 1, n - 1) == 0;
 }
 
-// The copy is given the kept file's owner, group and mode by the rule of
-// every file the editor writes, before a byte is in it.
+// Copies the open file from its read position into `out`, zero blocks left
+// as holes, so a sparse file costs no more space than it holds. 0 or the
+// errno that stopped it.
+int CopyBytes(int file, int out, off_t size, const fs::path& where) {
+  std::string block(CopyBlock, '\0');
+  Progress progress("Keeping a copy of", where.string(), static_cast<uint64_t>(size));
+  off_t copied = 0;
+  for (ssize_t n; (n = sys::Read(file, block.data(), block.size())) != 0;) {
+    if (n < 0) {
+      if (errno != EINTR) return errno;
+      continue;
+    }
+    progress.Update(static_cast<uint64_t>(copied += n));
+    if (AllZero(block.data(), static_cast<size_t>(n))) {
+      if (lseek(out, n, SEEK_CUR) < 0) return errno;
+      continue;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t put = sys::Write(out, block.data() + done, static_cast<size_t>(n - done));
+      if (put > 0)
+        done += put;
+      else if (put == 0)
+        return ENOSPC;
+      else if (errno != EINTR)
+        return errno;
+    }
+  }
+  return ftruncate(out, copied) == 0 ? 0 : errno;
+}
+
+// Keeps the open file `file` as `name` in the run folder: a clone that
+// shares its blocks where the file system offers one, a copy otherwise;
+// never a hard link, so what a node writes into the file later (it may hold
+// it open) changes nothing kept. The copy is given the kept file's owner,
+// group and mode by the rule of every file the editor writes, before a byte
+// is in it.
 void CopyInto(int file, int run, const std::string& name, const fs::path& where) {
   DataFile kept{where, true};
   if (sys::Fstat(file, &kept.status) != 0) Refuse(errno, where);
@@ -80,26 +113,7 @@ void CopyInto(int file, int run, const std::string& name, const fs::path& where)
     unlinkat(run, name.c_str(), 0);
     throw;
   }
-  int err = 0;
-  std::string block(CopyBlock, '\0');
-  Progress progress("Keeping a copy of", where.string(), static_cast<uint64_t>(kept.status.st_size));
-  uint64_t copied = 0;
-  for (ssize_t n; err == 0 && (n = sys::Read(file, block.data(), block.size())) != 0;) {
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-      continue;
-    }
-    progress.Update(copied += static_cast<uint64_t>(n));
-    for (ssize_t done = 0; err == 0 && done < n;) {
-      ssize_t put = sys::Write(out.get(), block.data() + done, static_cast<size_t>(n - done));
-      if (put > 0)
-        done += put;
-      else if (put == 0)
-        err = ENOSPC;
-      else if (errno != EINTR)
-        err = errno;
-    }
-  }
+  int err = ioctl(out.get(), FICLONE, file) == 0 ? 0 : CopyBytes(file, out.get(), kept.status.st_size, where);
   if (err == 0 && sys::Fsync(out.get()) != 0) err = errno;
   if (err != 0) {
     unlinkat(run, name.c_str(), 0);
@@ -288,19 +302,23 @@ void BackupRun::Keep(const fs::path& dir, std::string_view name) {
   ScopedFd file = OpenToKeep(source);
   if (!file.ok()) return;
   ScopedFd run(OpenRunFolder(dir));
-  const fs::path where = dir / BackupFolderName / folder_;
-  if (!LinkInto(file.get(), run.get(), onDisk)) CopyInto(file.get(), run.get(), onDisk, source);
+  CopyInto(file.get(), run.get(), onDisk, source);
+  Record(run.get(), onDisk);
+}
+
+void BackupRun::Record(int run, const std::string& onDisk) {
+  const fs::path where = dir_ / BackupFolderName / folder_;
   // The sum is of what the run holds: a copy may have met a file changing.
-  ScopedFd kept(openat(run.get(), onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  ScopedFd kept(openat(run, onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   std::optional<ManifestFile> sum = kept.ok() ? SumOf(kept.get()) : std::nullopt;
   if (!sum) Refuse(errno, where / onDisk);
   sum->name = onDisk;
   std::vector<ManifestFile> files = files_;
   files.push_back(*sum);
-  // The manifest's rename and the folder's sync put the link (or copy) and
-  // the manifest listing it on the disk before the caller replaces or
-  // deletes the file.
-  WriteManifest(run.get(), Manifest{folder_, started_, geteuid(), UserName(geteuid()), files}, where);
+  // The manifest's rename and the folder's sync put the copy and the
+  // manifest listing it on the disk before the caller replaces or deletes
+  // the file.
+  WriteManifest(run, Manifest{folder_, started_, geteuid(), UserName(geteuid()), files}, where);
   files_ = std::move(files);
   kept_.insert(onDisk);
 }
@@ -308,22 +326,15 @@ void BackupRun::Keep(const fs::path& dir, std::string_view name) {
 std::string BackupRun::KeepOpenFile(const fs::path& dir, std::string_view name, int fd) {
   const fs::path source = ResolveName(dir, name);
   const std::string onDisk = source.filename().string();
-  struct stat mine {
-  }, there{};
-  if (sys::Fstat(fd, &mine) != 0) Refuse(errno, source);
   ScopedFd run(OpenRunFolder(dir));
-  const bool held = fstatat(run.get(), onDisk.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
-  if (held && (there.st_dev != mine.st_dev || there.st_ino != mine.st_ino)) {
+  struct stat there {};
+  if (fstatat(run.get(), onDisk.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!further_) further_ = std::make_unique<BackupRun>(stamp_);
     return further_->KeepOpenFile(dir, name, fd);
   }
-  if (!held) {
-    // A file replaced has no name left to link to: what it holds is copied.
-    if (lseek(fd, 0, SEEK_SET) != 0) Refuse(errno, source);
-    if (!LinkInto(fd, run.get(), onDisk)) CopyInto(fd, run.get(), onDisk, source);
-    SyncFolder(run.get(), dir / BackupFolderName / folder_);
-    kept_.insert(onDisk);
-  }
+  if (lseek(fd, 0, SEEK_SET) != 0) Refuse(errno, source);
+  CopyInto(fd, run.get(), onDisk, source);
+  Record(run.get(), onDisk);
   return std::string(BackupFolderName) + "/" + folder_ + "/" + onDisk;
 }
 

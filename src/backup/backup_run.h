@@ -2,9 +2,10 @@
 // The previous versions of the game's files. Before a save replaces a data
 // file, before the purge replaces messages.dat and before the complete reset
 // deletes the game's files, the file as it is is kept in a folder of this
-// run inside the game directory: velkbak/YYYYMMDD-HHMMSS/. A hard link where
-// the file system allows (so a large message file costs no copy), a copy
-// otherwise.
+// run inside the game directory: velkbak/YYYYMMDD-HHMMSS/. A clone where
+// the file system offers one (no blocks copied), a copy otherwise; never a
+// hard link, since a node holding the file open writes on into it after the
+// save, and a run must stay the file as it was.
 //
 // velkbak is shared by every account that runs the editor there: it is made
 // with the game directory's owner, group and mode, and one an earlier editor
@@ -55,11 +56,11 @@ class BackupRun {
   // it are on the disk.
   void Keep(const std::filesystem::path& dir, std::string_view name);
 
-  // Keeps the open file `fd`, which was `name` of `dir` until it was
-  // replaced, and returns where it is kept ("velkbak/RUN/NAME"): in this
-  // run's folder when that is where it went (or nothing of that name is
-  // there yet), in a further run folder of its own otherwise. A hard link
-  // where the file still has a name, a copy of what it holds now otherwise.
+  // Keeps what the open file `fd`, which was `name` of `dir` until it was
+  // replaced, holds now, and returns where it is kept ("velkbak/RUN/NAME"):
+  // in this run's folder when nothing of that name is there yet, in a
+  // further run folder of its own otherwise, so the version kept before the
+  // save stays as it was. Listed in its run's manifest, like every file kept.
   std::string KeepOpenFile(const std::filesystem::path& dir, std::string_view name, int fd);
 
   // The run folder's name; empty until something was kept.
@@ -67,6 +68,8 @@ class BackupRun {
 
  private:
   int OpenRunFolder(const std::filesystem::path& dir);
+  // Lists `onDisk`, just put into the open run folder, in the manifest.
+  void Record(int run, const std::string& onDisk);
   void MakeRunFolder(int backups, const std::filesystem::path& dir);
 
   std::string stamp_;
