@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "backup/scoped_fd.h"
@@ -62,38 +61,42 @@ ScopedFd OpenToKeep(const fs::path& source) {
   }
 }
 
-bool AllZero(const char* bytes, size_t n) {
-  return n > 0 && bytes[0] == '\0' && std::memcmp(bytes, bytes + 1, n - 1) == 0;
-}
-
-// Copies the open file from its read position into `out`, zero blocks left
-// as holes, so a sparse file costs no more space than it holds. 0 or the
-// errno that stopped it.
+// Copies what the open file holds into `out`, its holes left holes, so a
+// sparse file costs no more than its data to keep. 0 or the errno that
+// stopped it.
 int CopyBytes(int file, int out, off_t size, const fs::path& where) {
   std::string block(CopyBlock, '\0');
   Progress progress("Keeping a copy of", where.string(), static_cast<uint64_t>(size));
-  off_t copied = 0;
-  for (ssize_t n; (n = sys::Read(file, block.data(), block.size())) != 0;) {
-    if (n < 0) {
-      if (errno != EINTR) return errno;
-      continue;
+  for (off_t at = 0;;) {
+    const off_t data = lseek(file, at, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole from here on
+      return errno;
     }
-    progress.Update(static_cast<uint64_t>(copied += n));
-    if (AllZero(block.data(), static_cast<size_t>(n))) {
-      if (lseek(out, n, SEEK_CUR) < 0) return errno;
-      continue;
+    const off_t hole = lseek(file, data, SEEK_HOLE);
+    if (hole < 0 || lseek(file, data, SEEK_SET) != data || lseek(out, data, SEEK_SET) != data) return errno;
+    for (at = data; at < hole;) {
+      const ssize_t n = sys::Read(file, block.data(), static_cast<size_t>(std::min<off_t>(CopyBlock, hole - at)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) break;  // cut short meanwhile
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t put = sys::Write(out, block.data() + done, static_cast<size_t>(n - done));
+        if (put > 0)
+          done += put;
+        else if (put == 0)
+          return ENOSPC;
+        else if (errno != EINTR)
+          return errno;
+      }
+      progress.Update(static_cast<uint64_t>(at += n));
     }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t put = sys::Write(out, block.data() + done, static_cast<size_t>(n - done));
-      if (put > 0)
-        done += put;
-      else if (put == 0)
-        return ENOSPC;
-      else if (errno != EINTR)
-        return errno;
-    }
+    if (at < hole) break;
   }
-  return ftruncate(out, copied) == 0 ? 0 : errno;
+  // As long as the file is now, a hole at its end included.
+  struct stat now {};
+  if (sys::Fstat(file, &now) != 0) return errno;
+  return ftruncate(out, now.st_size) == 0 ? 0 : errno;
 }
 
 // Keeps the open file `file` as `name` in the run folder: a clone that

@@ -53,6 +53,9 @@ struct ReplacedFile {
   HeldFile file;
   std::string seen;  // its bytes when the save last took them in
   KnownFile base;    // what memory took in of it: seen, unless seen could not be read
+  // The state it was last kept in the backup in, unmerged, as it did not
+  // read as the game's: it is kept again only once it changes.
+  std::string leftAs;
 };
 
 // A message file a purge replaced, held open for the messages the game
