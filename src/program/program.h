@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "program/merge.h"
 #include "program/monster_table.h"
 #include "program/player_roster.h"
 #include "program/settings.h"
@@ -114,6 +115,9 @@ struct Program {
   // What each data file that a save may replace held when this run last
   // read or wrote it (known_files.h); keyed by the lower-case file name.
   std::map<std::string, KnownFile> knownFiles;
+  // The players' values the saves' merges took in from the game, so that
+  // only the sysop's own edits are offered as "yours" (merge.h).
+  GameValues playersFromGame;
   // The aliases of players gone from player.dat as saved whose messages
   // are not purged yet: a save that stops between the two purges them the
   // next time.

@@ -11,10 +11,10 @@
 #include "program/game_files.h"
 #include "program/known_files.h"
 #include "program/steady_read.h"
-#include "recordfile/directory_syncs.h"
-#include "recordfile/file_system.h"
 #include "recordfile/data_file.h"
+#include "recordfile/directory_syncs.h"
 #include "recordfile/file_detail.h"
+#include "recordfile/file_system.h"
 #include "recordfile/held_file.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/size_limit.h"
@@ -98,12 +98,14 @@ bool FightsForm(Program& p, const std::string& b) {
   return InGameForm<Settings, ReadFightsFile, true>(p, "fights.dat", b);
 }
 
-constexpr SavedFile PlayerFile{"player.dat", SaveRoster,   MergeRosterFile, ParseRoster,
+constexpr SavedFile PlayerFile{"player.dat", SaveRoster,      MergeRosterFile, ParseRoster,
                                RosterForm,   "a player file", MergeRosterLate};
-constexpr SavedFile LockedFile{"locked.dat", WriteLockedFile, MergeLockedFile, ParseLocked, LockedForm, "a locked file"};
-constexpr SavedFile MonsterFile{"monster.dat", SaveMonsterFile, MergeMonsterFile, ParseMonsters, MonsterForm,
-                                "a monster file"};
-constexpr SavedFile FightsFile{"fights.dat", WriteFightsFile, MergeFightsFile, ParseFights, FightsForm, "a fights file"};
+constexpr SavedFile LockedFile{"locked.dat", WriteLockedFile, MergeLockedFile,
+                               ParseLocked,  LockedForm,      "a locked file"};
+constexpr SavedFile MonsterFile{"monster.dat", SaveMonsterFile, MergeMonsterFile,
+                                ParseMonsters, MonsterForm,     "a monster file"};
+constexpr SavedFile FightsFile{"fights.dat", WriteFightsFile, MergeFightsFile,
+                               ParseFights,  FightsForm,      "a fights file"};
 
 void Add(MergeReport& into, const MergeReport& more) {
   into.changedThere += more.changedThere;

@@ -4,17 +4,17 @@
 // writes made from a signal handler at a chosen system call. Every write is
 // counted and looked for afterwards.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +22,8 @@
 #include "backup/backup_run.h"
 #include "backup/restore.h"
 #include "backup/scoped_fd.h"
-#include "commands/commands.h"
 #include "base/fatal_error.h"
+#include "commands/commands.h"
 #include "recordfile/syscalls.h"
 #include "roster/message_file.h"
 #include "roster/player_file.h"
@@ -263,6 +263,46 @@ TEST(BesideNodes, ALateWriteToAValueTheSysopChangedIsAsked) {
   }
 }
 
+// The conflict question's sides. One node holds the file the first save
+// replaced, another the one it wrote. The second node's write of Cid's
+// Experience is taken in first, from the live file; then the first node's
+// write of the same value arrives, late, into the older file: both are the
+// game's, so nothing is asked and the late write stands. The first node's
+// write of Bob's Experience, which the sysop changed, is asked about, with
+// the sysop's value as "Yours".
+TEST(BesideNodes, OnlyTheSysopsOwnEditIsOfferedAsYours) {
+  for (const bool keepOurs : {true, false}) {
+    SCOPED_TRACE(keepOurs ? "Enter" : "N");
+    NodesHarness h;
+    const int first = open(h.File("player.dat").c_str(), O_RDWR);
+    h.program.roster.playerStats[2][Experience] = 7;
+    SaveAll(h.program);
+    const int second = open(h.File("player.dat").c_str(), O_RDWR);
+    auto write = [](int fd, const std::vector<std::pair<int, int>>& rowValues) {
+      std::string bytes(1 << 16, '\0');
+      bytes.resize(static_cast<size_t>(pread(fd, bytes.data(), bytes.size(), 0)));
+      std::vector<std::string> lines = Lines(bytes);
+      for (const auto& [row, value] : rowValues) lines[StatLine(row, Experience)] = " " + std::to_string(value) + " ";
+      const std::string out = Joined(lines);
+      ASSERT_EQ(pwrite(fd, out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
+      ASSERT_EQ(ftruncate(fd, static_cast<off_t>(out.size())), 0);
+    };
+    write(second, {{3, 66}});
+    write(first, {{2, 91}, {3, 55}});
+    h.keys.Type(keepOurs ? "\rx" : "nx");
+    SaveAll(h.program);
+    close(first);
+    close(second);
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    const std::string shown = AllShown(h);
+    EXPECT_NE(shown.find("Changed here and on disk: Bob Real, Experience\nYours 7, on disk 91."), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Cid Real"), std::string::npos) << shown;
+    EXPECT_EQ(h.Stat("player.dat", 2, Experience), keepOurs ? 7 : 91);
+    EXPECT_EQ(h.Stat("player.dat", 3, Experience), 55);
+  }
+}
+
 // A message to a deleted player appended into the replaced file goes
 // through the same filter: it is not added.
 TEST(BesideNodes, AMessageAppendedLateToADeletedPlayerIsPurgedToo) {
@@ -438,8 +478,8 @@ TEST(BesideNodes, ANodeThatWritesOnIsReportedWithItsRun) {
   SaveAll(h.program);
   close(node.fd);
   EXPECT_EQ(h.Stat("player.dat", 2, BankPebbles), writes);
-  Figures("a node writing into the replaced file at every read", writes,
-          writes - h.Stat("player.dat", 2, BankPebbles), 0, 1);
+  Figures("a node writing into the replaced file at every read", writes, writes - h.Stat("player.dat", 2, BankPebbles),
+          0, 1);
 }
 
 // A node writes on into the file a save replaced, and the next save takes
