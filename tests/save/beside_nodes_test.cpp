@@ -679,6 +679,18 @@ TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
       missing += appended - static_cast<int>(got.size());
     }
     for (const Node& n : players) close(n.fd);
+    // Every run the saves kept, the one before the first save included,
+    // still matches its manifest after all those late writes.
+    ScopedFd backups(OpenBackupFolder(h.base));
+    const std::vector<std::string> runs = RunNames(backups.get());
+    size_t restorable = 0;
+    for (const std::string& run : runs) {
+      ScopedFd folder(OpenRunFolderOf(backups.get(), run));
+      EXPECT_EQ(WhyNotToRestore(folder.get(), run), "") << run;
+      restorable += WhyNotToRestore(folder.get(), run).empty() ? 1 : 0;
+    }
+    EXPECT_FALSE(runs.empty());
+    std::printf("[ figures  ] %d nodes: %zu runs kept, %zu restorable\n", nodes, runs.size(), restorable);
     Figures(std::to_string(nodes) + " nodes, two saves while they write, one after", writes, missing, 0, reported);
     std::printf("[ figures  ] %d nodes: %d roster writes came after the second save (caught by the last)\n", nodes,
                 before);
