@@ -286,7 +286,7 @@ bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialo
       now = SteadyBytes(p, file, r.file, read, nullptr);
     } catch (const FatalError& e) {
       if (!IsPassingState(e.number)) {
-        LeaveUnmerged(p, file, r, std::string("not readable as ") + file.kind, read, report);
+        LeaveUnmerged(p, file, r, std::string("not readable as ") + file.kind, StateOf(st), report);
         r.seen = read;
         continue;
       }
@@ -296,7 +296,7 @@ bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialo
       continue;
     }
     if (!file.inGameForm(p, now)) {
-      LeaveUnmerged(p, file, r, std::string("not readable as ") + file.kind, now, report);
+      LeaveUnmerged(p, file, r, std::string("not readable as ") + file.kind, StateOf(st), report);
       r.seen = now;
       continue;
     }
