@@ -329,15 +329,31 @@ void BackupRun::Record(int run, const std::string& onDisk) {
 std::string BackupRun::KeepOpenFile(const fs::path& dir, std::string_view name, int fd) {
   const fs::path source = ResolveName(dir, name);
   const std::string onDisk = source.filename().string();
+  struct stat mine {
+  }, there{};
+  if (sys::Fstat(fd, &mine) != 0) Refuse(errno, source);
   ScopedFd run(OpenRunFolder(dir));
-  struct stat there {};
-  if (fstatat(run.get(), onDisk.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+  const bool held = fstatat(run.get(), onDisk.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+  const auto kept = openKept_.find(onDisk);
+  const bool again = held && kept != openKept_.end() && kept->second == std::pair(mine.st_dev, mine.st_ino);
+  if (held && !again) {
     if (!further_) further_ = std::make_unique<BackupRun>(stamp_);
     return further_->KeepOpenFile(dir, name, fd);
   }
   if (lseek(fd, 0, SEEK_SET) != 0) Refuse(errno, source);
-  CopyInto(fd, run.get(), onDisk, source);
+  if (again) {
+    // A later state of the same open file replaces the copy of the earlier
+    // one, so a node that writes on fills no run folder after another.
+    const std::string work = onDisk + ".new";
+    unlinkat(run.get(), work.c_str(), 0);
+    CopyInto(fd, run.get(), work, source);
+    if (renameat(run.get(), work.c_str(), run.get(), onDisk.c_str()) != 0) Refuse(errno, source);
+    std::erase_if(files_, [&](const ManifestFile& f) { return f.name == onDisk; });
+  } else {
+    CopyInto(fd, run.get(), onDisk, source);
+  }
   Record(run.get(), onDisk);
+  openKept_[onDisk] = {mine.st_dev, mine.st_ino};
   return std::string(BackupFolderName) + "/" + folder_ + "/" + onDisk;
 }
 
@@ -368,6 +384,7 @@ int BackupRun::OpenRunFolder(const fs::path& dir) {
     folder_.clear();
     files_.clear();
     kept_.clear();
+    openKept_.clear();
   }
   MakeRunFolder(backups.get(), dir);
   int run = dup(run_.get());

@@ -15,12 +15,16 @@
 // after each file kept. A run is locked while its editor lives;
 // the newest KeptRuns of the user's own complete runs stay, older ones are
 // deleted. Everything a rename or deletion relies on is on the disk first.
+#include <sys/types.h>
+
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "backup/manifest.h"
@@ -61,6 +65,7 @@ class BackupRun {
   // in this run's folder when nothing of that name is there yet, in a
   // further run folder of its own otherwise, so the version kept before the
   // save stays as it was. Listed in its run's manifest, like every file kept.
+  // The same open file kept again replaces the copy of its earlier state.
   std::string KeepOpenFile(const std::filesystem::path& dir, std::string_view name, int fd);
 
   // The run folder's name; empty until something was kept.
@@ -78,7 +83,9 @@ class BackupRun {
   std::filesystem::path dir_;  // the game directory of the run folder
   ScopedFd run_;               // the run folder, locked while this run lives
   std::vector<ManifestFile> files_;
-  std::set<std::string> kept_;          // names as found on disk
+  std::set<std::string> kept_;  // names as found on disk
+  // The open files kept, by the name kept under: device and inode.
+  std::map<std::string, std::pair<dev_t, ino_t>> openKept_;
   std::unique_ptr<BackupRun> further_;  // for a second version of a name
 };
 

@@ -260,6 +260,7 @@ TEST(Backup, AFailedManifestStopsTheSaveBeforeTheFileIsReplaced) {
 // run's folder when the run has nothing of that name, and in a further run
 // folder when it has a version already (the one kept before the save, which
 // stays as it was): each named as it is kept, listed in its run's manifest.
+// A later state of the same open file replaces the copy of the earlier one.
 TEST(Backup, AnOpenFileIsKeptWhereItsRunCanHoldIt) {
   BackupHarness h;
   BackupRun& run = *h.program.platform.backups;
@@ -277,6 +278,11 @@ TEST(Backup, AnOpenFileIsKeptWhereItsRunCanHoldIt) {
   EXPECT_EQ(ReadBytes(h.Kept("player.dat")), "first");
   EXPECT_EQ(ReadBytes(h.Kept("monster.dat")), "monsters");
   EXPECT_EQ(ReadBytes(h.dir.path() / further), "FIRST");
+  // The same open file kept again, written to since: its copy is replaced.
+  ASSERT_EQ(pwrite(first, "FIRST AND MORE", 14, 0), 14);
+  EXPECT_EQ(run.KeepOpenFile(h.dir.path(), "player.dat", first), further);
+  EXPECT_EQ(ReadBytes(h.dir.path() / further), "FIRST AND MORE");
+  EXPECT_EQ(NamesIn(h.dir.path() / "velkbak"), (std::vector<std::string>{Stamp, std::string(Stamp) + "-2"}));
   for (const std::string& folder : {std::string(Stamp), std::string(Stamp) + "-2"}) {
     ScopedFd kept(OpenRunFolderOf(ScopedFd(OpenBackupFolder(h.dir.path())).get(), folder));
     EXPECT_EQ(WhyNotToRestore(kept.get(), folder), "") << folder;
