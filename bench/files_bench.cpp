@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "backup/backup_run.h"
 #include "base/number_text.h"
 #include "monsters/monster_file.h"
 #include "recordfile/record_reader.h"
@@ -108,6 +109,19 @@ void BM_RosterSave(benchmark::State& state) {
   for (auto _ : state) SaveRoster(h.program);
 }
 BENCHMARK(BM_RosterSave)->Unit(benchmark::kMillisecond);
+
+// Keeping a 908-player roster in a run before a save replaces it: the
+// copy, the manifest and the syncs, into a fresh run folder each time.
+void BM_KeepRoster(benchmark::State& state) {
+  Harness h;
+  WriteBytes(h.File("player.dat"), FullRoster());
+  int run = 0;
+  for (auto _ : state) {
+    const std::string stamp = "20270104-" + std::to_string(100000 + run++);
+    BackupRun(stamp).Keep(h.base, "player.dat");
+  }
+}
+BENCHMARK(BM_KeepRoster)->Unit(benchmark::kMillisecond);
 
 void BM_MonsterLoad(benchmark::State& state) {
   Harness h;

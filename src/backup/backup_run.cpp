@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,16 +61,50 @@ ScopedFd OpenToKeep(const fs::path& source) {
   }
 }
 
-// A hard link to the open file itself, so the file kept is the one that was
-// checked, whatever happens to the name meanwhile.
-bool LinkInto(int file, int run, const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(file);
-  if (linkat(AT_FDCWD, self.c_str(), run, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  return errno == EEXIST;
+// Copies what the open file holds into `out`, its holes left holes, so a
+// sparse file costs no more than its data to keep. 0 or the errno that
+// stopped it.
+int CopyBytes(int file, int out, off_t size, const fs::path& where) {
+  std::string block(CopyBlock, '\0');
+  Progress progress("Keeping a copy of", where.string(), static_cast<uint64_t>(size));
+  for (off_t at = 0;;) {
+    const off_t data = lseek(file, at, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole from here on
+      return errno;
+    }
+    const off_t hole = lseek(file, data, SEEK_HOLE);
+    if (hole < 0 || lseek(file, data, SEEK_SET) != data || lseek(out, data, SEEK_SET) != data) return errno;
+    for (at = data; at < hole;) {
+      const ssize_t n = sys::Read(file, block.data(), static_cast<size_t>(std::min<off_t>(CopyBlock, hole - at)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) break;  // cut short meanwhile
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t put = sys::Write(out, block.data() + done, static_cast<size_t>(n - done));
+        if (put > 0)
+          done += put;
+        else if (put == 0)
+          return ENOSPC;
+        else if (errno != EINTR)
+          return errno;
+      }
+      progress.Update(static_cast<uint64_t>(at += n));
+    }
+    if (at < hole) break;
+  }
+  // As long as the file is now, a hole at its end included.
+  struct stat now {};
+  if (sys::Fstat(file, &now) != 0) return errno;
+  return ftruncate(out, now.st_size) == 0 ? 0 : errno;
 }
 
-// The copy is given the kept file's owner, group and mode by the rule of
-// every file the editor writes, before a byte is in it.
+// Keeps the open file `file` as `name` in the run folder: a clone that
+// shares its blocks where the file system offers one, a copy otherwise;
+// never a hard link, so what a node writes into the file later (it may hold
+// it open) changes nothing kept. The copy is given the kept file's owner,
+// group and mode by the rule of every file the editor writes, before a byte
+// is in it.
 void CopyInto(int file, int run, const std::string& name, const fs::path& where) {
   DataFile kept{where, true};
   if (sys::Fstat(file, &kept.status) != 0) Refuse(errno, where);
@@ -80,26 +116,7 @@ void CopyInto(int file, int run, const std::string& name, const fs::path& where)
     unlinkat(run, name.c_str(), 0);
     throw;
   }
-  int err = 0;
-  std::string block(CopyBlock, '\0');
-  Progress progress("Keeping a copy of", where.string(), static_cast<uint64_t>(kept.status.st_size));
-  uint64_t copied = 0;
-  for (ssize_t n; err == 0 && (n = sys::Read(file, block.data(), block.size())) != 0;) {
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-      continue;
-    }
-    progress.Update(copied += static_cast<uint64_t>(n));
-    for (ssize_t done = 0; err == 0 && done < n;) {
-      ssize_t put = sys::Write(out.get(), block.data() + done, static_cast<size_t>(n - done));
-      if (put > 0)
-        done += put;
-      else if (put == 0)
-        err = ENOSPC;
-      else if (errno != EINTR)
-        err = errno;
-    }
-  }
+  int err = ioctl(out.get(), FICLONE, file) == 0 ? 0 : CopyBytes(file, out.get(), kept.status.st_size, where);
   if (err == 0 && sys::Fsync(out.get()) != 0) err = errno;
   if (err != 0) {
     unlinkat(run, name.c_str(), 0);
@@ -314,19 +331,23 @@ void BackupRun::Keep(const fs::path& dir, std::string_view name) {
   ScopedFd file = OpenToKeep(source);
   if (!file.ok()) return;
   ScopedFd run(OpenRunFolder(dir));
-  const fs::path where = dir / BackupFolderName / folder_;
-  if (!LinkInto(file.get(), run.get(), onDisk)) CopyInto(file.get(), run.get(), onDisk, source);
+  CopyInto(file.get(), run.get(), onDisk, source);
+  Record(run.get(), onDisk);
+}
+
+void BackupRun::Record(int run, const std::string& onDisk) {
+  const fs::path where = dir_ / BackupFolderName / folder_;
   // The sum is of what the run holds: a copy may have met a file changing.
-  ScopedFd kept(openat(run.get(), onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  ScopedFd kept(openat(run, onDisk.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   std::optional<ManifestFile> sum = kept.ok() ? SumOf(kept.get()) : std::nullopt;
   if (!sum) Refuse(errno, where / onDisk);
   sum->name = onDisk;
   std::vector<ManifestFile> files = files_;
   files.push_back(*sum);
-  // The manifest's rename and the folder's sync put the link (or copy) and
-  // the manifest listing it on the disk before the caller replaces or
-  // deletes the file.
-  WriteManifest(run.get(), Manifest{folder_, started_, geteuid(), UserName(geteuid()), files}, where);
+  // The manifest's rename and the folder's sync put the copy and the
+  // manifest listing it on the disk before the caller replaces or deletes
+  // the file.
+  WriteManifest(run, Manifest{folder_, started_, geteuid(), UserName(geteuid()), files}, where);
   files_ = std::move(files);
   kept_.insert(onDisk);
 }
@@ -339,17 +360,26 @@ std::string BackupRun::KeepOpenFile(const fs::path& dir, std::string_view name, 
   if (sys::Fstat(fd, &mine) != 0) Refuse(errno, source);
   ScopedFd run(OpenRunFolder(dir));
   const bool held = fstatat(run.get(), onDisk.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
-  if (held && (there.st_dev != mine.st_dev || there.st_ino != mine.st_ino)) {
+  const auto kept = openKept_.find(onDisk);
+  const bool again = held && kept != openKept_.end() && kept->second == std::pair(mine.st_dev, mine.st_ino);
+  if (held && !again) {
     if (!further_) further_ = std::make_unique<BackupRun>(stamp_);
     return further_->KeepOpenFile(dir, name, fd);
   }
-  if (!held) {
-    // A file replaced has no name left to link to: what it holds is copied.
-    if (lseek(fd, 0, SEEK_SET) != 0) Refuse(errno, source);
-    if (!LinkInto(fd, run.get(), onDisk)) CopyInto(fd, run.get(), onDisk, source);
-    SyncFolder(run.get(), dir / BackupFolderName / folder_);
-    kept_.insert(onDisk);
+  if (lseek(fd, 0, SEEK_SET) != 0) Refuse(errno, source);
+  if (again) {
+    // A later state of the same open file replaces the copy of the earlier
+    // one, so a node that writes on fills no run folder after another.
+    const std::string work = onDisk + ".new";
+    unlinkat(run.get(), work.c_str(), 0);
+    CopyInto(fd, run.get(), work, source);
+    if (renameat(run.get(), work.c_str(), run.get(), onDisk.c_str()) != 0) Refuse(errno, source);
+    std::erase_if(files_, [&](const ManifestFile& f) { return f.name == onDisk; });
+  } else {
+    CopyInto(fd, run.get(), onDisk, source);
   }
+  Record(run.get(), onDisk);
+  openKept_[onDisk] = {mine.st_dev, mine.st_ino};
   return std::string(BackupFolderName) + "/" + folder_ + "/" + onDisk;
 }
 
@@ -380,6 +410,7 @@ int BackupRun::OpenRunFolder(const fs::path& dir) {
     folder_.clear();
     files_.clear();
     kept_.clear();
+    openKept_.clear();
   }
   MakeRunFolder(backups.get(), dir);
   int run = dup(run_.get());

@@ -2,9 +2,10 @@
 // The previous versions of the game's files. Before a save replaces a data
 // file, before the purge replaces messages.dat and before the complete reset
 // deletes the game's files, the file as it is is kept in a folder of this
-// run inside the game directory: velkbak/YYYYMMDD-HHMMSS/. A hard link where
-// the file system allows (so a large message file costs no copy), a copy
-// otherwise.
+// run inside the game directory: velkbak/YYYYMMDD-HHMMSS/. A clone where
+// the file system offers one (no blocks copied), a copy otherwise; never a
+// hard link, since a node holding the file open writes on into it after the
+// save, and a run must stay the file as it was.
 //
 // velkbak is shared by every account that runs the editor there: it is made
 // with the game directory's owner, group and mode, and one an earlier editor
@@ -14,12 +15,16 @@
 // after each file kept. A run is locked while its editor lives;
 // the newest KeptRuns of the user's own complete runs stay, older ones are
 // deleted. Everything a rename or deletion relies on is on the disk first.
+#include <sys/types.h>
+
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "backup/manifest.h"
@@ -55,11 +60,12 @@ class BackupRun {
   // it are on the disk.
   void Keep(const std::filesystem::path& dir, std::string_view name);
 
-  // Keeps the open file `fd`, which was `name` of `dir` until it was
-  // replaced, and returns where it is kept ("velkbak/RUN/NAME"): in this
-  // run's folder when that is where it went (or nothing of that name is
-  // there yet), in a further run folder of its own otherwise. A hard link
-  // where the file still has a name, a copy of what it holds now otherwise.
+  // Keeps what the open file `fd`, which was `name` of `dir` until it was
+  // replaced, holds now, and returns where it is kept ("velkbak/RUN/NAME"):
+  // in this run's folder when nothing of that name is there yet, in a
+  // further run folder of its own otherwise, so the version kept before the
+  // save stays as it was. Listed in its run's manifest, like every file kept.
+  // The same open file kept again replaces the copy of its earlier state.
   std::string KeepOpenFile(const std::filesystem::path& dir, std::string_view name, int fd);
 
   // The run folder's name; empty until something was kept.
@@ -67,6 +73,8 @@ class BackupRun {
 
  private:
   int OpenRunFolder(const std::filesystem::path& dir);
+  // Lists `onDisk`, just put into the open run folder, in the manifest.
+  void Record(int run, const std::string& onDisk);
   void MakeRunFolder(int backups, const std::filesystem::path& dir);
 
   std::string stamp_;
@@ -75,7 +83,9 @@ class BackupRun {
   std::filesystem::path dir_;  // the game directory of the run folder
   ScopedFd run_;               // the run folder, locked while this run lives
   std::vector<ManifestFile> files_;
-  std::set<std::string> kept_;          // names as found on disk
+  std::set<std::string> kept_;  // names as found on disk
+  // The open files kept, by the name kept under: device and inode.
+  std::map<std::string, std::pair<dev_t, ino_t>> openKept_;
   std::unique_ptr<BackupRun> further_;  // for a second version of a name
 };
 

@@ -40,10 +40,15 @@ BaseMerge MergeImportWithBase(const std::vector<PlayerRow>& base, const std::vec
     edited.deleted.push_back({b, from.playerText[b][Alias]});
     ++result.deletedPlayers;
   }
-  result.report = MergeRoster(from, edited, disk, [&](const Conflict& c) {
-    if (settle == Settle::Ask) result.conflicts.push_back(c);
-    return settle == Settle::Ours;
-  });
+  // Every value the import gives is the sysop's: none came from the game.
+  GameValues fromGame;
+  result.report = MergeRoster(
+      from, edited, disk,
+      [&](const Conflict& c) {
+        if (settle == Settle::Ask) result.conflicts.push_back(c);
+        return settle == Settle::Ours;
+      },
+      fromGame);
   result.roster = std::move(edited);
   return result;
 }

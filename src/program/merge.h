@@ -5,7 +5,9 @@
 // sysop changed keeps the sysop's value, every other value takes the disk's.
 // Only a value that both changed, to different values, is a question.
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velk {
@@ -21,6 +23,17 @@ struct Conflict {
 
 // Answers a conflict: true keeps the sysop's value, false takes the disk's.
 using AskKeepOurs = std::function<bool(const Conflict&)>;
+
+// The values memory took in from the game during the run, by who and
+// field as a conflict names them, each as the conflict's text shows it. A
+// conflict whose "ours" is one of them is no edit of the sysop's but the
+// game's against the game's: the newer write stands, and nothing is asked.
+using GameValues = std::map<std::pair<std::string, std::string>, std::string>;
+
+inline bool TakenFromGame(const GameValues& taken, const Conflict& c) {
+  const auto it = taken.find({c.who, c.field});
+  return it != taken.end() && it->second == c.ours;
+}
 
 // What a merge did, for the message after the save.
 struct MergeReport {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "program/merge.h"
 #include "program/monster_table.h"
 #include "program/player_roster.h"
 #include "program/settings.h"
@@ -55,6 +56,9 @@ struct ReplacedFile {
   HeldFile file;
   std::string seen;  // its bytes when the save last took them in
   KnownFile base;    // what memory took in of it: seen, unless seen could not be read
+  // The state it was last kept in the backup in, unmerged, as it did not
+  // read as the game's: it is kept again only once it changes.
+  std::string leftAs;
 };
 
 // A message file a purge replaced, held open for the messages the game
@@ -113,6 +117,9 @@ struct Program {
   // What each data file that a save may replace held when this run last
   // read or wrote it (known_files.h); keyed by the lower-case file name.
   std::map<std::string, KnownFile> knownFiles;
+  // The players' values the saves' merges took in from the game, so that
+  // only the sysop's own edits are offered as "yours" (merge.h).
+  GameValues playersFromGame;
   // The aliases of players gone from player.dat as saved whose messages
   // are not purged yet: a save that stops between the two purges them the
   // next time.

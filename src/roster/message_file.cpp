@@ -43,8 +43,8 @@ bool PurgeOnce(Program& p, const std::vector<std::string>& aliases, bool lastTry
   const uintmax_t size = std::filesystem::file_size(in.Path(), unknown);
   Progress progress("Purging", in.Path().string(), unknown ? 0 : size);
   purge.ReportTo(&progress);
-  // A hard link to the file read: appends that come after the last look
-  // below land in it too.
+  // The file as read; appends that come after the last look below land in
+  // the old file, held open afterwards and looked at again.
   KeepBackup(p, MessageFile);
   bool grew = false;
   for (int round = 1, looks = 0;; ++round) {

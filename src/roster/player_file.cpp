@@ -72,7 +72,7 @@ MergeReport MergeRosterFile(Program& p, const std::string& disk, const AskKeepOu
   } else {
     base.Reset(0);  // the file appeared since it was looked for
   }
-  return MergeRoster(base, p.roster, onDisk, ask);
+  return MergeRoster(base, p.roster, onDisk, ask, p.playersFromGame);
 }
 
 // The rows of memory are matched to `was` by real name for the merge, and to
@@ -88,7 +88,7 @@ MergeReport MergeRosterLate(Program& p, const KnownFile& was, const std::string&
   ReadRoster(*ReaderOver(p, PlayerFile, p.knownFiles[PlayerFile].bytes), written);
   std::vector<PlayerDeletion> unpurged = std::move(p.roster.deleted);
   MatchRows(p.roster, base, true);
-  MergeReport report = MergeRoster(base, p.roster, late, ask);
+  MergeReport report = MergeRoster(base, p.roster, late, ask, p.playersFromGame);
   MatchRows(p.roster, written, false);
   p.roster.deleted = std::move(unpurged);
   return report;

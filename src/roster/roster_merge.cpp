@@ -63,31 +63,39 @@ bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb) {
 }
 
 // The fields of edited row `e` merged into row `d` of `result` (a copy of
-// the disk), against base row `b`.
+// the disk), against base row `b`. What edited's values become of the
+// disk's is noted in `fromGame`.
 void MergePlayer(const PlayerRoster& base, int b, const PlayerRoster& edited, int e, PlayerRoster& result, int d,
-                 const AskKeepOurs& ask) {
+                 const AskKeepOurs& ask, GameValues& fromGame) {
   const std::string& who = base.playerText[b][RealName];
+  const AskKeepOurs decide = [&](const Conflict& c) { return !TakenFromGame(fromGame, c) && ask(c); };
+  auto note = [&](const std::string& field, const std::string& ours, const std::string& merged) {
+    if (merged != ours) fromGame[{who, field}] = merged;
+  };
   for (int f = 1; f <= PlayerTextFields; ++f) {
     std::string& value = result.playerText[d][f];
-    value = MergeValue(base.playerText[b][f], edited.playerText[e][f], std::string(value), ask, [&] {
+    value = MergeValue(base.playerText[b][f], edited.playerText[e][f], std::string(value), decide, [&] {
       return Conflict{who, FieldName(FieldKind::Text, f), edited.playerText[e][f], value};
     });
+    note(FieldName(FieldKind::Text, f), edited.playerText[e][f], value);
   }
   for (int f = 1; f <= PlayerStatFields; ++f) {
     int32_t& value = result.playerStats[d][f];
     const int32_t was = base.playerStats[b][f], ours = edited.playerStats[e][f], theirs = value;
     if (f != StatusFlags) {
-      value = MergeValue(was, ours, theirs, ask, [&] {
+      value = MergeValue(was, ours, theirs, decide, [&] {
         return Conflict{who, FieldName(FieldKind::Stat, f), std::to_string(ours), std::to_string(theirs)};
       });
+      note(FieldName(FieldKind::Stat, f), std::to_string(ours), std::to_string(value));
       continue;
     }
     for (int i = 0; i < 32; ++i) {
       const int32_t bit = static_cast<int32_t>(1u << i);
-      const bool on = MergeValue<bool>(was & bit, ours & bit, theirs & bit, ask, [&] {
+      const bool on = MergeValue<bool>(was & bit, ours & bit, theirs & bit, decide, [&] {
         return Conflict{who, FieldName(FieldKind::Bit, f, bit), YesNo(ours & bit), YesNo(theirs & bit)};
       });
       value = on ? (value | bit) : (value & ~bit);
+      note(FieldName(FieldKind::Bit, f, bit), YesNo(ours & bit), YesNo(on));
     }
   }
 }
@@ -122,7 +130,7 @@ void MatchRows(PlayerRoster& r, const PlayerRoster& file, bool deletions) {
 }
 
 MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const PlayerRoster& disk,
-                        const AskKeepOurs& ask) {
+                        const AskKeepOurs& ask, GameValues& fromGame) {
   MergeReport report;
   const std::vector<int> match = MatchPlayers(base, disk);
   std::vector<bool> matched(disk.playerCount + 1, false);
@@ -152,7 +160,7 @@ MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const Pl
                                " does not fit in player.dat: not saved.");
       }
     } else if (match[b] != 0) {
-      MergePlayer(base, b, edited, e, result, match[b], ask);
+      MergePlayer(base, b, edited, e, result, match[b], ask, fromGame);
       if (e == edited.currentPlayer) result.currentPlayer = match[b];
     } else if (!SamePlayer(base, b, edited, e)) {
       report.notes.push_back(Clipped(edited.playerText[e][RealName], NameWidth) +

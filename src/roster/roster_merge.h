@@ -23,9 +23,11 @@ std::string StatusBitName(int32_t bit);
 // `edited` is the roster in memory, whose fileRow and deleted refer to
 // `base`. It becomes the merged roster; then its fileRow and deleted refer
 // to `disk` (deleted holds only the deletions that could be applied), and
-// currentPlayer is the same player where it still exists.
+// currentPlayer is the same player where it still exists. Each value of
+// edited's that the merge replaces with the disk's is added to `fromGame`;
+// a conflict over one of them is not asked: the disk's stands.
 MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const PlayerRoster& disk,
-                        const AskKeepOurs& ask);
+                        const AskKeepOurs& ask, GameValues& fromGame);
 
 // Points each row of `r` at the row of `file` that holds the same player:
 // the same row when its real name is the same, otherwise the first row not

@@ -1,5 +1,7 @@
 #include "save/save.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 #include "backup/backup_run.h"
@@ -9,10 +11,14 @@
 #include "program/game_files.h"
 #include "program/known_files.h"
 #include "program/steady_read.h"
+#include "recordfile/data_file.h"
 #include "recordfile/directory_syncs.h"
+#include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
 #include "recordfile/held_file.h"
 #include "recordfile/record_reader.h"
+#include "recordfile/size_limit.h"
+#include "recordfile/syscalls.h"
 #include "roster/message_file.h"
 #include "roster/player_file.h"
 #include "save/save_dialogue.h"
@@ -36,13 +42,17 @@ constexpr size_t HeldPerName = 16;
 using LateMerge = MergeReport (*)(Program&, const KnownFile& was, const std::string& now, const AskKeepOurs&);
 
 // A data file the save writes: its writer, its merge, a parse that throws
-// when bytes cannot be read, and its merge of writes into a replaced file
-// (none: the merge with the replaced file's bytes as what was read).
+// when bytes cannot be read, one that tells whether they are in the game's
+// form, what it is called in a report, and its merge of writes into a
+// replaced file (none: the merge with the replaced file's bytes as what was
+// read).
 struct SavedFile {
   const char* name;
   void (*write)(Program&);
   MergeReport (*merge)(Program&, const std::string&, const AskKeepOurs&);
   void (*parse)(Program&, const std::string&);
+  bool (*inGameForm)(Program&, const std::string&);
+  const char* kind;
   LateMerge late = nullptr;
 };
 
@@ -52,15 +62,50 @@ void Parse(Program& p, const char* name, const std::string& bytes) {
   Read(*ReaderOver(p, name, bytes), t);
 }
 
+// True when `bytes` read as the game writes the file, as check reads it:
+// without an error, without an oddity (but for the two values fights.dat's
+// first line holds by design), with nothing after what is read but a Ctrl-Z.
+// Garbage reads as a file of zeros; this tells it from one.
+template <class Table, void (*Read)(RecordReader&, Table&), bool TwoValuesFirstLine = false>
+bool InGameForm(Program& p, const char* name, const std::string& bytes) {
+  Table t;
+  std::unique_ptr<RecordReader> in = ReaderOver(p, name, bytes);
+  std::vector<RecordReader::Note> notes;
+  in->KeepNotes(&notes);
+  try {
+    Read(*in, t);
+  } catch (const FatalError&) {
+    return false;
+  }
+  const bool sharedFirst = !notes.empty() && notes[0].line == 1 && notes[0].oddity == RecordReader::Oddity::SharesLine;
+  if (notes.size() > (TwoValuesFirstLine && sharedFirst ? 1u : 0u)) return false;
+  if (!in->AtEndMark()) return in->AtEndOfFile();
+  size_t after = 0;
+  for (std::string_view block; !(block = in->Unread()).empty(); in->Consume(block.size())) after += block.size();
+  return after <= 1;
+}
+
 void ParseRoster(Program& p, const std::string& b) { Parse<PlayerRoster, ReadRoster>(p, "player.dat", b); }
 void ParseLocked(Program& p, const std::string& b) { Parse<Settings, ReadLockedFile>(p, "locked.dat", b); }
 void ParseMonsters(Program& p, const std::string& b) { Parse<MonsterTable, ReadMonsterFile>(p, "monster.dat", b); }
 void ParseFights(Program& p, const std::string& b) { Parse<Settings, ReadFightsFile>(p, "fights.dat", b); }
+bool RosterForm(Program& p, const std::string& b) { return InGameForm<PlayerRoster, ReadRoster>(p, "player.dat", b); }
+bool LockedForm(Program& p, const std::string& b) { return InGameForm<Settings, ReadLockedFile>(p, "locked.dat", b); }
+bool MonsterForm(Program& p, const std::string& b) {
+  return InGameForm<MonsterTable, ReadMonsterFile>(p, "monster.dat", b);
+}
+bool FightsForm(Program& p, const std::string& b) {
+  return InGameForm<Settings, ReadFightsFile, true>(p, "fights.dat", b);
+}
 
-constexpr SavedFile PlayerFile{"player.dat", SaveRoster, MergeRosterFile, ParseRoster, MergeRosterLate};
-constexpr SavedFile LockedFile{"locked.dat", WriteLockedFile, MergeLockedFile, ParseLocked};
-constexpr SavedFile MonsterFile{"monster.dat", SaveMonsterFile, MergeMonsterFile, ParseMonsters};
-constexpr SavedFile FightsFile{"fights.dat", WriteFightsFile, MergeFightsFile, ParseFights};
+constexpr SavedFile PlayerFile{"player.dat", SaveRoster,      MergeRosterFile, ParseRoster,
+                               RosterForm,   "a player file", MergeRosterLate};
+constexpr SavedFile LockedFile{"locked.dat", WriteLockedFile, MergeLockedFile,
+                               ParseLocked,  LockedForm,      "a locked file"};
+constexpr SavedFile MonsterFile{"monster.dat", SaveMonsterFile, MergeMonsterFile,
+                                ParseMonsters, MonsterForm,     "a monster file"};
+constexpr SavedFile FightsFile{"fights.dat", WriteFightsFile, MergeFightsFile,
+                               ParseFights,  FightsForm,      "a fights file"};
 
 void Add(MergeReport& into, const MergeReport& more) {
   into.changedThere += more.changedThere;
@@ -80,6 +125,30 @@ std::string SteadyBytes(Program& p, const SavedFile& file, const HeldFile& held,
                     p.platform.patience);
 }
 
+// The reader refused the file for what it is, not for a system call that
+// failed: caught in a rewrite for longer than the patience, past its size
+// limit, or in a form the link rule refuses (another user's link, not a
+// regular file; the reason stands in brackets).
+bool RefusedForWhatItIs(const FatalError& e) {
+  return IsPassingState(e.number) || e.number == OutOfMemory || e.operation.find(" (") != std::string::npos;
+}
+
+// What stands at the name in a form the writer refuses (another user's
+// link, a FIFO, a link to nothing) is removed, itself and never what it
+// leads to, so that the sysop's version can be written in its place; the
+// sysop's own links to a file stay.
+void ClearRefusedEntry(Program& p, const char* name) {
+  try {
+    ResolveForWriting(p.gameDir, name);
+  } catch (const FatalError&) {
+    const fs::path at = ResolveName(p.gameDir, name);
+    struct stat st {};
+    if (sys::Lstat(at.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+        sys::Unlink(at.c_str()) != 0)
+      detail::ThrowErrno(errno, "delete", at);
+  }
+}
+
 // Brings the changes another program made to the file since this run read
 // or wrote it into memory. Returns the file it read last, held open, with
 // what memory took in of it; none when there is no file.
@@ -88,30 +157,35 @@ std::optional<ReplacedFile> MergeWithDisk(Program& p, const SavedFile& file, Sav
   std::optional<ReplacedFile> last;
   for (int round = 0; round < MergeRounds; ++round) {
     KnownFile& known = p.knownFiles[file.name];
-    if (!FileExists(p.gameDir, file.name)) {
+    if (!FileExists(p.gameDir, file.name) && !EntryExists(p.gameDir, file.name)) {
       if (known.exists) report.merged.notes.push_back(std::string(file.name) + " was gone from disk: written anew.");
       return std::nullopt;
     }
-    HeldFile disk(p.gameDir, file.name);
+    std::optional<HeldFile> disk;
     std::string read;
     std::string bytes;
     try {
-      bytes = SteadyBytes(p, file, disk, read, known.exists ? &known.bytes : nullptr);
+      disk.emplace(p.gameDir, file.name);
+      bytes = SteadyBytes(p, file, *disk, read, known.exists ? &known.bytes : nullptr);
     } catch (const FatalError& e) {
-      if (!IsPassingState(e.number)) throw;
-      // Nothing to merge with: the sysop decides. Writes the game makes
-      // into it later still count, from what memory was made of.
-      if (!dialogue.Overwrite(file.name, e.number)) throw SaveCancelled{};
+      // Nothing to merge with: the sysop decides, whenever a retry would
+      // only meet the same.
+      if (!RefusedForWhatItIs(e)) throw;
+      if (!dialogue.Overwrite(file.name, e)) throw SaveCancelled{};
       report.merged.notes.push_back(std::string(file.name) + " on disk could not be read (Error " +
                                     std::to_string(e.number) + "): yours written over it.");
-      return ReplacedFile{std::move(disk), read, known};
+      // Writes the game makes into a file it can read later still count,
+      // from what memory was made of; one past its limit is kept as it is.
+      if (disk && e.number != OutOfMemory) return ReplacedFile{std::move(*disk), read, known, {}};
+      ClearRefusedEntry(p, file.name);
+      return std::nullopt;
     }
-    if (known.exists && bytes == known.bytes) return ReplacedFile{std::move(disk), bytes, known};
+    if (known.exists && bytes == known.bytes) return ReplacedFile{std::move(*disk), bytes, known, {}};
     report.fromDisk = true;
     Add(report.merged, file.merge(p, bytes, [&](const Conflict& c) { return dialogue.KeepOurs(c); }));
     // Memory now holds the merge; the disk's version is what it was made from.
     known = KnownFile{true, bytes};
-    last = ReplacedFile{std::move(disk), bytes, known};
+    last = ReplacedFile{std::move(*disk), bytes, known, {}};
   }
   return last;
 }
@@ -145,13 +219,62 @@ void LeaveInBackup(Program& p, const SavedFile& file, const ReplacedFile& r, con
   report.late.notes.push_back("those writes are kept in " + where + ".");
 }
 
+// Keeps a replaced file that is not merged, once for each state it is met
+// in, and says why and in which run: "player.dat, written to after it was
+// replaced: WHY," and "kept in velkbak/RUN.".
+void LeaveUnmerged(Program& p, const SavedFile& file, ReplacedFile& r, const std::string& why, const std::string& state,
+                   FileReport& report) {
+  if (r.leftAs == state) return;
+  r.leftAs = state;
+  report.late.notes.push_back(std::string(file.name) + ", written to after it was replaced: " + why + ",");
+  struct stat st {};
+  if (!p.platform.backups || sys::Fstat(r.file.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    report.late.notes.push_back("not merged, and nothing of it is kept.");
+    return;
+  }
+  const fs::path where = p.platform.backups->KeepOpenFile(p.gameDir, file.name, r.file.Fd());
+  report.late.notes.push_back("kept in " + where.parent_path().string() + ".");
+}
+
+std::string PastLimit(off_t limit) { return "past its size limit of " + LimitText(limit); }
+
+// Why the replaced file, as its status says, cannot be the game's: no
+// longer a regular file, or past its size limit; empty when it may be.
+std::string NotAGameFile(const SavedFile& file, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return "no longer a regular file";
+  const std::optional<off_t> limit = SizeLimitOf(file.name);
+  if (limit && st.st_size > *limit) return PastLimit(*limit);
+  return "";
+}
+
+std::string StateOf(const struct stat& st) {
+  return std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
 // Takes in what was written into the files this run replaced since it last
-// looked; on the last round only says where they are. True when memory took
-// something in, so the file is to be written again.
+// looked; on the last round only says where they are. Only a file that
+// reads as the game's is merged; another is kept in the run as it is and
+// said so. True when memory took something in, so the file is to be written
+// again.
 bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialogue& dialogue, FileReport& report) {
   bool took = false;
   for (ReplacedFile& r : p.replacedFiles[file.name]) {
-    std::string read = r.file.Bytes();
+    struct stat st {};
+    if (sys::Fstat(r.file.Fd(), &st) != 0) detail::ThrowErrno(errno, "read", r.file.Path());
+    std::string why = NotAGameFile(file, st);
+    std::string read;
+    try {
+      if (why.empty()) read = r.file.Bytes();
+    } catch (const FatalError& e) {
+      // Grown past the limit while it was read.
+      if (e.number != OutOfMemory || sys::Fstat(r.file.Fd(), &st) != 0) throw;
+      why = PastLimit(SizeLimitOf(file.name).value_or(0));
+    }
+    if (!why.empty()) {
+      LeaveUnmerged(p, file, r, why, StateOf(st), report);
+      continue;
+    }
     if (read == r.seen) continue;
     if (lastRound) {
       LeaveInBackup(p, file, r, "the game went on writing into the file replaced", report);
@@ -162,10 +285,19 @@ bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialo
     try {
       now = SteadyBytes(p, file, r.file, read, nullptr);
     } catch (const FatalError& e) {
-      if (!IsPassingState(e.number)) throw;
+      if (!IsPassingState(e.number)) {
+        LeaveUnmerged(p, file, r, std::string("not readable as ") + file.kind, StateOf(st), report);
+        r.seen = read;
+        continue;
+      }
       const std::string why = "what the game wrote into the file replaced cannot be read (Error ";
       LeaveInBackup(p, file, r, why + std::to_string(e.number) + ")", report);
       r.seen = read;
+      continue;
+    }
+    if (!file.inGameForm(p, now)) {
+      LeaveUnmerged(p, file, r, std::string("not readable as ") + file.kind, StateOf(st), report);
+      r.seen = now;
       continue;
     }
     const AskKeepOurs ask = [&](const Conflict& c) { return dialogue.KeepOurs(c); };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "program/steady_read.h"
+
 namespace velk {
 
 namespace {
@@ -25,6 +27,17 @@ std::string Counts(const MergeReport& m) {
 }
 
 bool Counted(const MergeReport& m) { return m.changedThere + m.added + m.gone > 0; }
+
+// Why a file could not be read, after its error number: a state caught in a
+// rewrite was waited for; otherwise what the reader said in brackets, or
+// the error's name.
+std::string WhyText(const FatalError& e) {
+  if (IsPassingState(e.number)) return ", not even after 2 seconds";
+  const size_t open = e.operation.find(" (");
+  if (open != std::string::npos && e.operation.back() == ')')
+    return ": " + e.operation.substr(open + 2, e.operation.size() - open - 3);
+  return std::string(": ") + ErrorNumberText(e.number);
+}
 
 }  // namespace
 
@@ -85,10 +98,11 @@ bool SaveDialogue::SaveAnyway(const std::string& holders) {
   return yes;
 }
 
-bool SaveDialogue::Overwrite(const std::string& file, int errorNumber) {
+bool SaveDialogue::Overwrite(const std::string& file, const FatalError& why) {
   Clear();
   c_.MoveCursor(row_, 1);
-  Say(12, file + " on disk cannot be read (Error " + std::to_string(errorNumber) + "), not even after 2 seconds.");
+  Say(12, Clipped(file + " on disk cannot be read (Error " + std::to_string(why.number) + ")" + WhyText(why) + ".",
+                  ScreenColumns - 1));
   c_.MoveCursor(row_ + 1, 1);
   Say(7, "Write yours over it? (y/N: N cancels the save, your edits stay)");
   for (;;) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "console/console.h"
 #include "program/merge.h"
 
@@ -44,10 +45,11 @@ class SaveDialogue {
   // `holders` says who holds a file the save replaces open; Y saves all the
   // same, any other key declines (and leaves the rows blank again).
   bool SaveAnyway(const std::string& holders);
-  // `file` on disk could not be read, not even after a while: Y writes the
-  // sysop's version over it; N (or Enter, Esc) cancels the save, and the
-  // rows are blank again.
-  bool Overwrite(const std::string& file, int errorNumber);
+  // `file` on disk could not be read (`why`: caught mid-rewrite for longer
+  // than the patience, larger than its limit, another user's link, ...): Y
+  // writes the sysop's version over it; N (or Enter, Esc) cancels the save,
+  // and the rows are blank again.
+  bool Overwrite(const std::string& file, const FatalError& why);
   // What was merged, and a key to go on; then the rows are blank again and
   // the cursor back where the save found it, so what the screen says next
   // stands where it would have stood without the report.

@@ -15,6 +15,7 @@
 
 #include "backup/backup_run.h"
 #include "backup/manifest.h"
+#include "backup/restore.h"
 #include "backup/scoped_fd.h"
 #include "base/fatal_error.h"
 #include "monsters/monster_file.h"
@@ -126,7 +127,7 @@ TEST(Backup, EveryDestructivePathKeepsThePreviousFile) {
   }
 }
 
-TEST(Backup, ARunKeepsTheFirstVersionAsAHardLinkAndNothingForMissingFiles) {
+TEST(Backup, ARunKeepsTheFirstVersionAsACopyAndNothingForMissingFiles) {
   BackupHarness h;
   BackupRun& run = *h.program.platform.backups;
   run.Keep(h.dir.path(), "fights.dat");
@@ -134,11 +135,17 @@ TEST(Backup, ARunKeepsTheFirstVersionAsAHardLinkAndNothingForMissingFiles) {
   WriteBytes(h.File("fights.dat"), "first");
   const ino_t first = InodeOf(h.File("fights.dat"));
   run.Keep(h.dir.path(), "FIGHTS.DAT");
+  // A node holding the file open writes on into it: the run is unchanged.
+  {
+    const int node = open(h.File("fights.dat").c_str(), O_WRONLY);
+    ASSERT_EQ(pwrite(node, "FIRST", 5, 0), 5);
+    close(node);
+  }
   fs::remove(h.File("fights.dat"));
   WriteBytes(h.File("fights.dat"), "second");
   run.Keep(h.dir.path(), "fights.dat");
   EXPECT_EQ(ReadBytes(h.Kept("fights.dat")), "first");
-  EXPECT_EQ(InodeOf(h.Kept("fights.dat")), first) << "kept by a hard link, not a copy";
+  EXPECT_NE(InodeOf(h.Kept("fights.dat")), first) << "kept as a copy, not a hard link";
   EXPECT_EQ(fs::status(h.Run()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
@@ -249,32 +256,38 @@ TEST(Backup, AFailedManifestStopsTheSaveBeforeTheFileIsReplaced) {
   }
 }
 
-// A file held open after it was replaced is kept where the run has it
-// already (the hard link made before the save), in this run's folder when
-// the run has nothing of that name, and in a further run folder when the
-// run has another version: each named as it is kept, holding what the
-// open file holds.
+// A file held open after it was replaced is kept as it is now, in this
+// run's folder when the run has nothing of that name, and in a further run
+// folder when it has a version already (the one kept before the save, which
+// stays as it was): each named as it is kept, listed in its run's manifest.
+// A later state of the same open file replaces the copy of the earlier one.
 TEST(Backup, AnOpenFileIsKeptWhereItsRunCanHoldIt) {
   BackupHarness h;
   BackupRun& run = *h.program.platform.backups;
   WriteBytes(h.File("player.dat"), "first");
-  const int first = open(h.File("player.dat").c_str(), O_RDONLY);
+  const int first = open(h.File("player.dat").c_str(), O_RDWR);
   run.Keep(h.dir.path(), "player.dat");
   fs::remove(h.File("player.dat"));
-  WriteBytes(h.File("player.dat"), "second");
-  const int second = open(h.File("player.dat").c_str(), O_RDONLY);
-  fs::remove(h.File("player.dat"));  // replaced: no name left to link to
+  ASSERT_EQ(pwrite(first, "FIRST", 5, 0), 5);  // a node's late write
   WriteBytes(h.File("monster.dat"), "monsters");
   const int monsters = open(h.File("monster.dat").c_str(), O_RDONLY);
   fs::remove(h.File("monster.dat"));
   const std::string further = std::string("velkbak/") + Stamp + "-2/player.dat";
-  EXPECT_EQ(run.KeepOpenFile(h.dir.path(), "player.dat", first), std::string("velkbak/") + Stamp + "/player.dat");
   EXPECT_EQ(run.KeepOpenFile(h.dir.path(), "monster.dat", monsters), std::string("velkbak/") + Stamp + "/monster.dat");
-  EXPECT_EQ(run.KeepOpenFile(h.dir.path(), "player.dat", second), further);
+  EXPECT_EQ(run.KeepOpenFile(h.dir.path(), "player.dat", first), further);
   EXPECT_EQ(ReadBytes(h.Kept("player.dat")), "first");
   EXPECT_EQ(ReadBytes(h.Kept("monster.dat")), "monsters");
-  EXPECT_EQ(ReadBytes(h.dir.path() / further), "second");
-  for (int fd : {first, second, monsters}) close(fd);
+  EXPECT_EQ(ReadBytes(h.dir.path() / further), "FIRST");
+  // The same open file kept again, written to since: its copy is replaced.
+  ASSERT_EQ(pwrite(first, "FIRST AND MORE", 14, 0), 14);
+  EXPECT_EQ(run.KeepOpenFile(h.dir.path(), "player.dat", first), further);
+  EXPECT_EQ(ReadBytes(h.dir.path() / further), "FIRST AND MORE");
+  EXPECT_EQ(NamesIn(h.dir.path() / "velkbak"), (std::vector<std::string>{Stamp, std::string(Stamp) + "-2"}));
+  for (const std::string& folder : {std::string(Stamp), std::string(Stamp) + "-2"}) {
+    ScopedFd kept(OpenRunFolderOf(ScopedFd(OpenBackupFolder(h.dir.path())).get(), folder));
+    EXPECT_EQ(WhyNotToRestore(kept.get(), folder), "") << folder;
+  }
+  for (int fd : {first, monsters}) close(fd);
 }
 
 // Another user's link at a data file name is not followed to keep what it

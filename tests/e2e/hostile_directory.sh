@@ -82,8 +82,9 @@ other_link() { ln -s "$1" "$2" && chown -h 65534:65534 "$2"; }
 
 # Another user's link at player.dat, to a copy of it outside: start-up
 # refuses to read through it; planted while the editor runs, the save
-# refuses to read through it when it looks for changes on disk, and so
-# writes nothing.
+# refuses to read through it when it looks for changes on disk and asks;
+# Y removes the link itself and writes the sysop's player.dat in its place,
+# the file outside untouched.
 game="$dir/link-player"
 make_hostile_game "$game"
 cp "$game/player.dat" "$outside/players"
@@ -101,9 +102,15 @@ stop_server
 rm "$game/player.dat"
 cp "$outside/players" "$game/player.dat"
 run_editor "$game" "Player Editor|p" "Arrow keys move|do:plant_player_link" "Arrow keys move|q" "Quit|q" \
-  "Save changes?|y" "${setback_keys[@]}"
-expect_setback 75 "another user's link at player.dat planted during the run, on saving"
+  "Save changes?|y" "a link owned by another user.|do:saw_setback" "Write yours over it?|y" \
+  "yours written over it|x"
+[ "$status" = 0 ] || fail "the save over another user's link ended with $status: $stderr"
+grep -q "player.dat on disk cannot be read (Error 75): a link owned by another user." "$dir/setback.txt" ||
+  fail "the question showed: $(cat "$dir/setback.txt")"
+rm -f "$dir/setback.txt"
+[ -f "$game/player.dat" ] && [ ! -L "$game/player.dat" ] || fail "player.dat is not a file of its own"
 same_file "$outside/players" "regular file root 644" "$dir/players.copy"
+echo "ok: another user's link at player.dat planted during the run is asked about, replaced, not written through"
 stop_server
 
 # Their dangling link at player.dat: start-up creates nothing through it.

@@ -82,8 +82,8 @@ done
 limit=$((1024 * 1024))
 
 # The editor: the sysop changes Ann's alias, the door account swaps in a
-# sparse player.dat, Q Y. The save is refused on the screen, the edit kept;
-# with the file put right, a second save writes it.
+# sparse player.dat, Q Y. The save asks about it, N keeps the edit; with the
+# file put right, a second save writes it.
 cp "$dir/player.dat.before" "$game/player.dat"
 swap_in() {
   truncate -s 4G "$dir/sparse.dat"
@@ -97,7 +97,8 @@ swap_in() {
 }
 put_right() { cp "$dir/player.dat.before" "$game/player.dat.new" && mv "$game/player.dat.new" "$game/player.dat"; }
 editor_env="ulimit -v $limit;" run_editor "$game" "Quit|p" "Player's alias|a" "Player's alias|Zed" "Player's alias|@Enter" \
-  "Zed|q" "Quit|do:swap_in" "Quit|q" "Save changes?|y" "Nothing is lost|do:put_right" "Nothing is lost|x" \
+  "Zed|q" "Quit|do:swap_in" "Quit|q" "Save changes?|y" "larger than its limit of 16 MiB.|do:put_right" \
+  "Write yours over it?|n" \
   "Quit|q" "Save changes?|y"
 [ "$status" = 0 ] || fail "the editor ended with status $status: $stderr"
 grep -qa "^Zed"$'\r'"\$" "$game/player.dat" || fail "the alias typed before the refused save was not saved: $(head -3 "$game/player.dat")"

@@ -6,18 +6,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "backup/backup_run.h"
+#include "backup/restore.h"
+#include "backup/scoped_fd.h"
 #include "base/fatal_error.h"
+#include "commands/commands.h"
 #include "recordfile/syscalls.h"
 #include "roster/message_file.h"
 #include "roster/player_file.h"
@@ -257,6 +263,46 @@ TEST(BesideNodes, ALateWriteToAValueTheSysopChangedIsAsked) {
   }
 }
 
+// The conflict question's sides. One node holds the file the first save
+// replaced, another the one it wrote. The second node's write of Cid's
+// Experience is taken in first, from the live file; then the first node's
+// write of the same value arrives, late, into the older file: both are the
+// game's, so nothing is asked and the late write stands. The first node's
+// write of Bob's Experience, which the sysop changed, is asked about, with
+// the sysop's value as "Yours".
+TEST(BesideNodes, OnlyTheSysopsOwnEditIsOfferedAsYours) {
+  for (const bool keepOurs : {true, false}) {
+    SCOPED_TRACE(keepOurs ? "Enter" : "N");
+    NodesHarness h;
+    const int first = open(h.File("player.dat").c_str(), O_RDWR);
+    h.program.roster.playerStats[2][Experience] = 7;
+    SaveAll(h.program);
+    const int second = open(h.File("player.dat").c_str(), O_RDWR);
+    auto write = [](int fd, const std::vector<std::pair<int, int>>& rowValues) {
+      std::string bytes(1 << 16, '\0');
+      bytes.resize(static_cast<size_t>(pread(fd, bytes.data(), bytes.size(), 0)));
+      std::vector<std::string> lines = Lines(bytes);
+      for (const auto& [row, value] : rowValues) lines[StatLine(row, Experience)] = " " + std::to_string(value) + " ";
+      const std::string out = Joined(lines);
+      ASSERT_EQ(pwrite(fd, out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
+      ASSERT_EQ(ftruncate(fd, static_cast<off_t>(out.size())), 0);
+    };
+    write(second, {{3, 66}});
+    write(first, {{2, 91}, {3, 55}});
+    h.keys.Type(keepOurs ? "\rx" : "nx");
+    SaveAll(h.program);
+    close(first);
+    close(second);
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    const std::string shown = AllShown(h);
+    EXPECT_NE(shown.find("Changed here and on disk: Bob Real, Experience\nYours 7, on disk 91."), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Cid Real"), std::string::npos) << shown;
+    EXPECT_EQ(h.Stat("player.dat", 2, Experience), keepOurs ? 7 : 91);
+    EXPECT_EQ(h.Stat("player.dat", 3, Experience), 55);
+  }
+}
+
 // A message to a deleted player appended into the replaced file goes
 // through the same filter: it is not added.
 TEST(BesideNodes, AMessageAppendedLateToADeletedPlayerIsPurgedToo) {
@@ -398,7 +444,8 @@ TEST(BesideNodes, AWriteCompletedAfterTheOverwriteIsMergedAtTheNextSave) {
 
 // A node that never stops writing into the file replaced: after a bounded
 // number of writes the save stops, and says which velkbak run holds the
-// old file with the node's writes.
+// old file as it was then, with the node's writes so far. The file stays
+// held: the next save takes in every write the node made.
 TEST(BesideNodes, ANodeThatWritesOnIsReportedWithItsRun) {
   NodesHarness h;
   h.program.platform.backups = std::make_shared<BackupRun>("20261222-120000");
@@ -415,7 +462,6 @@ TEST(BesideNodes, ANodeThatWritesOnIsReportedWithItsRun) {
   SaveAll(h.program);
   sys::DisarmFaults();
   sigaction(SIGUSR1, &old, nullptr);
-  close(node.fd);
   const std::string shown = AllShown(h);
   const size_t at = shown.find(
       "player.dat: the game went on writing into the file replaced;\n"
@@ -424,9 +470,129 @@ TEST(BesideNodes, ANodeThatWritesOnIsReportedWithItsRun) {
   const std::string where = shown.substr(shown.find("velkbak/", at));
   const fs::path kept = h.base / where.substr(0, where.find(".\n"));
   ASSERT_TRUE(fs::exists(kept)) << kept;
-  EXPECT_EQ(std::stoi(Lines(ReadBytes(kept))[StatLine(2, BankPebbles)]), node.writes);
-  Figures("a node writing into the replaced file at every read", node.writes,
-          node.writes - std::stoi(Lines(ReadBytes(kept))[StatLine(2, BankPebbles)]), 0, 1);
+  const int inRun = std::stoi(Lines(ReadBytes(kept))[StatLine(2, BankPebbles)]);
+  EXPECT_GT(inRun, h.Stat("player.dat", 2, BankPebbles)) << "the run holds what the live file lacks";
+  EXPECT_LE(inRun, node.writes);
+  const int writes = node.writes;
+  h.keys.Type("x");
+  SaveAll(h.program);
+  close(node.fd);
+  EXPECT_EQ(h.Stat("player.dat", 2, BankPebbles), writes);
+  Figures("a node writing into the replaced file at every read", writes, writes - h.Stat("player.dat", 2, BankPebbles),
+          0, 1);
+}
+
+// A node writes on into the file a save replaced, and the next save takes
+// its writes in: the run kept before the first save still holds the file
+// as it was, matches its manifest, and restore puts it back byte for byte.
+TEST(BesideNodes, LateWritesLeaveThePreSaveRunAsItWas) {
+  constexpr const char* Run = "20261222-120000";
+  NodesHarness h;
+  h.program.platform.backups = std::make_shared<BackupRun>(Run);
+  const std::string before = ReadBytes(h.File("player.dat"));
+  Node node{open(h.File("player.dat").c_str(), O_RDWR), 2, false};
+  h.program.roster.playerText[1][Alias] = "Annie";
+  SaveAll(h.program);
+  for (int i = 0; i < 3; ++i) WriteThrough(node);
+  h.keys.Type("x");
+  SaveAll(h.program);
+  close(node.fd);
+  EXPECT_EQ(h.Stat("player.dat", 2, BankPebbles), 3);
+  EXPECT_EQ(ReadBytes(h.base / "velkbak" / Run / "player.dat"), before);
+  h.program.platform.backups.reset();  // the editor ends: its run is complete
+  BackupRun keep("20261222-130000");
+  std::istringstream in;
+  std::ostringstream out, err;
+  ASSERT_EQ(RestoreBackupRun(h.base, Run, true, in, out, err, keep, Platform{}), 0) << err.str();
+  EXPECT_EQ(ReadBytes(h.File("player.dat")), before);
+}
+
+// The line of `shown` that starts with `start`, up to its end.
+std::string LineFrom(const std::string& shown, const std::string& start) {
+  const size_t at = shown.find(start);
+  return at == std::string::npos ? "" : shown.substr(at, shown.find('\n', at) - at);
+}
+
+// A replaced file that no longer reads as the game's (bytes that do not
+// parse, a size past the limit, no regular file) is not merged: what it
+// holds stays in a run, the report names it and the run, and the live file
+// keeps the sysop's edit and what an honest node wrote into another
+// replaced file. Later saves neither fail because of it nor report it again
+// while it stays as it is.
+TEST(BesideNodes, AReplacedFileThatIsNotTheGamesIsKeptNotMerged) {
+  const struct {
+    const char* what;
+    std::function<int(const fs::path&, int)> spoil;  // the held file to spoil, from the node's handle
+    const char* why;
+    uintmax_t kept;  // the size of what the run keeps of it; 0: nothing
+  } cases[] = {
+      {"bytes that do not parse",
+       [](const fs::path&, int fd) {
+         const std::string junk = "\x01\x02 not a roster \r\n";
+         EXPECT_EQ(pwrite(fd, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
+         EXPECT_EQ(ftruncate(fd, static_cast<off_t>(junk.size())), 0);
+         return fd;
+       },
+       "not readable as a player file,", 18},
+      {"past its size limit",
+       [](const fs::path&, int fd) {
+         EXPECT_EQ(ftruncate(fd, 17 << 20), 0);
+         return fd;
+       },
+       "past its size limit of 16 MiB,", 17 << 20},
+      {"no regular file",
+       [](const fs::path& dir, int) {
+         EXPECT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+         return open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+       },
+       "no longer a regular file,", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodesHarness h;
+    h.program.platform.backups = std::make_shared<BackupRun>("20261222-120000");
+    const int spoiled = open(h.File("player.dat").c_str(), O_RDWR);  // held from before the first save
+    h.program.roster.playerText[1][Alias] = "Annie";
+    SaveAll(h.program);
+    Node honest{open(h.File("player.dat").c_str(), O_RDWR), 2, false};  // opened after it
+    h.program.roster.playerText[3][WeaponName] = "Sword";
+    SaveAll(h.program);
+    const int held = c.spoil(h.base, spoiled);
+    if (held != spoiled) {
+      // Found held, as a file an earlier run replaced may be.
+      h.program.replacedFiles["player.dat"].push_back(
+          ReplacedFile{HeldFile(held, h.File("player.dat")), "", KnownFile{true, ""}, {}});
+      close(held);
+    }
+    WriteThrough(honest);
+    h.keys.Type("x");
+    ASSERT_NO_THROW(SaveAll(h.program));
+    const std::string shown = AllShown(h);
+    EXPECT_NE(shown.find(std::string("player.dat, written to after it was replaced: ") + c.why), std::string::npos)
+        << shown;
+    EXPECT_EQ(h.Stat("player.dat", 2, BankPebbles), 1);
+    const std::string live = ReadBytes(h.File("player.dat"));
+    EXPECT_NE(live.find("Annie"), std::string::npos);
+    EXPECT_NE(live.find("Sword"), std::string::npos);
+    const std::string where = LineFrom(shown, "kept in velkbak/");
+    if (c.kept) {
+      ASSERT_FALSE(where.empty()) << shown;
+      const fs::path run = h.base / where.substr(8, where.size() - 9);
+      EXPECT_EQ(fs::file_size(run / "player.dat"), c.kept);
+      ScopedFd folder(OpenRunFolderOf(ScopedFd(OpenBackupFolder(h.base)).get(), run.filename().string()));
+      EXPECT_EQ(WhyNotToRestore(folder.get(), run.filename().string()), "");
+    } else {
+      EXPECT_NE(shown.find("not merged, and nothing of it is kept."), std::string::npos) << shown;
+    }
+    const size_t screens = h.log.shown.size();
+    h.program.roster.playerText[4][WeaponName] = "Axe";
+    ASSERT_NO_THROW(SaveAll(h.program));
+    EXPECT_EQ(AllShown(h).find("written to after it was replaced", shown.size()), std::string::npos)
+        << "reported once: " << h.log.shown.size() - screens << " screens since";
+    EXPECT_NE(ReadBytes(h.File("player.dat")).find("Axe"), std::string::npos);
+    close(spoiled);
+    close(honest.fd);
+  }
 }
 
 // One to four nodes, each holding player.dat open from before the first
@@ -513,6 +679,18 @@ TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
       missing += appended - static_cast<int>(got.size());
     }
     for (const Node& n : players) close(n.fd);
+    // Every run the saves kept, the one before the first save included,
+    // still matches its manifest after all those late writes.
+    ScopedFd backups(OpenBackupFolder(h.base));
+    const std::vector<std::string> runs = RunNames(backups.get());
+    size_t restorable = 0;
+    for (const std::string& run : runs) {
+      ScopedFd folder(OpenRunFolderOf(backups.get(), run));
+      EXPECT_EQ(WhyNotToRestore(folder.get(), run), "") << run;
+      restorable += WhyNotToRestore(folder.get(), run).empty() ? 1 : 0;
+    }
+    EXPECT_FALSE(runs.empty());
+    std::printf("[ figures  ] %d nodes: %zu runs kept, %zu restorable\n", nodes, runs.size(), restorable);
     Figures(std::to_string(nodes) + " nodes, two saves while they write, one after", writes, missing, 0, reported);
     std::printf("[ figures  ] %d nodes: %d roster writes came after the second save (caught by the last)\n", nodes,
                 before);

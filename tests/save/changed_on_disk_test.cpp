@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
 
+#include "backup/backup_run.h"
 #include "monsters/monster_file.h"
 #include "monsters/monster_fixture.h"
 #include "program/exits.h"
@@ -376,76 +379,130 @@ TEST(ChangedOnDisk, ACancelledSaveGoesBackWithTheEditsKept) {
   }
 }
 
-// A save that cannot complete (something huge or odd planted at a data
-// file's name while the sysop worked) is reported where the save was asked
-// for; every edit stays in memory, and once the file is put right a second
-// save writes them all. Files the first save wrote count as written: the
-// second one finds them as it left them, with nothing to merge or report,
-// and the messages of a player deleted are purged once, by the save that
-// gets that far.
-TEST(ChangedOnDisk, ASaveThatCannotCompleteKeepsTheSession) {
+// Something planted at a data file's name while the sysop worked, that no
+// retry could read, is asked about like a file caught mid-rewrite, the
+// question naming why. N goes back to the menu with the planted entry as
+// it was and every edit in memory; Y writes the sysop's version in its
+// place, keeping a regular file in the run (sparse as it was) and removing
+// a link or a FIFO itself, never what it leads to.
+TEST(ChangedOnDisk, AFileThatCannotBeReadAtTheSaveIsAsked) {
+  TempDir outside;
+  const fs::path secret = outside.path() / "secret";
   const struct {
     const char* what;
     const char* file;
     std::function<void(const fs::path&)> plant;
-    bool playAs;  // the save before play-as, else the one of the quit question
-    const char* shown;
+    const char* why;
+    uintmax_t kept;  // the size of the copy in the run; 0: nothing kept
   } cases[] = {
-      {"a sparse player.dat of 4 GiB", "player.dat", [](const fs::path& f) { fs::resize_file(f, 4ull << 30); }, false,
-       "Error 7 (Out of memory) in read (larger than its limit of 16 MiB)"},
-      {"a sparse monster.dat of 4 GiB", "monster.dat", [](const fs::path& f) { fs::resize_file(f, 4ull << 30); }, false,
-       "Error 7 (Out of memory) in read (larger than its limit of 4 MiB)"},
-      {"a fights.dat of 2 MiB", "fights.dat", [](const fs::path& f) { fs::resize_file(f, 2 * 1024 * 1024); }, false,
-       "Error 7"},
-      {"a directory at player.dat", "player.dat",
+      {"a sparse player.dat of 64 MiB", "player.dat", [](const fs::path& f) { fs::resize_file(f, 64ull << 20); },
+       "(Error 7): larger than its limit of 16 MiB.", 64ull << 20},
+      {"a monster.dat of 5 MiB", "monster.dat", [](const fs::path& f) { fs::resize_file(f, 5ull << 20); },
+       "(Error 7): larger than its limit of 4 MiB.", 5ull << 20},
+      {"another user's link at player.dat", "player.dat",
+       [&](const fs::path& f) {
+         fs::remove(f);
+         WriteBytes(secret, "secret");
+         fs::create_symlink(secret, f);
+         ASSERT_EQ(lchown(f.c_str(), 65534, 65534), 0);
+       },
+       "(Error 75): a link owned by another user.", 0},
+      {"a FIFO at fights.dat", "fights.dat",
        [](const fs::path& f) {
          fs::remove(f);
-         fs::create_directory(f);
+         ASSERT_EQ(mkfifo(f.c_str(), 0644), 0);
        },
-       false, "Error 75"},
-      {"a sparse player.dat before play-as", "player.dat", [](const fs::path& f) { fs::resize_file(f, 4ull << 30); },
-       true, "Error 7"},
+       "(Error 53): not a regular file.", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Harness h;
-    MakeGame(h.base);
-    WriteBytes(h.File("dorinfo1.def"), "");
-    Load(h.program);
-    Text(h.program, "Ann Real", Alias) = "Zed";
-    h.program.monsters.levels[1].monsters[1].text[1] = "Orc";
-    h.program.settings.lockedBaud = 9600;
-    Delete(h.program, "Bob Real");
-    h.program.roster.currentPlayer = 1;
-    const std::string original = ReadBytes(h.File(c.file));
-    c.plant(h.File(c.file));
-
-    h.keys.Type("yx");
-    if (c.playAs) {
-      PlayAsCurrentPlayer(h.program);
-    } else {
-      ConfirmQuit(h.program);  // returns: back to the menu
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (yes ? ", Y" : ", N"));
+      if (c.why[7] == '5' && geteuid() != 0) continue;  // giving a link to another user needs root
+      Harness h;
+      h.program.platform.backups = std::make_shared<BackupRun>("20270104-120000");
+      MakeGame(h.base);
+      Load(h.program);
+      Text(h.program, "Ann Real", Alias) = "Zed";
+      h.program.settings.forestFightsPerDay = 33;
+      c.plant(h.File(c.file));
+      struct stat planted {};
+      ASSERT_EQ(lstat(h.File(c.file).c_str(), &planted), 0);
+      h.keys.Type(yes ? "yyx" : "yn");
+      if (!yes) {
+        EXPECT_NO_THROW(ConfirmQuit(h.program));
+        EXPECT_EQ(h.keys.Remaining(), 0u);
+        struct stat now {};
+        ASSERT_EQ(lstat(h.File(c.file).c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, planted.st_ino);
+        EXPECT_EQ(Text(h.program, "Ann Real", Alias), "Zed");
+        continue;
+      }
+      EXPECT_THROW(ConfirmQuit(h.program), QuitRequest);
+      EXPECT_EQ(h.keys.Remaining(), 0u);
+      std::string shown;
+      for (const Screen& s : h.log.shown) shown += ScreenText(s);
+      EXPECT_NE(shown.find(std::string(c.file) + " on disk cannot be read " + c.why), std::string::npos) << shown;
+      EXPECT_NE(shown.find("Write yours over it? (y/N: N cancels the save, your edits stay)"), std::string::npos);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(h.File(c.file))));
+      if (fs::exists(secret)) {
+        EXPECT_EQ(ReadBytes(secret), "secret") << "never followed";
+      }
+      const fs::path run = h.base / "velkbak" / "20270104-120000" / c.file;
+      if (c.kept) {
+        EXPECT_EQ(fs::file_size(run), c.kept);
+      } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(run)));
+      }
+      Harness after(h.base);
+      Load(after.program);
+      EXPECT_EQ(Text(after.program, "Ann Real", Alias), "Zed");
+      EXPECT_EQ(after.program.settings.forestFightsPerDay, 33);
     }
-    EXPECT_EQ(h.keys.Remaining(), 0u);
-    EXPECT_NE(ScreenText(h.log.shown.back()).find(c.shown), std::string::npos) << ScreenText(h.log.shown.back());
-    EXPECT_NE(ScreenText(h.log.shown.back()).find("Nothing is lost"), std::string::npos);
-    EXPECT_EQ(Text(h.program, "Ann Real", Alias), "Zed");
-    EXPECT_EQ(h.program.monsters.levels[1].monsters[1].text[1], "Orc");
-
-    // Put right, the second save writes everything, asking nothing.
-    fs::remove_all(h.File(c.file));
-    WriteBytes(h.File(c.file), original);
-    h.keys.Type("y");
-    EXPECT_THROW(ConfirmQuit(h.program), QuitRequest);
-    EXPECT_EQ(h.keys.Remaining(), 0u);
-    Harness after(h.base);
-    Load(after.program);
-    EXPECT_EQ(Text(after.program, "Ann Real", Alias), "Zed");
-    EXPECT_EQ(after.program.monsters.levels[1].monsters[1].text[1], "Orc");
-    EXPECT_EQ(after.program.settings.lockedBaud, 9600);
-    EXPECT_EQ(RowOf(after.program.roster, "Bob Real"), 0);
-    EXPECT_EQ(ReadBytes(h.File("messages.dat")), CrLf({"Cid", "Ann", " 1 ", "hi Cid"}));
   }
+}
+
+// A save that cannot complete (a directory at a data file's name, which Y
+// cannot replace) is reported where the save was asked for; every edit
+// stays in memory, and once the file is put right a second save writes
+// them all. Files the first save wrote count as written: the second one
+// finds them as it left them, with nothing to merge or report, and the
+// messages of a player deleted are purged once, by the save that gets that
+// far.
+TEST(ChangedOnDisk, ASaveThatCannotCompleteKeepsTheSession) {
+  Harness h;
+  MakeGame(h.base);
+  WriteBytes(h.File("dorinfo1.def"), "");
+  Load(h.program);
+  Text(h.program, "Ann Real", Alias) = "Zed";
+  h.program.monsters.levels[1].monsters[1].text[1] = "Orc";
+  h.program.settings.lockedBaud = 9600;
+  Delete(h.program, "Bob Real");
+  h.program.roster.currentPlayer = 1;
+  const std::string original = ReadBytes(h.File("player.dat"));
+  fs::remove(h.File("player.dat"));
+  fs::create_directory(h.File("player.dat"));
+
+  h.keys.Type("yyx");
+  ConfirmQuit(h.program);  // returns: back to the menu
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  EXPECT_NE(ScreenText(h.log.shown.back()).find("Error 75"), std::string::npos) << ScreenText(h.log.shown.back());
+  EXPECT_NE(ScreenText(h.log.shown.back()).find("Nothing is lost"), std::string::npos);
+  EXPECT_EQ(Text(h.program, "Ann Real", Alias), "Zed");
+  EXPECT_EQ(h.program.monsters.levels[1].monsters[1].text[1], "Orc");
+
+  // Put right, the second save writes everything, asking nothing.
+  fs::remove_all(h.File("player.dat"));
+  WriteBytes(h.File("player.dat"), original);
+  h.keys.Type("y");
+  EXPECT_THROW(ConfirmQuit(h.program), QuitRequest);
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  Harness after(h.base);
+  Load(after.program);
+  EXPECT_EQ(Text(after.program, "Ann Real", Alias), "Zed");
+  EXPECT_EQ(after.program.monsters.levels[1].monsters[1].text[1], "Orc");
+  EXPECT_EQ(after.program.settings.lockedBaud, 9600);
+  EXPECT_EQ(RowOf(after.program.roster, "Bob Real"), 0);
+  EXPECT_EQ(ReadBytes(h.File("messages.dat")), CrLf({"Cid", "Ann", " 1 ", "hi Cid"}));
 }
 
 }  // namespace

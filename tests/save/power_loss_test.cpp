@@ -265,8 +265,18 @@ TEST_F(PowerLoss, EveryStateHoldsOldOrNewFilesAndTheOldOnesInARun) {
     WriteBytes(dir / ChangeLogName, oldLog);
     const Snapshot before = TakeSnapshot(dir);
     Trace trace{dir, {ListTree(dir)}, {}, {}};
-    for (const auto& [rel, e] : trace.listings[0])
-      if (!e.dir) trace.bytes[e.inode].push_back({-1, BytesAt(dir / rel)});
+    // The trace knows files by inode: the files there before are held open
+    // while the path runs, so that none it deletes gives its number to a
+    // file made after.
+    std::vector<std::unique_ptr<int, void (*)(int*)>> held;
+    for (const auto& [rel, e] : trace.listings[0]) {
+      if (e.dir) continue;
+      trace.bytes[e.inode].push_back({-1, BytesAt(dir / rel)});
+      held.emplace_back(new int(open((dir / rel).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), [](int* fd) {
+        if (*fd >= 0) close(*fd);
+        delete fd;
+      });
+    }
     {
       SaveHarness a(dir);
       tracing = &trace;

@@ -54,22 +54,23 @@ Counted CountSave(void (*change)(Program&)) {
 
 TEST(SaveSyncs, OneChangedFieldThenADeletionWithItsPurge) {
   // One field: velkbak made (the game directory synced) and the run folder
-  // in it (velkbak synced); locked.dat and then player.dat kept, each with
-  // the run's manifest rewritten before the file is replaced (the manifest
-  // and the run folder synced each time); the two new files and the change
-  // log; and the game directory once, after all three renames.
+  // in it (velkbak synced); locked.dat and then player.dat kept, each a
+  // copy synced, with the run's manifest rewritten before the file is
+  // replaced (the manifest and the run folder synced each time); the two
+  // new files and the change log; and the game directory once, after all
+  // three renames.
   const Counted field = CountSave(ChangeOneField);
   EXPECT_EQ(field.renames, 3);
-  EXPECT_EQ(field.fsyncs, 10);
-  // A deletion adds messages.dat: kept (the manifest and the run folder
-  // again), its work file, and no second sync of the game directory.
+  EXPECT_EQ(field.fsyncs, 12);
+  // A deletion adds messages.dat: kept (its copy, the manifest and the run
+  // folder again), its work file, and no second sync of the game directory.
   const Counted deletion = CountSave([](Program& p) {
     p.roster.deleted.push_back({2, "Bob"});
     p.roster.RemovePlayer(2);
     p.flags.changesPending = p.flags.playersDirty = true;
   });
   EXPECT_EQ(deletion.renames, 4);
-  EXPECT_EQ(deletion.fsyncs, 13);
+  EXPECT_EQ(deletion.fsyncs, 16);
 }
 
 // The game directory's one sync is the save's last: when it fails, every
