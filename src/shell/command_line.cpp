@@ -103,6 +103,12 @@ constexpr ValueOption ValueOptions[] = {
     {"--door", "say which drop file"},
     {"--door-level", "say the sysop's security level"},
     {"--idle", "say how many minutes"},
+    {"--top", "say how many players, 1 to 908"},
+    {"--by", "say which field to rank by, for example Experience"},
+    {"--base", "say which export the file was edited from"},
+    {"--since", "say a date, for example 2026-12-01"},
+    {"--until", "say a date, for example 2026-12-31"},
+    {"--player", "say whose records: a real name or an alias"},
 };
 
 const char* SayFor(std::string_view option) {
@@ -132,10 +138,12 @@ void CheckMember(const std::string& value, const char* option, std::initializer_
   throw UsageMistake{std::string(option) + " " + value + ": " + say};
 }
 
-// CLI11 stops at an option whose value is missing; its message starts with
+// CLI11 stops at an option whose value is missing (ArgumentMismatch) or
+// refused by its check (the check's own words); either message starts with
 // the option's name.
 std::string MismatchReason(const CLI::ParseError& e) {
   const std::string text = e.what();
+  if (!dynamic_cast<const CLI::ArgumentMismatch*>(&e)) return text;
   const std::string option = text.substr(0, text.find(':'));
   const std::string say = SayFor(option);
   return say.empty() ? text : option + ": " + say;
@@ -225,7 +233,8 @@ struct Parser {
     restoreCommand->add_flag("--yes", a.yes);
     AddForce(restoreCommand);
     recoverCommand = Command("recover");
-    recoverCommand->add_option("ACTION", a.action)->check([](const std::string& action) {
+    // Named for its command, which the parser's message of a bad one starts with.
+    recoverCommand->add_option("recover", a.action)->check([](const std::string& action) {
       return action == "list" || action == "show" || action == "apply" || action == "discard"
                  ? std::string()
                  : "say list, show, apply or discard";
