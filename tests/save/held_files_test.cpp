@@ -1,6 +1,9 @@
 // A save beside a running game: before the first write, each file the save
 // replaces that another process holds open is asked about.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "program/game_files.h"
 #include "roster/player_file.h"
@@ -106,6 +109,47 @@ TEST(HeldFiles, SaveAsksAboutEachReplacedFileHeldOpen) {
     if (!c.saved) {
       EXPECT_EQ(h.program.roster.deleted.size(), c.deletes ? 1u : 0u);
     }
+  }
+}
+
+// What stands at a data file name is looked up without being opened: a
+// FIFO there, or a link to one (the sysop's own or another user's), is no
+// file the game holds, and no one writing into it is let through. The
+// writer's open would return at once if the FIFO had a reader.
+TEST(HeldFiles, TheLookUpOpensNoFifo) {
+  struct Case {
+    const char* name;
+    bool link;
+    uid_t linkOwner;
+  };
+  const Case cases[] = {
+      {"a FIFO at the name", false, 0},
+      {"the sysop's link to a FIFO", true, 0},
+      {"another user's link to a FIFO", true, 65534},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, outside;
+    const fs::path fifo = c.link ? outside.path() / "pipe" : dir.path() / "player.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    if (c.link) {
+      fs::create_symlink(fifo, dir.path() / "player.dat");
+      if (c.linkOwner != 0 && lchown((dir.path() / "player.dat").c_str(), c.linkOwner, c.linkOwner) != 0)
+        GTEST_SKIP() << "another user's link needs root";
+    }
+    WriteBytes(dir.path() / "monster.dat", "x");
+    std::vector<std::string> watched;
+    bool readerSeen = false;
+    const HolderScan scan = [&](const std::vector<WatchedFile>& files) {
+      for (const WatchedFile& f : files) watched.push_back(f.name);
+      const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      readerSeen = writer >= 0;
+      if (writer >= 0) close(writer);
+      return std::vector<FileHolder>{};
+    };
+    HoldersOf(dir.path(), std::vector<std::string>{"player.dat", "monster.dat"}, scan);
+    EXPECT_EQ(watched, std::vector<std::string>{"monster.dat"});
+    EXPECT_FALSE(readerSeen);
   }
 }
 
