@@ -53,6 +53,7 @@ struct ReplacedFile {
   HeldFile file;
   std::string seen;  // its bytes when the save last took them in
   KnownFile base;    // what memory took in of it: seen, unless seen could not be read
+  int holders = 1;   // the processes found holding it the last time looked
 };
 
 // A message file a purge replaced, held open for the messages the game
@@ -119,6 +120,10 @@ struct Program {
   // first: each save looks at them again.
   std::map<std::string, std::vector<ReplacedFile>> replacedFiles;
   std::vector<ReplacedMessages> replacedMessages;
+  // While a save writes a file: its last look at the file being replaced,
+  // made right before the rename; false holds the rename back
+  // (RecordWriter::LookLastBeforeRename).
+  std::function<bool()> lastLook;
   WrittenFile messagesWritten;  // the message file the last purge put in place
 };
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -229,6 +230,140 @@ TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
       Figures("append to messages.dat, between the purge's last look and the rename", 1,
               NodeMessages(ReadBytes(h.File("messages.dat"))).size() == 1 ? 0 : 1, 0, 0);
   }
+}
+
+// What a node does from a signal handler, `left` more times.
+struct Step {
+  static inline fs::path file, renamed;
+  static inline int left = 0, made = 0;
+  static void Increment(int) {
+    if (left == 0) return;
+    --left;
+    Node n{open(file.c_str(), O_RDWR), 2, false};
+    WriteThrough(n);
+    close(n.fd);
+    ++made;
+  }
+  static void RenameIn(int) {
+    if (left == 0) return;
+    --left;
+    if (rename(renamed.c_str(), file.c_str()) == 0) ++made;
+  }
+};
+
+// A node that changes player.dat in the moment between the save's read and
+// its rename, at the save's first flushes to disk: by incrementing its
+// counter through a fresh open (read, add one, write back), twice; or by
+// renaming a file of its own in over it, as a tool that writes the way the
+// editor does. The save's last look, right before its rename, sees the
+// change and merges it first: no step is lost.
+TEST(BesideNodes, AChangeBeforeTheRenameIsMergedBeforeIt) {
+  struct Case {
+    const char* name;
+    void (*handler)(int);
+    int steps;
+  };
+  const Case cases[] = {{"two increments through a fresh open", Step::Increment, 2},
+                        {"a file renamed in", Step::RenameIn, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodesHarness h;
+    h.program.roster.playerText[1][Alias] = "Annie";
+    Step::file = h.File("player.dat");
+    Step::renamed = h.File("player.new");
+    std::vector<std::string> lines = Lines(ReadBytes(h.File("player.dat")));
+    lines[StatLine(2, BankPebbles)] = " 1 ";
+    WriteBytes(Step::renamed, Joined(lines));
+    Step::left = c.steps;
+    Step::made = 0;
+    struct sigaction action {
+    }, old{};
+    action.sa_handler = c.handler;
+    sigaction(SIGUSR1, &action, &old);
+    sys::ArmFault({sys::Call::Fsync, 1, 0, false, SIGUSR1});
+    h.keys.Type("x");
+    SaveAll(h.program);
+    sys::DisarmFaults();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(Step::made, c.steps);
+    EXPECT_EQ(h.Stat("player.dat", 2, BankPebbles), c.steps);
+    EXPECT_NE(ReadBytes(h.File("player.dat")).find("Annie"), std::string::npos);
+    Figures(std::string("changed before the rename: ") + c.name, Step::made,
+            Step::made - h.Stat("player.dat", 2, BankPebbles), 0, 0);
+  }
+}
+
+// The holders of the files replaced as the stand-in nodes' descriptors
+// show them: a node is "4711 dosbox" while `fd` is open on the file.
+HolderScan NodeByDescriptor(const int& fd) {
+  return [&fd](const std::vector<WatchedFile>& files) {
+    std::vector<FileHolder> holders;
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return holders;
+    for (const WatchedFile& f : files)
+      if (f.device == st.st_dev && f.inode == st.st_ino) holders.push_back({4711, "dosbox", f.name});
+    return holders;
+  };
+}
+
+// A node that opens player.dat after the save looked for holders and
+// before its rename (at the save's first flush to disk) is found right
+// after the rename: it is named, and what it writes into the file replaced
+// is taken in, at once and at every later save.
+TEST(BesideNodes, ANodeOpeningWhileTheSaveWritesIsNamedAndMerged) {
+  NodesHarness h;
+  static int nodeFd = -1;
+  static fs::path file;
+  nodeFd = -1;
+  file = h.File("player.dat");
+  h.program.platform.holders = NodeByDescriptor(nodeFd);
+  struct sigaction action {
+  }, old{};
+  action.sa_handler = [](int) {
+    if (nodeFd < 0) nodeFd = open(file.c_str(), O_RDWR);
+  };
+  sigaction(SIGUSR1, &action, &old);
+  sys::ArmFault({sys::Call::Fsync, 1, 0, true, SIGUSR1});
+  h.program.roster.playerText[1][Alias] = "Annie";
+  h.keys.Type("x");
+  SaveAll(h.program);
+  sys::DisarmFaults();
+  sigaction(SIGUSR1, &old, nullptr);
+  ASSERT_GE(nodeFd, 0);
+  EXPECT_NE(AllShown(h).find("4711 dosbox opened player.dat during the save: its writes there are taken in."),
+            std::string::npos)
+      << AllShown(h);
+  Node node{nodeFd, 2, false};
+  WriteThrough(node);
+  h.keys.Type("yx");  // the node holds the file: saved all the same
+  SaveAll(h.program);
+  close(nodeFd);
+  EXPECT_EQ(h.Stat("player.dat", 2, BankPebbles), 1);
+  EXPECT_NE(ReadBytes(h.File("player.dat")).find("Annie"), std::string::npos);
+}
+
+// A session that saves again and again while one node holds the first
+// player.dat from the start and writes into it before each save: every
+// write reaches the live file, however many saves; the files replaced that
+// no one holds are let go, so the editor's descriptors do not pile up.
+TEST(BesideNodes, ANodeHoldingTheFirstFileIsMergedAtEverySave) {
+  NodesHarness h;
+  int nodeFd = open(h.File("player.dat").c_str(), O_RDWR);
+  h.program.platform.holders = NodeByDescriptor(nodeFd);
+  Node node{nodeFd, 2, false};
+  constexpr int Saves = 40;
+  for (int save = 1; save <= Saves; ++save) {
+    WriteThrough(node);
+    h.program.roster.playerStats[1][Experience] = save;
+    h.keys.Type("yxx");  // saved all the same; a key after each report
+    SaveAll(h.program);
+    ASSERT_EQ(h.Stat("player.dat", 2, BankPebbles), save) << "save " << save;
+    ASSERT_EQ(h.Stat("player.dat", 1, Experience), save);
+  }
+  EXPECT_LE(h.program.replacedFiles["player.dat"].size(), 2u) << "the first file, and the one replaced last";
+  close(nodeFd);
+  Figures("one node holding the first file over 40 saves", node.writes,
+          node.writes - h.Stat("player.dat", 2, BankPebbles), Saves, 0);
 }
 
 // A write into the replaced file to a value the sysop changed too is asked
