@@ -354,6 +354,43 @@ std::vector<std::string> SavePlayerFile(Program& p, const std::string& action) {
   return lines;
 }
 
+StillHeld KeepFilesStillHeld(Program& p) {
+  StillHeld still;
+  if (!p.platform.holders) return still;
+  std::vector<WatchedFile> watched;
+  std::vector<const ReplacedFile*> files;
+  for (const auto& [name, held] : p.replacedFiles) {
+    for (const ReplacedFile& r : held) {
+      watched.push_back({name, r.file.Device(), r.file.Inode()});
+      files.push_back(&r);
+    }
+  }
+  if (watched.empty()) return still;
+  still.holders = p.platform.holders(watched);
+  for (size_t i = 0; i < watched.size(); ++i) {
+    const bool held = std::any_of(still.holders.begin(), still.holders.end(),
+                                  [&](const FileHolder& h) { return h.file == watched[i].name; });
+    if (!held || !p.platform.backups) continue;
+    try {
+      const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, watched[i].name, files[i]->file.Fd());
+      if (std::find(still.kept.begin(), still.kept.end(), where) == still.kept.end()) still.kept.push_back(where);
+    } catch (const FatalError&) {
+      // Not kept: the quit still names the processes.
+    }
+  }
+  // One line for each file and its holders, whichever replaced file of
+  // that name they hold.
+  const auto order = [](const FileHolder& a, const FileHolder& b) {
+    return a.file != b.file ? a.file < b.file : a.pid < b.pid;
+  };
+  std::sort(still.holders.begin(), still.holders.end(), order);
+  still.holders.erase(
+      std::unique(still.holders.begin(), still.holders.end(),
+                  [](const FileHolder& a, const FileHolder& b) { return a.file == b.file && a.pid == b.pid; }),
+      still.holders.end());
+  return still;
+}
+
 bool SaveAll(Program& p) {
   Console& c = p.console;
   const int color = c.Color();

@@ -293,19 +293,6 @@ TEST(BesideNodes, AChangeBeforeTheRenameIsMergedBeforeIt) {
   }
 }
 
-// The holders of the files replaced as the stand-in nodes' descriptors
-// show them: a node is "4711 dosbox" while `fd` is open on the file.
-HolderScan NodeByDescriptor(const int& fd) {
-  return [&fd](const std::vector<WatchedFile>& files) {
-    std::vector<FileHolder> holders;
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) return holders;
-    for (const WatchedFile& f : files)
-      if (f.device == st.st_dev && f.inode == st.st_ino) holders.push_back({4711, "dosbox", f.name});
-    return holders;
-  };
-}
-
 // A node that opens player.dat after the save looked for holders and
 // before its rename (at the save's first flush to disk) is found right
 // after the rename: it is named, and what it writes into the file replaced
@@ -316,7 +303,7 @@ TEST(BesideNodes, ANodeOpeningWhileTheSaveWritesIsNamedAndMerged) {
   static fs::path file;
   nodeFd = -1;
   file = h.File("player.dat");
-  h.program.platform.holders = NodeByDescriptor(nodeFd);
+  h.program.platform.holders = HolderOfDescriptor(nodeFd);
   struct sigaction action {
   }, old{};
   action.sa_handler = [](int) {
@@ -349,7 +336,7 @@ TEST(BesideNodes, ANodeOpeningWhileTheSaveWritesIsNamedAndMerged) {
 TEST(BesideNodes, ANodeHoldingTheFirstFileIsMergedAtEverySave) {
   NodesHarness h;
   int nodeFd = open(h.File("player.dat").c_str(), O_RDWR);
-  h.program.platform.holders = NodeByDescriptor(nodeFd);
+  h.program.platform.holders = HolderOfDescriptor(nodeFd);
   Node node{nodeFd, 2, false};
   constexpr int Saves = 40;
   for (int save = 1; save <= Saves; ++save) {
