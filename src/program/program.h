@@ -85,6 +85,9 @@ struct Platform {
   // Which other processes hold the game's files open (the nodes in the
   // game); without one, as in most tests, none are seen.
   HolderScan holders = nullptr;
+  // Which other processes hold files of the game directory that a save
+  // replaced (this run's or an earlier one's); without one, none are seen.
+  ReplacedScan replacedHolders = nullptr;
   // How long a data file that cannot be read is read again before that is
   // an error (steady_read.h).
   std::chrono::milliseconds patience = SteadyPatience;

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 namespace velk {
 
@@ -26,56 +28,87 @@ std::string CommandName(const std::filesystem::path& process) {
   return name;
 }
 
+// An open descriptor of a process: the name of its link in the descriptor
+// folder `fdDir`, where the link reads `target`.
+struct OpenLink {
+  int fdDir;
+  const char* name;
+  std::string_view target;
+};
+// True when the descriptor is one looked for.
+using LinkMatch = std::function<bool(const OpenLink&)>;
+
 enum class Listing { Unreadable, Empty, Listed };
 
-// Adds to `held` the indices in `files` of the files open in the
-// descriptor folder `fdPath` (a process's or one of its threads'). A folder
-// that cannot be read is gone meanwhile, or another user's.
-Listing AddHeld(const std::filesystem::path& fdPath, const std::vector<WatchedFile>& files, std::vector<size_t>& held) {
+// Calls `match` for each descriptor in the folder `fdPath` (a process's or
+// one of its threads') that leads to a path; `matched` tells whether one
+// matched. Pipes, sockets and the like read "pipe:[...]" and are passed
+// over. A folder that cannot be read is gone meanwhile, or another user's.
+Listing EachLink(const std::filesystem::path& fdPath, const LinkMatch& match, bool& matched) {
   DIR* entries = opendir(fdPath.c_str());
   if (entries == nullptr) return Listing::Unreadable;
   const int fdDir = dirfd(entries);
   bool listed = false;
-  char target[16];
+  char target[PATH_MAX];
   while (dirent* entry = readdir(entries)) {
     if (entry->d_name[0] == '.') continue;
     listed = true;
-    // Only a link to a path can be a file of the game's: pipes, sockets
-    // and the like read "pipe:[...]", and are not looked at any further.
-    if (readlinkat(fdDir, entry->d_name, target, sizeof target) < 1 || target[0] != '/') continue;
-    struct stat st;
-    // The link leads to the open file itself, also when its name is gone;
-    // its status is taken through it, nothing is opened.
-    if (fstatat(fdDir, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (st.st_dev == files[i].device && st.st_ino == files[i].inode &&
-          std::find(held.begin(), held.end(), i) == held.end())
-        held.push_back(i);
-    }
+    const ssize_t n = readlinkat(fdDir, entry->d_name, target, sizeof target);
+    if (n < 1 || target[0] != '/') continue;
+    if (match({fdDir, entry->d_name, std::string_view(target, static_cast<size_t>(n))})) matched = true;
   }
   closedir(entries);
   return listed ? Listing::Listed : Listing::Empty;
 }
 
-// The indices in `files` of the files this process holds open, and the
-// folder of the task they were found through. A process whose main thread
-// has ended lists no descriptors of its own: its other threads' are read.
-std::vector<size_t> HeldBy(const std::filesystem::path& process, const std::vector<WatchedFile>& files,
-                           std::filesystem::path& task) {
-  std::vector<size_t> held;
-  task = process;
-  if (AddHeld(process / "fd", files, held) != Listing::Empty) return held;
+// Calls `match` for each descriptor of the process; returns the folder of
+// the task a match was found through, none without a match. A process whose
+// main thread has ended lists no descriptors of its own: its other
+// threads' are read.
+std::optional<std::filesystem::path> MatchProcess(const std::filesystem::path& process, const LinkMatch& match) {
+  bool matched = false;
+  if (EachLink(process / "fd", match, matched) != Listing::Empty)
+    return matched ? std::optional(process) : std::nullopt;
   DIR* tasks = opendir((process / "task").c_str());
-  if (tasks == nullptr) return held;
+  if (tasks == nullptr) return std::nullopt;
+  std::optional<std::filesystem::path> found;
   while (dirent* entry = readdir(tasks)) {
     if (PidOf(entry->d_name) == 0) continue;
     const std::filesystem::path thread = process / "task" / entry->d_name;
-    const size_t before = held.size();
-    AddHeld(thread / "fd", files, held);
-    if (held.size() > before && task == process) task = thread;
+    bool here = false;
+    EachLink(thread / "fd", match, here);
+    if (here && !found) found = thread;
   }
   closedir(tasks);
-  return held;
+  return found;
+}
+
+// Calls `match` for the descriptors of every process in `proc` but `self`,
+// and `found` (with its pid, command name and the link folder it is read
+// through) for each that matched and does not run the same program file as
+// `self`. Another run of this program holds a data file only to read it:
+// it writes by renaming a new file in, so none of its writes can be lost.
+void EachOtherProcess(const std::filesystem::path& proc, pid_t self, const std::function<LinkMatch(int pid)>& matcher,
+                      const std::function<void(int pid, const std::string& program)>& found) {
+  DIR* processes = opendir(proc.c_str());
+  if (processes == nullptr) return;
+  struct stat ownProgram {};
+  const bool knowOwn = stat((proc / std::to_string(self) / "exe").c_str(), &ownProgram) == 0;
+  while (dirent* entry = readdir(processes)) {
+    const int pid = PidOf(entry->d_name);
+    if (pid == 0 || pid == self) continue;
+    const std::filesystem::path process = proc / entry->d_name;
+    const std::optional<std::filesystem::path> task = MatchProcess(process, matcher(pid));
+    if (!task) continue;
+    // A process whose program can no longer be looked at is exiting (its
+    // descriptors go last): nothing more comes from it. The program is
+    // looked at through the thread that holds the file.
+    struct stat exe {};
+    if (stat((*task / "exe").c_str(), &exe) != 0) continue;
+    if (knowOwn && exe.st_dev == ownProgram.st_dev && exe.st_ino == ownProgram.st_ino) continue;
+    found(pid, CommandName(process));
+  }
+  closedir(processes);
 }
 
 }  // namespace
@@ -87,29 +120,27 @@ std::vector<FileHolder> ScanProcessesHolding(const std::vector<WatchedFile>& fil
     FileHolder holder;
   };
   std::vector<Found> found;
-  DIR* processes = files.empty() ? nullptr : opendir(proc.c_str());
-  if (processes == nullptr) return {};
-  // Another run of this program holds a data file only to read it: it
-  // writes by renaming a new file in, so none of its writes can be lost.
-  struct stat ownProgram {};
-  const bool knowOwn = stat((proc / std::to_string(self) / "exe").c_str(), &ownProgram) == 0;
-  while (dirent* entry = readdir(processes)) {
-    const int pid = PidOf(entry->d_name);
-    if (pid == 0 || pid == self) continue;
-    const std::filesystem::path process = proc / entry->d_name;
-    std::filesystem::path task;
-    const std::vector<size_t> held = HeldBy(process, files, task);
-    if (held.empty()) continue;
-    // A process whose program can no longer be looked at is exiting (its
-    // descriptors go last): nothing more comes from it. The program is
-    // looked at through the thread that holds the file.
-    struct stat exe {};
-    if (stat((task / "exe").c_str(), &exe) != 0) continue;
-    if (knowOwn && exe.st_dev == ownProgram.st_dev && exe.st_ino == ownProgram.st_ino) continue;
-    const std::string program = CommandName(process);
+  if (files.empty()) return {};
+  std::vector<size_t> held;
+  const auto matcher = [&](int) -> LinkMatch {
+    held.clear();
+    return [&](const OpenLink& link) {
+      struct stat st;
+      // The link leads to the open file itself, also when its name is gone;
+      // its status is taken through it, nothing is opened.
+      if (fstatat(link.fdDir, link.name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+      bool any = false;
+      for (size_t i = 0; i < files.size(); ++i) {
+        if (st.st_dev != files[i].device || st.st_ino != files[i].inode) continue;
+        any = true;
+        if (std::find(held.begin(), held.end(), i) == held.end()) held.push_back(i);
+      }
+      return any;
+    };
+  };
+  EachOtherProcess(proc, self, matcher, [&](int pid, const std::string& program) {
     for (size_t i : held) found.push_back({i, {pid, program, files[i].name}});
-  }
-  closedir(processes);
+  });
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     return a.file != b.file ? a.file < b.file : a.holder.pid < b.holder.pid;
   });
@@ -119,5 +150,47 @@ std::vector<FileHolder> ScanProcessesHolding(const std::vector<WatchedFile>& fil
 }
 
 std::vector<FileHolder> ScanProcesses(const std::vector<WatchedFile>& files) { return ScanProcessesHolding(files); }
+
+std::vector<ReplacedHolding> ScanProcessesHoldingReplaced(const std::filesystem::path& dir,
+                                                          const std::filesystem::path& proc, pid_t self) {
+  constexpr std::string_view Deleted = " (deleted)";
+  std::error_code error;
+  const std::string folder = std::filesystem::weakly_canonical(dir, error).string() + "/";
+  std::vector<ReplacedHolding> found, ofProcess;
+  const auto matcher = [&](int pid) -> LinkMatch {
+    ofProcess.clear();
+    return [&, pid](const OpenLink& link) {
+      const std::string_view t = link.target;
+      if (t.size() <= folder.size() + Deleted.size() || t.substr(0, folder.size()) != folder ||
+          t.substr(t.size() - Deleted.size()) != Deleted)
+        return false;
+      const std::string_view name = t.substr(folder.size(), t.size() - folder.size() - Deleted.size());
+      struct stat st;
+      // A file no name leads to any more, and only a regular one.
+      if (name.find('/') != std::string_view::npos || fstatat(link.fdDir, link.name, &st, 0) != 0 ||
+          !S_ISREG(st.st_mode) || st.st_nlink != 0)
+        return false;
+      for (const ReplacedHolding& r : ofProcess)
+        if (r.device == st.st_dev && r.inode == st.st_ino) return true;
+      ofProcess.push_back(
+          {{pid, "", std::string(name)}, proc / std::to_string(pid) / "fd" / link.name, st.st_dev, st.st_ino});
+      return true;
+    };
+  };
+  EachOtherProcess(proc, self, matcher, [&](int, const std::string& program) {
+    for (ReplacedHolding& r : ofProcess) {
+      r.holder.program = program;
+      found.push_back(std::move(r));
+    }
+  });
+  std::sort(found.begin(), found.end(), [](const ReplacedHolding& a, const ReplacedHolding& b) {
+    return a.holder.file != b.holder.file ? a.holder.file < b.holder.file : a.holder.pid < b.holder.pid;
+  });
+  return found;
+}
+
+std::vector<ReplacedHolding> ScanReplaced(const std::filesystem::path& dir) {
+  return ScanProcessesHoldingReplaced(dir);
+}
 
 }  // namespace velk

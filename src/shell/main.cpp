@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
     RunEditor(*console, std::filesystem::current_path(),
               Platform{.today = TodayFromClock,
                        .backups = std::make_shared<BackupRun>(RunStampFromClock()),
-                       .holders = ScanProcesses});
+                       .holders = ScanProcesses,
+                       .replacedHolders = ScanReplaced});
   } catch (...) {
     status = EndRun(std::current_exception(), terminal.get(), console.get());
   }

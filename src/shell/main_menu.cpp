@@ -16,6 +16,7 @@
 #include "reset/complete_reset.h"
 #include "roster/maintenance_warning.h"
 #include "roster/player_editor.h"
+#include "save/earlier_replaced.h"
 #include "save/save.h"
 #include "save/setback.h"
 #include "settings/general_config.h"
@@ -58,7 +59,10 @@ void ShowHolders(Program& p) {
     c.MoveCursor(r, 1);
     c.PrintText(std::string(ScreenColumns - 1, ' '));
   }
-  const std::vector<FileHolder> holders = HoldersOf(p.gameDir, GameDataFiles(), p.platform.holders);
+  std::vector<FileHolder> holders = HoldersOf(p.gameDir, GameDataFiles(), p.platform.holders);
+  // And those writing into a file a save replaced, which this run now
+  // takes in at each save.
+  for (const FileHolder& h : HoldFilesReplacedEarlier(p)) holders.push_back({h.pid, h.program, h.file + " (replaced)"});
   if (!holders.empty()) {
     c.MoveCursor(FirstHolderRow, 1);
     c.SetColor(14);
