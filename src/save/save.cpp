@@ -358,12 +358,16 @@ StillHeld KeepFilesStillHeld(Program& p) {
   StillHeld still;
   if (!p.platform.holders) return still;
   std::vector<WatchedFile> watched;
-  std::vector<const ReplacedFile*> files;
+  std::vector<const HeldFile*> files;
   for (const auto& [name, held] : p.replacedFiles) {
     for (const ReplacedFile& r : held) {
       watched.push_back({name, r.file.Device(), r.file.Inode()});
-      files.push_back(&r);
+      files.push_back(&r.file);
     }
+  }
+  for (const ReplacedMessages& r : p.replacedMessages) {
+    watched.push_back({"messages.dat", r.file.Device(), r.file.Inode()});
+    files.push_back(&r.file);
   }
   if (watched.empty()) return still;
   still.holders = p.platform.holders(watched);
@@ -372,7 +376,7 @@ StillHeld KeepFilesStillHeld(Program& p) {
                                   [&](const FileHolder& h) { return h.file == watched[i].name; });
     if (!held || !p.platform.backups) continue;
     try {
-      const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, watched[i].name, files[i]->file.Fd());
+      const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, watched[i].name, files[i]->Fd());
       if (std::find(still.kept.begin(), still.kept.end(), where) == still.kept.end()) still.kept.push_back(where);
     } catch (const FatalError&) {
       // Not kept: the quit still names the processes.

@@ -630,7 +630,7 @@ TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
       const std::vector<int> got = NodeMessages(live);
       std::vector<int> all(static_cast<size_t>(appended.load()));
       for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i) + 1;
-      EXPECT_EQ(got, all);
+      EXPECT_EQ(got, all) << shown;
       EXPECT_EQ(live.find("hi Dee"), std::string::npos);
       missing += appended - static_cast<int>(got.size());
     }
