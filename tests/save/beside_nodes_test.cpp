@@ -641,5 +641,69 @@ TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
   }
 }
 
+// Four nodes that rewrite their own counter in place every 3 ms the way a
+// DOS program does (open, seek, write, close: each write goes to whatever
+// file the name leads to then), while the editor saves three times beside
+// a holder scan as slow as on a machine with thousands of processes. After
+// the nodes end, a last save: every node's last count is in the live file.
+// A node's write that lands in the file replaced (its open came before the
+// rename, its write after) is taken in, and its next write into the live
+// file then meets it as a value changed on both sides: the question is
+// answered with the disk's value, N, and counted.
+TEST(BesideNodes, FreshOpenNodesBesideASlowScanLoseNothing) {
+  NodesHarness h;
+  h.program.platform.patience = SteadyPatience;
+  h.program.platform.holders = [](const std::vector<WatchedFile>&) {
+    std::this_thread::sleep_for(250ms);
+    return std::vector<FileHolder>{};
+  };
+  const std::string bytes = ReadBytes(h.File("player.dat"));
+  std::vector<std::string> lines = Lines(bytes);
+  // Each counter five digits wide, so a node's write keeps the file's size.
+  for (int row = 1; row <= 4; ++row) lines[StatLine(row, BankPebbles)] = " 10000 ";
+  WriteBytes(h.File("player.dat"), Joined(lines));
+  LoadRoster(h.program);
+  std::atomic<bool> stop = false;
+  std::vector<int> counts(4, 10000);
+  std::vector<std::thread> threads;
+  for (int row = 1; row <= 4; ++row) {
+    // Where the counter's digits stand: the lines before it, CR LF each.
+    size_t at = 0;
+    for (size_t i = 0; i < StatLine(row, BankPebbles); ++i) at += lines[i].size() + 2;
+    threads.emplace_back([&, row, at] {
+      while (!stop) {
+        const std::string digits = std::to_string(counts[row - 1] + 1);
+        const int fd = open(h.File("player.dat").c_str(), O_WRONLY);
+        if (fd >= 0 && pwrite(fd, digits.data(), 5, static_cast<off_t>(at + 1)) == 5) ++counts[row - 1];
+        if (fd >= 0) close(fd);
+        std::this_thread::sleep_for(3ms);
+      }
+    });
+  }
+  // The sysop's edits lie after every counter in the file, so the nodes'
+  // offsets stay right whatever the saves write.
+  for (int save = 1; save <= 3; ++save) {
+    std::this_thread::sleep_for(100ms);
+    h.program.roster.playerStats[4][PlayerStatFields] = 100 + save;
+    h.keys.Type(std::string(20, 'n'));
+    SaveAll(h.program);
+  }
+  stop = true;
+  for (std::thread& t : threads) t.join();
+  h.keys.Type(std::string(20, 'n'));
+  SaveAll(h.program);
+  int writes = 0, missing = 0;
+  for (int row = 1; row <= 4; ++row) {
+    writes += counts[row - 1] - 10000;
+    missing += counts[row - 1] - h.Stat("player.dat", row, BankPebbles);
+    EXPECT_EQ(h.Stat("player.dat", row, BankPebbles), counts[row - 1]) << "node of row " << row;
+  }
+  EXPECT_EQ(h.Stat("player.dat", 4, PlayerStatFields), 103);
+  const std::string shown = AllShown(h);
+  int asked = 0;
+  for (size_t at = shown.find("Keep yours?"); at != std::string::npos; at = shown.find("Keep yours?", at + 1)) ++asked;
+  Figures("four nodes rewriting in place through fresh opens, a 250 ms scan", writes, missing, asked, 0);
+}
+
 }  // namespace
 }  // namespace velk::test
