@@ -28,12 +28,13 @@ std::string CommandName(const std::filesystem::path& process) {
   return name;
 }
 
-// An open descriptor of a process: the name of its link in the descriptor
-// folder `fdDir`, where the link reads `target`.
+// An open regular file of a process: the name of its descriptor's link in
+// the descriptor folder `folder` (open as `fdDir`), and the file's status.
 struct OpenLink {
+  const std::filesystem::path& folder;
   int fdDir;
   const char* name;
-  std::string_view target;
+  const struct stat& status;
 };
 // True when the descriptor is one looked for.
 using LinkMatch = std::function<bool(const OpenLink&)>;
@@ -41,21 +42,23 @@ using LinkMatch = std::function<bool(const OpenLink&)>;
 enum class Listing { Unreadable, Empty, Listed };
 
 // Calls `match` for each descriptor in the folder `fdPath` (a process's or
-// one of its threads') that leads to a path; `matched` tells whether one
-// matched. Pipes, sockets and the like read "pipe:[...]" and are passed
-// over. A folder that cannot be read is gone meanwhile, or another user's.
+// one of its threads') that is open on a regular file; `matched` tells
+// whether one matched. A folder that cannot be read is gone meanwhile, or
+// another user's.
 Listing EachLink(const std::filesystem::path& fdPath, const LinkMatch& match, bool& matched) {
   DIR* entries = opendir(fdPath.c_str());
   if (entries == nullptr) return Listing::Unreadable;
   const int fdDir = dirfd(entries);
   bool listed = false;
-  char target[PATH_MAX];
   while (dirent* entry = readdir(entries)) {
     if (entry->d_name[0] == '.') continue;
     listed = true;
-    const ssize_t n = readlinkat(fdDir, entry->d_name, target, sizeof target);
-    if (n < 1 || target[0] != '/') continue;
-    if (match({fdDir, entry->d_name, std::string_view(target, static_cast<size_t>(n))})) matched = true;
+    struct stat st;
+    // The link leads to the open file itself, also when its name is gone;
+    // its status is taken through it, nothing is opened. Pipes, sockets
+    // and the like are passed over.
+    if (fstatat(fdDir, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (match({fdPath, fdDir, entry->d_name, st})) matched = true;
   }
   closedir(entries);
   return listed ? Listing::Listed : Listing::Empty;
@@ -69,11 +72,18 @@ std::optional<std::filesystem::path> MatchProcess(const std::filesystem::path& p
   bool matched = false;
   if (EachLink(process / "fd", match, matched) != Listing::Empty)
     return matched ? std::optional(process) : std::nullopt;
+  // The task folder's link count is 2 and one for each thread the process
+  // counts (an ended main thread among them while others run): a process of
+  // one thread (a kernel thread, say) has no other list to read.
+  struct stat taskFolder {};
+  if (stat((process / "task").c_str(), &taskFolder) != 0 || taskFolder.st_nlink <= 3) return std::nullopt;
   DIR* tasks = opendir((process / "task").c_str());
   if (tasks == nullptr) return std::nullopt;
   std::optional<std::filesystem::path> found;
+  const std::string leader = process.filename().string();
   while (dirent* entry = readdir(tasks)) {
-    if (PidOf(entry->d_name) == 0) continue;
+    // The main thread's list is the one just read.
+    if (PidOf(entry->d_name) == 0 || entry->d_name == leader) continue;
     const std::filesystem::path thread = process / "task" / entry->d_name;
     bool here = false;
     EachLink(thread / "fd", match, here);
@@ -125,10 +135,7 @@ std::vector<FileHolder> ScanProcessesHolding(const std::vector<WatchedFile>& fil
   const auto matcher = [&](int) -> LinkMatch {
     held.clear();
     return [&](const OpenLink& link) {
-      struct stat st;
-      // The link leads to the open file itself, also when its name is gone;
-      // its status is taken through it, nothing is opened.
-      if (fstatat(link.fdDir, link.name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+      const struct stat& st = link.status;
       bool any = false;
       for (size_t i = 0; i < files.size(); ++i) {
         if (st.st_dev != files[i].device || st.st_ino != files[i].inode) continue;
@@ -156,24 +163,27 @@ std::vector<ReplacedHolding> ScanProcessesHoldingReplaced(const std::filesystem:
   constexpr std::string_view Deleted = " (deleted)";
   std::error_code error;
   const std::string folder = std::filesystem::weakly_canonical(dir, error).string() + "/";
+  struct stat folderStatus {};
+  if (stat(folder.c_str(), &folderStatus) != 0) return {};
   std::vector<ReplacedHolding> found, ofProcess;
+  char target[PATH_MAX];
   const auto matcher = [&](int pid) -> LinkMatch {
     ofProcess.clear();
     return [&, pid](const OpenLink& link) {
-      const std::string_view t = link.target;
+      const struct stat& st = link.status;
+      // Only a file on the folder's file system can have been one of its
+      // files: only its link is read.
+      if (st.st_dev != folderStatus.st_dev) return false;
+      const ssize_t n = readlinkat(link.fdDir, link.name, target, sizeof target);
+      const std::string_view t(target, n > 0 ? static_cast<size_t>(n) : 0);
       if (t.size() <= folder.size() + Deleted.size() || t.substr(0, folder.size()) != folder ||
           t.substr(t.size() - Deleted.size()) != Deleted)
         return false;
       const std::string_view name = t.substr(folder.size(), t.size() - folder.size() - Deleted.size());
-      struct stat st;
-      // A file no name leads to any more, and only a regular one.
-      if (name.find('/') != std::string_view::npos || fstatat(link.fdDir, link.name, &st, 0) != 0 ||
-          !S_ISREG(st.st_mode) || st.st_nlink != 0)
-        return false;
+      if (name.find('/') != std::string_view::npos) return false;
       for (const ReplacedHolding& r : ofProcess)
         if (r.device == st.st_dev && r.inode == st.st_ino) return true;
-      ofProcess.push_back(
-          {{pid, "", std::string(name)}, proc / std::to_string(pid) / "fd" / link.name, st.st_dev, st.st_ino});
+      ofProcess.push_back({{pid, "", std::string(name)}, link.folder / link.name, st.st_dev, st.st_ino});
       return true;
     };
   };
