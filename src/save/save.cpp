@@ -239,10 +239,11 @@ std::optional<ReplacedFile> MergeAndWrite(Program& p, const SavedFile& file, Sav
 }
 
 // The processes that hold the files replaced by this name open, found
-// right after a rename: one that opened the file just replaced after the
-// save looked for holders (`before`) is named. The files no one holds any
+// right after a rename: one that opened the file just replaced (when
+// `replaced`) after the save looked for holders (`before`) is named. The files no one holds any
 // more are marked to be let go once what is in them is taken in.
-void LookForHoldersAgain(Program& p, const SavedFile& file, const std::vector<FileHolder>& before, FileReport& report) {
+void LookForHoldersAgain(Program& p, const SavedFile& file, const std::vector<FileHolder>& before, bool replaced,
+                         FileReport& report) {
   std::vector<ReplacedFile>& held = p.replacedFiles[file.name];
   if (!p.platform.holders || held.empty()) return;
   std::vector<WatchedFile> watched;
@@ -258,7 +259,7 @@ void LookForHoldersAgain(Program& p, const SavedFile& file, const std::vector<Fi
       ++held[i].holders;
       const bool known = std::any_of(before.begin(), before.end(),
                                      [&](const FileHolder& b) { return b.pid == h.pid && b.file == name; });
-      if (i + 1 == held.size() && !known) late.push_back(std::to_string(h.pid) + " " + h.program);
+      if (replaced && i + 1 == held.size() && !known) late.push_back(std::to_string(h.pid) + " " + h.program);
     }
   }
   for (const std::string& who : late)
@@ -291,8 +292,9 @@ void SaveFile(Program& p, const SavedFile& file, SaveDialogue& dialogue, std::ve
   bool logged = false;
   for (int round = 1;; ++round) {
     std::optional<ReplacedFile> replaced = MergeAndWrite(p, file, dialogue, report, log, logged);
+    const bool replacedOne = replaced.has_value();
     if (replaced) Hold(p, file, std::move(*replaced), report);
-    LookForHoldersAgain(p, file, before, report);
+    LookForHoldersAgain(p, file, before, replacedOne, report);
     if (!TakeLateWrites(p, file, round == WriteRounds, dialogue, report)) break;
   }
   LetGoOfUnheld(p, file);
@@ -357,26 +359,28 @@ std::vector<std::string> SavePlayerFile(Program& p, const std::string& action) {
 StillHeld KeepFilesStillHeld(Program& p) {
   StillHeld still;
   if (!p.platform.holders) return still;
+  // Each file watched under its index, so that only the ones held are kept.
   std::vector<WatchedFile> watched;
-  std::vector<const HeldFile*> files;
-  for (const auto& [name, held] : p.replacedFiles) {
-    for (const ReplacedFile& r : held) {
-      watched.push_back({name, r.file.Device(), r.file.Inode()});
-      files.push_back(&r.file);
-    }
-  }
-  for (const ReplacedMessages& r : p.replacedMessages) {
-    watched.push_back({"messages.dat", r.file.Device(), r.file.Inode()});
-    files.push_back(&r.file);
-  }
+  std::vector<std::pair<std::string, const HeldFile*>> files;
+  const auto watch = [&](const std::string& name, const HeldFile& file) {
+    watched.push_back({std::to_string(files.size()), file.Device(), file.Inode()});
+    files.emplace_back(name, &file);
+  };
+  for (const auto& [name, held] : p.replacedFiles)
+    for (const ReplacedFile& r : held) watch(name, r.file);
+  for (const ReplacedMessages& r : p.replacedMessages) watch("messages.dat", r.file);
   if (watched.empty()) return still;
   still.holders = p.platform.holders(watched);
-  for (size_t i = 0; i < watched.size(); ++i) {
-    const bool held = std::any_of(still.holders.begin(), still.holders.end(),
-                                  [&](const FileHolder& h) { return h.file == watched[i].name; });
-    if (!held || !p.platform.backups) continue;
+  std::vector<bool> held(files.size(), false);
+  for (FileHolder& h : still.holders) {
+    const size_t i = std::stoul(h.file);
+    held[i] = true;
+    h.file = files[i].first;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!held[i] || !p.platform.backups) continue;
     try {
-      const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, watched[i].name, files[i]->Fd());
+      const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, files[i].first, files[i].second->Fd());
       if (std::find(still.kept.begin(), still.kept.end(), where) == still.kept.end()) still.kept.push_back(where);
     } catch (const FatalError&) {
       // Not kept: the quit still names the processes.
