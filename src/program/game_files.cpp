@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "base/fatal_error.h"
+#include "recordfile/data_file.h"
 #include "recordfile/file_system.h"
 
 namespace velk {
@@ -50,14 +52,22 @@ std::vector<FileHolder> HoldersOf(const std::filesystem::path& dir, std::span<co
   // replaces meanwhile would otherwise free its inode, and a new file
   // anywhere on the disk could take its number and pass for it.
   std::vector<int> pinned;
+  // Looked up by the link rule and pinned without being opened: a FIFO or
+  // a device planted there is never opened, whoever's link leads to it.
   for (const std::string& name : names) {
-    const std::filesystem::path path = ResolveName(dir, name);
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 ? fstat(fd, &st) == 0 : stat(path.c_str(), &st) == 0) {
-      if (S_ISREG(st.st_mode)) files.push_back({path.filename().string(), st.st_dev, st.st_ino});
+    DataFile file;
+    try {
+      file = ResolveForLooking(dir, name);
+    } catch (const FatalError&) {
+      continue;  // what cannot be looked up is no game file anyone holds
     }
-    if (fd >= 0) pinned.push_back(fd);
+    if (!file.exists) continue;
+    const int fd = open(file.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+      files.push_back({ResolveName(dir, name).filename().string(), st.st_dev, st.st_ino});
+    pinned.push_back(fd);
   }
   std::vector<FileHolder> holders = files.empty() ? std::vector<FileHolder>{} : scan(files);
   for (int fd : pinned) close(fd);

@@ -23,6 +23,7 @@ void WriteKnownFile(Program& p, const std::string& name, const std::function<voi
   RecordWriter out(p.gameDir, name);
   std::string written;
   out.CopyTo(&written);
+  if (p.lastLook) out.LookLastBeforeRename(p.lastLook);
   format(out);
   out.Commit();
   p.knownFiles[name] = KnownFile{true, std::move(written)};

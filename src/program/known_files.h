@@ -25,7 +25,8 @@ void ReadKnownFile(Program& p, const std::string& name, const std::function<void
 // A reader over known or disk bytes of `name`, for parsing them again.
 std::unique_ptr<RecordReader> ReaderOver(const Program& p, const std::string& name, const std::string& bytes);
 
-// Replaces `name` with what `format` writes and remembers those bytes.
+// Replaces `name` with what `format` writes and remembers those bytes; a
+// save's last look (Program::lastLook) comes right before the rename.
 void WriteKnownFile(Program& p, const std::string& name, const std::function<void(RecordWriter&)>& format);
 
 }  // namespace velk

@@ -59,6 +59,7 @@ struct ReplacedFile {
   // The state it was last kept in the backup in, unmerged, as it did not
   // read as the game's: it is kept again only once it changes.
   std::string leftAs;
+  int holders = 1;  // the processes found holding it the last time looked
 };
 
 // A message file a purge replaced, held open for the messages the game
@@ -90,6 +91,9 @@ struct Platform {
   // Which other processes hold the game's files open (the nodes in the
   // game); without one, as in most tests, none are seen.
   HolderScan holders = nullptr;
+  // Which other processes hold files of the game directory that a save
+  // replaced (this run's or an earlier one's); without one, none are seen.
+  ReplacedScan replacedHolders = nullptr;
   // How long a data file that cannot be read is read again before that is
   // an error (steady_read.h).
   std::chrono::milliseconds patience = SteadyPatience;
@@ -128,6 +132,10 @@ struct Program {
   // first: each save looks at them again.
   std::map<std::string, std::vector<ReplacedFile>> replacedFiles;
   std::vector<ReplacedMessages> replacedMessages;
+  // While a save writes a file: its last look at the file being replaced,
+  // made right before the rename; false holds the rename back
+  // (RecordWriter::LookLastBeforeRename).
+  std::function<bool()> lastLook;
   WrittenFile messagesWritten;  // the message file the last purge put in place
 };
 

@@ -124,6 +124,12 @@ DataFile ResolveForWriting(const fs::path& dir, std::string_view name) {
   return w.file;
 }
 
+DataFile ResolveForLooking(const fs::path& dir, std::string_view name) {
+  Walk w = FollowTrustedLinks(ResolveName(dir, name), "look up");
+  if (w.refusal != Refusal::None) w.file.exists = false;
+  return w.file;
+}
+
 int OpenForReading(const fs::path& path) {
   const char* operation = "open for reading";
   // Another editor's save may rename a new file in between the check and the

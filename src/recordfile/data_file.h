@@ -35,6 +35,11 @@ struct DataFile {
 // missing (76).
 DataFile ResolveForWriting(const std::filesystem::path& dir, std::string_view name);
 
+// The regular file `name` in `dir` leads to under the link rule, looked up
+// without opening anything; exists is false when there is none there, or
+// when the link rule refuses what is there.
+DataFile ResolveForLooking(const std::filesystem::path& dir, std::string_view name);
+
 // Opens `path` (a name in the game directory, as ResolveName gives it) for
 // reading. No regular file there (missing, a dangling link, a FIFO, a
 // device, a directory) is error 53; another user's link 75; a missing

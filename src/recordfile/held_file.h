@@ -3,6 +3,7 @@
 // file before a save renamed a new version over it goes on writing into the
 // old file through its handle; holding the old file open keeps those writes
 // readable, so the save can take them in afterwards.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -30,6 +31,10 @@ class HeldFile {
   // The bytes from `offset` to the end, as they are now.
   std::string BytesFrom(off_t offset) const;
   int Fd() const { return fd_; }
+  // True when `st` is the status of this very file.
+  bool Is(const struct stat& st) const { return st.st_dev == dev_ && st.st_ino == ino_; }
+  dev_t Device() const { return dev_; }
+  ino_t Inode() const { return ino_; }
   // The name it was opened under.
   const std::filesystem::path& Path() const { return path_; }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,28 @@ std::vector<FileHolder> ScanProcessesHolding(const std::vector<WatchedFile>& fil
 
 // The platform's HolderScan: /proc, leaving out this process.
 std::vector<FileHolder> ScanProcesses(const std::vector<WatchedFile>& files);
+
+// A process holding open a file that was a file of a folder until it was
+// replaced or deleted (its descriptor's link reads "DIR/NAME (deleted)").
+struct ReplacedHolding {
+  FileHolder holder;           // file: NAME, as the link gives it
+  std::filesystem::path link;  // the descriptor's link (/proc/PID/fd/N)
+  dev_t device = 0;            // what identifies the file
+  ino_t inode = 0;
+};
+
+// The platform's answer to "who holds files of `dir` that no name leads to
+// any more"; empty when not known.
+using ReplacedScan = std::function<std::vector<ReplacedHolding>(const std::filesystem::path& dir)>;
+
+// The scan of `proc` for the regular files of `dir` that have no name left,
+// leaving out the same processes as ScanProcessesHolding; one for each
+// process and file, ordered by name, then by pid.
+std::vector<ReplacedHolding> ScanProcessesHoldingReplaced(const std::filesystem::path& dir,
+                                                          const std::filesystem::path& proc = "/proc",
+                                                          pid_t self = getpid());
+
+// The platform's ReplacedScan: /proc, leaving out this process.
+std::vector<ReplacedHolding> ScanReplaced(const std::filesystem::path& dir);
 
 }  // namespace velk

@@ -200,6 +200,10 @@ void RecordWriter::Commit() {
     temp_.clear();
     return;
   }
+  if (lastLook_ && !lastLook_()) {
+    Abandon();
+    throw RenameWithheld{};
+  }
   if (sys::Rename(temp_.c_str(), target_.c_str()) != 0) Fail("rename");
   committed_ = true;
   temp_.clear();

@@ -6,12 +6,17 @@
 // that to the open DirectorySyncBatch of a save). A writer destroyed without
 // Commit() removes its temporary file, so the old contents stay whole.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "recordfile/data_file.h"
 
 namespace velk {
+
+// Commit() held back its rename: the last look before it found the file to
+// replace no longer as it was read. Nothing was replaced.
+struct RenameWithheld {};
 
 class RecordWriter {
  public:
@@ -60,6 +65,10 @@ class RecordWriter {
   // file being replaced and the rename over it stays short.
   void Sync();
   void Commit();
+  // Commit() calls `lastLook` once the new file is on disk, right before
+  // the rename and with nothing else between them; when it returns false,
+  // the new file is removed and Commit() throws RenameWithheld.
+  void LookLastBeforeRename(std::function<bool()> lastLook) { lastLook_ = std::move(lastLook); }
 
   // Gives the new file the owner, group and mode of `kept` instead of those
   // of the file it replaces: a file put back from a backup, or recreated in
@@ -100,6 +109,7 @@ class RecordWriter {
   bool inMemory_ = false;   // no file: only the copy is written
   struct stat written_ {};
   std::string* copy_ = nullptr;
+  std::function<bool()> lastLook_;
 };
 
 }  // namespace velk

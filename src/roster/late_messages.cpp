@@ -14,8 +14,8 @@ namespace velk {
 namespace {
 
 constexpr const char* MessageFile = "messages.dat";
-// A node that goes on appending: after this many looks in one go, what it
-// adds is left in velkbak and said so.
+// A node that goes on appending: after this many looks in one go, the rest
+// waits in the held file for the next save, and that is said.
 constexpr int LateLooks = 4;
 // A message caught half-appended is looked at again this often, a
 // millisecond apart, before it counts as cut.
@@ -60,8 +60,12 @@ void TakeFrom(Program& p, ReplacedMessages& r, std::vector<std::string>& notes) 
   for (int look = 1, settle = 0;;) {
     const std::string tail = r.file.BytesFrom(r.taken);
     if (tail.empty()) return;
+    if (look > LateLooks) {
+      notes.push_back(std::string(MessageFile) +
+                      ": the game went on appending to the file replaced; the rest is taken in at the next save.");
+      return;
+    }
     const char* why = !r.joinable             ? "what the game appended to the file replaced does not join on"
-                      : look > LateLooks      ? "the game went on appending to the file replaced"
                       : settle == SettleLooks ? "what the game appended to the file replaced ends inside a message"
                                               : nullptr;
     if (why) {

@@ -24,7 +24,7 @@ void HoldReplacedMessages(Program& p, const RecordReader& in, const RecordWriter
 // they were last looked at, without the messages to the aliases their purge
 // took out, as the purge adds the appends it meets: without a word. Returns
 // what the sysop is told of what could not be added (why, and where in
-// velkbak it is kept), one line each.
+// velkbak it is kept), or is left to the next save, one line each.
 std::vector<std::string> TakeLateMessages(Program& p);
 
 }  // namespace velk

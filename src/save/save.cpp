@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "backup/backup_run.h"
@@ -17,6 +19,7 @@
 #include "recordfile/file_system.h"
 #include "recordfile/held_file.h"
 #include "recordfile/record_reader.h"
+#include "recordfile/record_writer.h"
 #include "recordfile/size_limit.h"
 #include "recordfile/syscalls.h"
 #include "roster/message_file.h"
@@ -36,8 +39,10 @@ constexpr int MergeRounds = 10;
 // A node writing on into a replaced file: after this many writes of the
 // file, what it wrote since is left in the backup and said so.
 constexpr int WriteRounds = 4;
-// The replaced files held open for one name; older ones are let go.
-constexpr size_t HeldPerName = 16;
+// The replaced files held open for one name while a process may still
+// write into them (one that nothing holds any more is let go once it is
+// taken in); past this many, the oldest is left in the backup and said so.
+constexpr size_t HeldPerName = 256;
 
 using LateMerge = MergeReport (*)(Program&, const KnownFile& was, const std::string& now, const AskKeepOurs&);
 
@@ -151,9 +156,11 @@ void ClearRefusedEntry(Program& p, const char* name) {
 
 // Brings the changes another program made to the file since this run read
 // or wrote it into memory. Returns the file it read last, held open, with
-// what memory took in of it; none when there is no file.
+// what memory took in of it; none when there is no file. `overwriting`
+// tells that the sysop chose to write over a file that cannot be read.
 std::optional<ReplacedFile> MergeWithDisk(Program& p, const SavedFile& file, SaveDialogue& dialogue,
-                                          FileReport& report) {
+                                          FileReport& report, bool& overwriting) {
+  overwriting = false;
   std::optional<ReplacedFile> last;
   for (int round = 0; round < MergeRounds; ++round) {
     KnownFile& known = p.knownFiles[file.name];
@@ -172,6 +179,7 @@ std::optional<ReplacedFile> MergeWithDisk(Program& p, const SavedFile& file, Sav
       // only meet the same.
       if (!RefusedForWhatItIs(e)) throw;
       if (!dialogue.Overwrite(file.name, e)) throw SaveCancelled{};
+      overwriting = true;
       report.merged.notes.push_back(std::string(file.name) + " on disk could not be read (Error " +
                                     std::to_string(e.number) + "): yours written over it.");
       // Writes the game makes into a file it can read later still count,
@@ -310,44 +318,135 @@ bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialo
   return took;
 }
 
-void Hold(Program& p, const char* name, ReplacedFile replaced) {
-  std::vector<ReplacedFile>& held = p.replacedFiles[name];
+void Hold(Program& p, const SavedFile& file, ReplacedFile replaced, FileReport& report) {
+  std::vector<ReplacedFile>& held = p.replacedFiles[file.name];
   held.push_back(std::move(replaced));
-  if (held.size() > HeldPerName) held.erase(held.begin());
+  if (held.size() <= HeldPerName) return;
+  LeaveInBackup(p, file, held.front(),
+                "more than " + std::to_string(HeldPerName) + " replaced files held open; the oldest is let go", report);
+  held.erase(held.begin());
+}
+
+// The name still leads to the very file `read` holds, and it holds what
+// was read: nothing changed since the file was merged. A file the sysop
+// chose to write over, as it could not be read, need only be the same file.
+bool StillAsRead(const Program& p, const SavedFile& file, const std::optional<ReplacedFile>& read,
+                 bool overwriting) {
+  const std::filesystem::path path = ResolveName(p.gameDir, file.name);
+  struct stat st {};
+  // One that could not even be opened is written over as it stands.
+  if (!read) return overwriting || (stat(path.c_str(), &st) != 0 && errno == ENOENT);
+  try {
+    return stat(path.c_str(), &st) == 0 && read->file.Is(st) && (overwriting || read->file.Bytes() == read->seen);
+  } catch (const FatalError&) {
+    return false;  // read again by the merge, which says why it cannot be
+  }
+}
+
+// Merges with the disk, keeps the backup and writes. The last look at the
+// file replaced comes right before the rename: a file changed since it was
+// read, or another one renamed in at its name, is merged first and written
+// again (so often at most, then written as it stands). Returns the file
+// replaced, as MergeWithDisk does.
+std::optional<ReplacedFile> MergeAndWrite(Program& p, const SavedFile& file, SaveDialogue& dialogue, FileReport& report,
+                                          ChangeLog& log, bool& logged) {
+  struct LastLook {
+    Program& p;
+    ~LastLook() { p.lastLook = nullptr; }
+  } lastLook{p};
+  for (int attempt = 1;; ++attempt) {
+    bool overwriting = false;
+    std::optional<ReplacedFile> replaced = MergeWithDisk(p, file, dialogue, report, overwriting);
+    KeepBackup(p, file.name);
+    p.lastLook = nullptr;
+    if (attempt < MergeRounds) p.lastLook = [&] { return StillAsRead(p, file, replaced, overwriting); };
+    try {
+      // What a later round writes again is the game's, taken in from the
+      // file replaced: only the first write is the save's change to log.
+      if (logged) {
+        file.write(p);
+      } else {
+        log.Save(p, file.name, file.write);
+        logged = true;
+      }
+      return replaced;
+    } catch (const RenameWithheld&) {
+    }
+  }
+}
+
+// The processes that hold the files replaced by this name open, found
+// right after a rename: one that opened the file just replaced (when
+// `replaced`) after the save looked for holders (`before`) is named. The files no one holds any
+// more are marked to be let go once what is in them is taken in.
+void LookForHoldersAgain(Program& p, const SavedFile& file, const std::vector<FileHolder>& before, bool replaced,
+                         FileReport& report) {
+  std::vector<ReplacedFile>& held = p.replacedFiles[file.name];
+  if (!p.platform.holders || held.empty()) return;
+  std::vector<WatchedFile> watched;
+  for (size_t i = 0; i < held.size(); ++i)
+    watched.push_back({std::to_string(i), held[i].file.Device(), held[i].file.Inode()});
+  const std::vector<FileHolder> holders = p.platform.holders(watched);
+  const std::string name = ResolveName(p.gameDir, file.name).filename().string();  // as the scan names it
+  std::vector<std::string> late;
+  for (size_t i = 0; i < held.size(); ++i) {
+    held[i].holders = 0;
+    for (const FileHolder& h : holders) {
+      if (h.file != watched[i].name) continue;
+      ++held[i].holders;
+      const bool known = std::any_of(before.begin(), before.end(),
+                                     [&](const FileHolder& b) { return b.pid == h.pid && b.file == name; });
+      if (replaced && i + 1 == held.size() && !known) late.push_back(std::to_string(h.pid) + " " + h.program);
+    }
+  }
+  for (const std::string& who : late)
+    report.late.notes.push_back(who + " opened " + name + " during the save: its writes there are taken in.");
+}
+
+// Lets go of the replaced files no process holds any more whose writes
+// were all taken in: nothing more can come into them.
+void LetGoOfUnheld(Program& p, const SavedFile& file) {
+  if (!p.platform.holders) return;
+  std::vector<ReplacedFile>& held = p.replacedFiles[file.name];
+  std::erase_if(held, [](const ReplacedFile& r) {
+    if (r.holders > 0) return false;
+    try {
+      return r.file.Bytes() == r.seen;
+    } catch (const FatalError&) {
+      return false;
+    }
+  });
 }
 
 // Merges, keeps the backup, writes; then takes in what landed in the file
 // replaced (and in those replaced before), and writes again while there is
 // some.
 void SaveFile(Program& p, const SavedFile& file, SaveDialogue& dialogue, std::vector<FileReport>& reports,
-              ChangeLog& log) {
+              ChangeLog& log, const std::vector<FileHolder>& before) {
   FileReport report;
   report.file = file.name;
   log.BeforeMerge(p, file.name);
+  bool logged = false;
   for (int round = 1;; ++round) {
-    std::optional<ReplacedFile> replaced = MergeWithDisk(p, file, dialogue, report);
-    KeepBackup(p, file.name);
-    // What a later round writes again is the game's, taken in from the file
-    // replaced: only the first write is the save's change to log.
-    if (round == 1) {
-      log.Save(p, file.name, file.write);
-    } else {
-      file.write(p);
-    }
-    if (replaced) Hold(p, file.name, std::move(*replaced));
+    std::optional<ReplacedFile> replaced = MergeAndWrite(p, file, dialogue, report, log, logged);
+    const bool replacedOne = replaced.has_value();
+    if (replaced) Hold(p, file, std::move(*replaced), report);
+    LookForHoldersAgain(p, file, before, replacedOne, report);
     if (!TakeLateWrites(p, file, round == WriteRounds, dialogue, report)) break;
   }
+  LetGoOfUnheld(p, file);
   if (!Headlines(report).empty() || !Notes(report).empty()) reports.push_back(std::move(report));
 }
 
 // SaveAll's files, in their order.
-void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& reports, ChangeLog& log) {
+void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& reports, ChangeLog& log,
+               const std::vector<FileHolder>& before) {
   // Every writer commits before it returns, so no file stays open between
   // the steps but the replaced ones held for the writes that land in them.
-  if (LockedFileDue(p)) SaveFile(p, LockedFile, dialogue, reports, log);
-  if (p.flags.playersDirty) SaveFile(p, PlayerFile, dialogue, reports, log);
-  if (p.flags.monstersDirty) SaveFile(p, MonsterFile, dialogue, reports, log);
-  if (p.flags.fightsDirty) SaveFile(p, FightsFile, dialogue, reports, log);
+  if (LockedFileDue(p)) SaveFile(p, LockedFile, dialogue, reports, log, before);
+  if (p.flags.playersDirty) SaveFile(p, PlayerFile, dialogue, reports, log, before);
+  if (p.flags.monstersDirty) SaveFile(p, MonsterFile, dialogue, reports, log, before);
+  if (p.flags.fightsDirty) SaveFile(p, FightsFile, dialogue, reports, log, before);
   // The players deleted are gone from player.dat now: their messages go
   // last, so a message file that cannot be purged loses no other change.
   FileReport messages;
@@ -372,8 +471,8 @@ std::vector<std::string> FilesToReplace(const Program& p) {
 // A process holding a file open (a node in the game) goes on writing into
 // the old file once the save has replaced it: asked first, before anything
 // is written.
-bool AgreedToReplaceHeldFiles(Program& p, SaveDialogue& dialogue) {
-  for (const std::string& line : HolderLines(HoldersOf(p.gameDir, FilesToReplace(p), p.platform.holders)))
+bool AgreedToReplaceHeldFiles(SaveDialogue& dialogue, const std::vector<FileHolder>& holders) {
+  for (const std::string& line : HolderLines(holders))
     if (!dialogue.SaveAnyway(line)) return false;
   return true;
 }
@@ -384,7 +483,9 @@ std::vector<std::string> SavePlayerFile(Program& p, const std::string& action) {
   SaveDialogue dialogue(p.console);
   std::vector<FileReport> reports;
   ChangeLog log(action);
-  SaveFile(p, PlayerFile, dialogue, reports, log);
+  const std::vector<FileHolder> before =
+      HoldersOf(p.gameDir, std::vector<std::string>{PlayerFile.name}, p.platform.holders);
+  SaveFile(p, PlayerFile, dialogue, reports, log, before);
   std::vector<std::string> lines;
   for (const FileReport& r : reports) {
     for (const std::string& line : Headlines(r)) lines.push_back(line);
@@ -394,11 +495,55 @@ std::vector<std::string> SavePlayerFile(Program& p, const std::string& action) {
   return lines;
 }
 
+StillHeld KeepFilesStillHeld(Program& p) {
+  StillHeld still;
+  if (!p.platform.holders) return still;
+  // Each file watched under its index, so that only the ones held are kept.
+  std::vector<WatchedFile> watched;
+  std::vector<std::pair<std::string, const HeldFile*>> files;
+  const auto watch = [&](const std::string& name, const HeldFile& file) {
+    watched.push_back({std::to_string(files.size()), file.Device(), file.Inode()});
+    files.emplace_back(name, &file);
+  };
+  for (const auto& [name, held] : p.replacedFiles)
+    for (const ReplacedFile& r : held) watch(name, r.file);
+  for (const ReplacedMessages& r : p.replacedMessages) watch("messages.dat", r.file);
+  if (watched.empty()) return still;
+  still.holders = p.platform.holders(watched);
+  std::vector<bool> held(files.size(), false);
+  for (FileHolder& h : still.holders) {
+    const size_t i = std::stoul(h.file);
+    held[i] = true;
+    h.file = files[i].first;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!held[i] || !p.platform.backups) continue;
+    try {
+      const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, files[i].first, files[i].second->Fd());
+      if (std::find(still.kept.begin(), still.kept.end(), where) == still.kept.end()) still.kept.push_back(where);
+    } catch (const FatalError&) {
+      // Not kept: the quit still names the processes.
+    }
+  }
+  // One line for each file and its holders, whichever replaced file of
+  // that name they hold.
+  const auto order = [](const FileHolder& a, const FileHolder& b) {
+    return a.file != b.file ? a.file < b.file : a.pid < b.pid;
+  };
+  std::sort(still.holders.begin(), still.holders.end(), order);
+  still.holders.erase(
+      std::unique(still.holders.begin(), still.holders.end(),
+                  [](const FileHolder& a, const FileHolder& b) { return a.file == b.file && a.pid == b.pid; }),
+      still.holders.end());
+  return still;
+}
+
 bool SaveAll(Program& p) {
   Console& c = p.console;
   const int color = c.Color();
   SaveDialogue dialogue(c);
-  if (!AgreedToReplaceHeldFiles(p, dialogue)) {
+  const std::vector<FileHolder> before = HoldersOf(p.gameDir, FilesToReplace(p), p.platform.holders);
+  if (!AgreedToReplaceHeldFiles(dialogue, before)) {
     c.SetColor(color);
     return false;
   }
@@ -410,7 +555,7 @@ bool SaveAll(Program& p) {
     // log's included).
     DirectorySyncBatch syncs;
     try {
-      SaveFiles(p, dialogue, reports, log);
+      SaveFiles(p, dialogue, reports, log, before);
     } catch (const SaveCancelled&) {
       // What the files written before it took in was merged, and is logged,
       // all the same.

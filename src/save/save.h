@@ -31,4 +31,13 @@ bool SaveAll(Program& p);
 // change log names `action` (the command) for what it changed.
 std::vector<std::string> SavePlayerFile(Program& p, const std::string& action);
 
+// The processes that still hold open a file this run replaced (what they
+// write there from now on goes to the old file, which only this run reads),
+// each such file kept in the backup as it is now, and where.
+struct StillHeld {
+  std::vector<FileHolder> holders;
+  std::vector<std::string> kept;  // where the files went, once each
+};
+StillHeld KeepFilesStillHeld(Program& p);
+
 }  // namespace velk

@@ -292,7 +292,8 @@ int main(int argc, char** argv) {
                          return user;
                        })
                                       : nullptr,
-                       .holders = ScanProcesses});
+                       .holders = ScanProcesses,
+                       .replacedHolders = ScanReplaced});
   } catch (...) {
     status = EndRun(std::current_exception(), terminal.get(), console.get());
   }

@@ -13,6 +13,7 @@
 #include "reset/complete_reset.h"
 #include "roster/maintenance_warning.h"
 #include "roster/player_editor.h"
+#include "save/earlier_replaced.h"
 #include "save/save.h"
 #include "save/setback.h"
 #include "settings/general_config.h"
@@ -55,7 +56,10 @@ void ShowHolders(Program& p) {
     c.MoveCursor(r, 1);
     c.PrintText(std::string(ScreenColumns - 1, ' '));
   }
-  const std::vector<FileHolder> holders = HoldersOf(p.gameDir, GameDataFiles(), p.platform.holders);
+  std::vector<FileHolder> holders = HoldersOf(p.gameDir, GameDataFiles(), p.platform.holders);
+  // And those writing into a file a save replaced, which this run now
+  // takes in at each save.
+  for (const FileHolder& h : HoldFilesReplacedEarlier(p)) holders.push_back({h.pid, h.program, h.file + " (replaced)"});
   if (!holders.empty()) {
     c.MoveCursor(FirstHolderRow, 1);
     c.SetColor(14);
@@ -74,6 +78,38 @@ void ShowHolders(Program& p) {
   }
   c.MoveCursor(row, column);
   c.SetColor(color);
+}
+
+// Ends the program, unless processes still hold files this run replaced
+// and the sysop would rather go back: they are named, and told that what
+// they write from now on goes to the old file.
+void Quit(Program& p) {
+  const StillHeld still = KeepFilesStillHeld(p);
+  Console& c = p.console;
+  if (!still.holders.empty()) {
+    c.ClearScreen();
+    c.SetColor(12);
+    c.PrintText("Still writing into files this run replaced:");
+    c.SetColor(7);
+    for (const std::string& line : HolderLines(still.holders)) {
+      c.NewLine();
+      c.PrintText(line);
+    }
+    c.NewLine();
+    c.PrintText("What they write after you quit goes to the old file, which nothing reads.");
+    for (const std::string& where : still.kept) {
+      c.NewLine();
+      c.PrintText("What it holds now is kept in " + where + ".");
+    }
+    c.NewLine();
+    c.SetColor(13);
+    c.PrintText("Quit anyway?");
+    c.SetColor(7);
+    c.PrintText(" (y/N: N goes back to the menu)");
+    if (c.WaitKey() != "Y") return;
+  }
+  c.ClearScreen();
+  throw QuitRequest{};
 }
 
 }  // namespace
@@ -116,8 +152,8 @@ void DrawMainMenu(Program& p) {
 void ConfirmQuit(Program& p) {
   Console& c = p.console;
   if (!p.flags.changesPending) {
-    c.ClearScreen();
-    throw QuitRequest{};
+    Quit(p);
+    return;
   }
   ShowHolders(p);
   c.NewLine();
@@ -129,8 +165,8 @@ void ConfirmQuit(Program& p) {
   for (;;) {
     const std::string key = c.WaitKey();
     if (key == "N") {
-      c.ClearScreen();
-      throw QuitRequest{};
+      Quit(p);
+      return;
     }
     if (key == "Y") {
       // A save that cannot complete, one the sysop cancelled, or one
@@ -138,8 +174,8 @@ void ConfirmQuit(Program& p) {
       // with every edit kept.
       bool saved = false;
       if (!RunOrReport(p, [&] { saved = SaveAll(p); }) || !saved) return;
-      c.ClearScreen();
-      throw QuitRequest{};
+      Quit(p);
+      return;
     }
     if (key == "C") return;
   }

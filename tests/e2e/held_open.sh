@@ -55,16 +55,20 @@ expect_refusal restore restore "$run" --yes
 echo "ok: import, reset --yes and restore --yes refuse while the node holds the files; --force imports"
 
 # The node now holds the old player.dat, no longer the game's: only
-# locked.dat is named from here on.
+# locked.dat is named as open from here on.
 # The editor: the node on the main menu; N to the question goes back to
-# the menu with the edit kept; Y saves.
+# the menu with the edit kept; Y saves. At the quit the node still holds the
+# locked.dat the save replaced and the player.dat the import replaced: it is
+# named, and Y quits all the same.
 cp "$game/locked.dat" "$dir/locked.before"
 row_of_node=$(printf '  %-8s%-17s%s' "$holder" sleep locked.dat)
 # The screen's history keeps every text shown, so later keys are typed
 # ahead; the check runs while the question waits, before any key answers it.
 run_editor "$game" "$row_of_node|l" "Enter locked baud|2400"$'\r' "2400|q" "Save changes?|y" \
   "Save anyway? (y/N)|do:cmp -s '$game/locked.dat' '$dir/locked.before' || fail 'locked.dat written before the answer'" \
-  "1 process has locked.dat open: $holder sleep.|n" "Player Editor|q" "Save changes?|y" "Save anyway?|y"
+  "1 process has locked.dat open: $holder sleep.|n" "Player Editor|q" "Save changes?|y" "Save anyway?|y" \
+  "Still writing into files this run replaced:|do:screen_ | grep -qF '1 process has player.dat open: $holder sleep.' || fail 'the quit does not name the node holding the old player.dat'" \
+  "Quit anyway? (y/N: N goes back to the menu)|y"
 [ "$status" = 0 ] || fail "the editor ended with $status"
 grep -q '^ 2400 ' "$game/locked.dat" || fail "locked.dat not saved: $(od -c "$game/locked.dat")"
 echo "ok: the main menu names the node; the save asks first"

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/syscall.h>
+
 #include <algorithm>
+#include <fstream>
+#include <string>
 
 #include "recordfile/open_file_scan.h"
 #include "support/test_support.h"
@@ -83,6 +88,55 @@ TEST(OpenFileScan, FindsOtherProcessesByTheFileNotByItsName) {
   WriteBytes(dir.path() / "new.dat", " 1 \r\n");
   fs::rename(dir.path() / "new.dat", player);
   EXPECT_TRUE(ScanProcessesHolding({Watched(player, "player.dat")}).empty());
+}
+
+// The state letter of thread `tid` of `pid` ("Z" once it has ended).
+char TaskState(pid_t pid, pid_t tid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// A process whose main thread has ended while another of its threads holds
+// the file lists no descriptors of its own: it is found through the thread.
+TEST(OpenFileScan, FindsAHolderWhoseMainThreadHasEnded) {
+  TempDir dir;
+  const fs::path player = dir.path() / "player.dat";
+  WriteBytes(player, " 0 \r\n");
+  int ready[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  static const fs::path* file = nullptr;
+  static int readyFd = -1;
+  file = &player;
+  readyFd = ready[1];
+  const pid_t pid = fork();
+  if (pid == 0) {
+    pthread_t holder;
+    pthread_create(
+        &holder, nullptr,
+        [](void*) -> void* {
+          const bool opened = open(file->c_str(), O_RDWR) >= 0;
+          if (write(readyFd, opened ? "y" : "n", 1) != 1) _exit(1);
+          for (;;) pause();
+        },
+        nullptr);
+    syscall(SYS_exit, 0);  // the main thread alone
+  }
+  close(ready[1]);
+  char answer = 0;
+  EXPECT_EQ(read(ready[0], &answer, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(answer, 'y');
+  while (TaskState(pid, pid) != 'Z') sched_yield();
+  // The child runs this program: no process is left out as this one's.
+  const std::vector<FileHolder> holders = ScanProcessesHolding({Watched(player, "player.dat")}, "/proc", 0);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  ASSERT_EQ(holders.size(), 1u);
+  EXPECT_EQ(holders[0].pid, pid);
+  EXPECT_EQ(holders[0].file, "player.dat");
 }
 
 TEST(OpenFileScan, NoProcFolderOrNothingWatchedFindsNobody) {

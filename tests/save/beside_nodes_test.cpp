@@ -237,6 +237,127 @@ TEST(BesideNodes, AWriteIntoTheReplacedFileIsMergedIn) {
   }
 }
 
+// What a node does from a signal handler, `left` more times.
+struct Step {
+  static inline fs::path file, renamed;
+  static inline int left = 0, made = 0;
+  static void Increment(int) {
+    if (left == 0) return;
+    --left;
+    Node n{open(file.c_str(), O_RDWR), 2, false};
+    WriteThrough(n);
+    close(n.fd);
+    ++made;
+  }
+  static void RenameIn(int) {
+    if (left == 0) return;
+    --left;
+    if (rename(renamed.c_str(), file.c_str()) == 0) ++made;
+  }
+};
+
+// A node that changes player.dat in the moment between the save's read and
+// its rename, at the save's first flushes to disk: by incrementing its
+// counter through a fresh open (read, add one, write back), twice; or by
+// renaming a file of its own in over it, as a tool that writes the way the
+// editor does. The save's last look, right before its rename, sees the
+// change and merges it first: no step is lost.
+TEST(BesideNodes, AChangeBeforeTheRenameIsMergedBeforeIt) {
+  struct Case {
+    const char* name;
+    void (*handler)(int);
+    int steps;
+  };
+  const Case cases[] = {{"two increments through a fresh open", Step::Increment, 2},
+                        {"a file renamed in", Step::RenameIn, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodesHarness h;
+    h.program.roster.playerText[1][Alias] = "Annie";
+    Step::file = h.File("player.dat");
+    Step::renamed = h.File("player.new");
+    std::vector<std::string> lines = Lines(ReadBytes(h.File("player.dat")));
+    lines[StatLine(2, BankPebbles)] = " 1 ";
+    WriteBytes(Step::renamed, Joined(lines));
+    Step::left = c.steps;
+    Step::made = 0;
+    struct sigaction action {
+    }, old{};
+    action.sa_handler = c.handler;
+    sigaction(SIGUSR1, &action, &old);
+    sys::ArmFault({sys::Call::Fsync, 1, 0, false, SIGUSR1});
+    h.keys.Type("x");
+    SaveAll(h.program);
+    sys::DisarmFaults();
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(Step::made, c.steps);
+    EXPECT_EQ(h.Stat("player.dat", 2, BankPebbles), c.steps);
+    EXPECT_NE(ReadBytes(h.File("player.dat")).find("Annie"), std::string::npos);
+    Figures(std::string("changed before the rename: ") + c.name, Step::made,
+            Step::made - h.Stat("player.dat", 2, BankPebbles), 0, 0);
+  }
+}
+
+// A node that opens player.dat after the save looked for holders and
+// before its rename (at the save's first flush to disk) is found right
+// after the rename: it is named, and what it writes into the file replaced
+// is taken in, at once and at every later save.
+TEST(BesideNodes, ANodeOpeningWhileTheSaveWritesIsNamedAndMerged) {
+  NodesHarness h;
+  static int nodeFd = -1;
+  static fs::path file;
+  nodeFd = -1;
+  file = h.File("player.dat");
+  h.program.platform.holders = HolderOfDescriptor(nodeFd);
+  struct sigaction action {
+  }, old{};
+  action.sa_handler = [](int) {
+    if (nodeFd < 0) nodeFd = open(file.c_str(), O_RDWR);
+  };
+  sigaction(SIGUSR1, &action, &old);
+  sys::ArmFault({sys::Call::Fsync, 1, 0, true, SIGUSR1});
+  h.program.roster.playerText[1][Alias] = "Annie";
+  h.keys.Type("x");
+  SaveAll(h.program);
+  sys::DisarmFaults();
+  sigaction(SIGUSR1, &old, nullptr);
+  ASSERT_GE(nodeFd, 0);
+  EXPECT_NE(AllShown(h).find("4711 dosbox opened player.dat during the save: its writes there are taken in."),
+            std::string::npos)
+      << AllShown(h);
+  Node node{nodeFd, 2, false};
+  WriteThrough(node);
+  h.keys.Type("yx");  // the node holds the file: saved all the same
+  SaveAll(h.program);
+  close(nodeFd);
+  EXPECT_EQ(h.Stat("player.dat", 2, BankPebbles), 1);
+  EXPECT_NE(ReadBytes(h.File("player.dat")).find("Annie"), std::string::npos);
+}
+
+// A session that saves again and again while one node holds the first
+// player.dat from the start and writes into it before each save: every
+// write reaches the live file, however many saves; the files replaced that
+// no one holds are let go, so the editor's descriptors do not pile up.
+TEST(BesideNodes, ANodeHoldingTheFirstFileIsMergedAtEverySave) {
+  NodesHarness h;
+  int nodeFd = open(h.File("player.dat").c_str(), O_RDWR);
+  h.program.platform.holders = HolderOfDescriptor(nodeFd);
+  Node node{nodeFd, 2, false};
+  constexpr int Saves = 40;
+  for (int save = 1; save <= Saves; ++save) {
+    WriteThrough(node);
+    h.program.roster.playerStats[1][Experience] = save;
+    h.keys.Type("yxx");  // saved all the same; a key after each report
+    SaveAll(h.program);
+    ASSERT_EQ(h.Stat("player.dat", 2, BankPebbles), save) << "save " << save;
+    ASSERT_EQ(h.Stat("player.dat", 1, Experience), save);
+  }
+  EXPECT_LE(h.program.replacedFiles["player.dat"].size(), 2u) << "the first file, and the one replaced last";
+  close(nodeFd);
+  Figures("one node holding the first file over 40 saves", node.writes,
+          node.writes - h.Stat("player.dat", 2, BankPebbles), Saves, 0);
+}
+
 // A write into the replaced file to a value the sysop changed too is asked
 // about like any change on disk: Enter keeps the sysop's, N the node's.
 TEST(BesideNodes, ALateWriteToAValueTheSysopChangedIsAsked) {
@@ -674,7 +795,7 @@ TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
       const std::vector<int> got = NodeMessages(live);
       std::vector<int> all(static_cast<size_t>(appended.load()));
       for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i) + 1;
-      EXPECT_EQ(got, all);
+      EXPECT_EQ(got, all) << shown;
       EXPECT_EQ(live.find("hi Dee"), std::string::npos);
       missing += appended - static_cast<int>(got.size());
     }
@@ -695,6 +816,70 @@ TEST(BesideNodes, NodesWritingWhileTheEditorSavesTwiceLoseNothing) {
     std::printf("[ figures  ] %d nodes: %d roster writes came after the second save (caught by the last)\n", nodes,
                 before);
   }
+}
+
+// Four nodes that rewrite their own counter in place every 3 ms the way a
+// DOS program does (open, seek, write, close: each write goes to whatever
+// file the name leads to then), while the editor saves three times beside
+// a holder scan as slow as on a machine with thousands of processes. After
+// the nodes end, a last save: every node's last count is in the live file.
+// A node's write that lands in the file replaced (its open came before the
+// rename, its write after) is taken in, and its next write into the live
+// file then meets it as a value changed on both sides: the question is
+// answered with the disk's value, N, and counted.
+TEST(BesideNodes, FreshOpenNodesBesideASlowScanLoseNothing) {
+  NodesHarness h;
+  h.program.platform.patience = SteadyPatience;
+  h.program.platform.holders = [](const std::vector<WatchedFile>&) {
+    std::this_thread::sleep_for(250ms);
+    return std::vector<FileHolder>{};
+  };
+  const std::string bytes = ReadBytes(h.File("player.dat"));
+  std::vector<std::string> lines = Lines(bytes);
+  // Each counter five digits wide, so a node's write keeps the file's size.
+  for (int row = 1; row <= 4; ++row) lines[StatLine(row, BankPebbles)] = " 10000 ";
+  WriteBytes(h.File("player.dat"), Joined(lines));
+  LoadRoster(h.program);
+  std::atomic<bool> stop = false;
+  std::vector<int> counts(4, 10000);
+  std::vector<std::thread> threads;
+  for (int row = 1; row <= 4; ++row) {
+    // Where the counter's digits stand: the lines before it, CR LF each.
+    size_t at = 0;
+    for (size_t i = 0; i < StatLine(row, BankPebbles); ++i) at += lines[i].size() + 2;
+    threads.emplace_back([&, row, at] {
+      while (!stop) {
+        const std::string digits = std::to_string(counts[row - 1] + 1);
+        const int fd = open(h.File("player.dat").c_str(), O_WRONLY);
+        if (fd >= 0 && pwrite(fd, digits.data(), 5, static_cast<off_t>(at + 1)) == 5) ++counts[row - 1];
+        if (fd >= 0) close(fd);
+        std::this_thread::sleep_for(3ms);
+      }
+    });
+  }
+  // The sysop's edits lie after every counter in the file, so the nodes'
+  // offsets stay right whatever the saves write.
+  for (int save = 1; save <= 3; ++save) {
+    std::this_thread::sleep_for(100ms);
+    h.program.roster.playerStats[4][PlayerStatFields] = 100 + save;
+    h.keys.Type(std::string(20, 'n'));
+    SaveAll(h.program);
+  }
+  stop = true;
+  for (std::thread& t : threads) t.join();
+  h.keys.Type(std::string(20, 'n'));
+  SaveAll(h.program);
+  int writes = 0, missing = 0;
+  for (int row = 1; row <= 4; ++row) {
+    writes += counts[row - 1] - 10000;
+    missing += counts[row - 1] - h.Stat("player.dat", row, BankPebbles);
+    EXPECT_EQ(h.Stat("player.dat", row, BankPebbles), counts[row - 1]) << "node of row " << row;
+  }
+  EXPECT_EQ(h.Stat("player.dat", 4, PlayerStatFields), 103);
+  const std::string shown = AllShown(h);
+  int asked = 0;
+  for (size_t at = shown.find("Keep yours?"); at != std::string::npos; at = shown.find("Keep yours?", at + 1)) ++asked;
+  Figures("four nodes rewriting in place through fresh opens, a 250 ms scan", writes, missing, asked, 0);
 }
 
 }  // namespace

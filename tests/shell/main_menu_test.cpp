@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "backup/backup_run.h"
+#include "roster/player_file.h"
 
 #include "program/exits.h"
 #include "shell/main_menu.h"
@@ -69,6 +74,63 @@ TEST(MainMenu, ShowsTheProcessesHoldingTheGameFiles) {
     EXPECT_EQ(h.console.screen.row, 14);
     EXPECT_EQ(h.console.screen.column, 10);
     EXPECT_EQ(h.console.screen.attr & 0x0F, 15);
+  }
+}
+
+// A node still holds the player.dat the save replaced: the quit names it,
+// says where its writes go from now on and where the file is kept, and N
+// goes back to the menu. Once no process holds it, the quit asks nothing.
+TEST(MainMenu, QuitNamesTheNodesStillWritingIntoAReplacedFile) {
+  struct Case {
+    const char* name;
+    bool nodeStays;
+    std::string keys;  // Y to save changes, Y to save beside the node, the answer
+    bool quits;
+  };
+  const Case cases[] = {
+      {"N goes back", true, "yyn", false},
+      {"Y quits", true, "yyy", true},
+      {"the node gone: no question", false, "y", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    h.program.platform.backups = std::make_shared<BackupRun>("20261222-120000");
+    WriteBytes(h.File("player.dat"), " 0 \r\n");
+    LoadRoster(h.program);
+    int node = open(h.File("player.dat").c_str(), O_RDWR);
+    ASSERT_GE(node, 0);
+    h.program.platform.holders = HolderOfDescriptor(node);
+    h.program.flags.changesPending = h.program.flags.playersDirty = true;
+    if (!c.nodeStays) {
+      close(node);
+      node = -1;
+    }
+    h.keys.Type(c.keys);
+    bool quit = false;
+    try {
+      ConfirmQuit(h.program);
+    } catch (const QuitRequest&) {
+      quit = true;
+    }
+    EXPECT_EQ(quit, c.quits);
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    std::string shown;
+    for (const Screen& s : h.log.shown)
+      for (int r = 1; r <= ScreenRows; ++r) shown += Trimmed(s, r) + "\n";
+    const bool asked = shown.find("Quit anyway? (y/N: N goes back to the menu)") != std::string::npos;
+    EXPECT_EQ(asked, c.nodeStays);
+    if (c.nodeStays) {
+      EXPECT_NE(shown.find("Still writing into files this run replaced:\n"
+                           "1 process has player.dat open: 4711 dosbox.\n"
+                           "What they write after you quit goes to the old file, which nothing reads.\n"
+                           // The save's run holds player.dat as it was before
+                           // the save; the file as the node left it, a run of its own.
+                           "What it holds now is kept in velkbak/20261222-120000-2/player.dat.\n"),
+                std::string::npos)
+          << shown;
+      close(node);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -85,6 +86,17 @@ std::vector<std::string> NamesIn(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+HolderScan HolderOfDescriptor(const int& fd) {
+  return [&fd](const std::vector<WatchedFile>& files) {
+    std::vector<FileHolder> holders;
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return holders;
+    for (const WatchedFile& f : files)
+      if (f.device == st.st_dev && f.inode == st.st_ino) holders.push_back({4711, "dosbox", f.name});
+    return holders;
+  };
 }
 
 HolderScan NodesHolding(std::vector<std::string> held, std::vector<std::pair<int, std::string>> nodes) {

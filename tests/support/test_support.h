@@ -100,6 +100,10 @@ struct ScreenLog : Display {
 HolderScan NodesHolding(std::vector<std::string> held,
                         std::vector<std::pair<int, std::string>> nodes = {{4711, "dosbox"}, {4712, "dosbox"}});
 
+// A scan that finds the stand-in node "4711 dosbox" holding whichever of
+// the files watched the descriptor `fd` is open on (none while it is -1).
+HolderScan HolderOfDescriptor(const int& fd);
+
 // The date every test runs on.
 inline constexpr const char* TestToday = "12-22-2026";
 // The time the change log gives every change of a test, and its user.
