@@ -19,6 +19,30 @@ constexpr char32_t C1St = 0x9C;
 // string that runs to its terminator.
 bool OpensString(char32_t ch) { return ch == ']' || ch == 'P' || ch == 'X' || ch == '^' || ch == '_'; }
 
+// What the front of the input is of a short reply: ESC [, then ? or > for
+// device attributes, digits and semicolons, and the final n or c.
+struct Reply {
+  enum Kind { None, Partial, Status, Other } kind = None;
+  size_t length = 0;
+};
+
+Reply ReplyAt(std::u32string_view in) {
+  if (in.empty() || in[0] != Esc) return {};
+  if (in.size() < 2) return {Reply::Partial};
+  if (in[1] != '[') return {};
+  size_t i = 2;
+  const bool attributes = i < in.size() && (in[i] == '?' || in[i] == '>');
+  if (attributes) ++i;
+  const size_t firstParameter = i;
+  while (i < in.size() && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
+  if (i == in.size()) return {Reply::Partial};
+  const std::u32string_view parameters = in.substr(firstParameter, i - firstParameter);
+  if (attributes && in[i] == 'c') return {Reply::Other, i + 1};
+  if (attributes || in[i] != 'n') return {};
+  const bool status = parameters == U"0" || parameters == U"3";
+  return {status ? Reply::Status : Reply::Other, i + 1};
+}
+
 }  // namespace
 
 KeyParser::KeyParser(const Charset& charset, KeyDecoder decoder)
@@ -96,6 +120,8 @@ std::optional<std::string> KeyParser::Decode(bool quiet) {
       if (!SkipString(quiet)) break;
       continue;
     }
+    if (SkipReply(quiet)) continue;
+    if (!quiet && ReplyAt(chars_).kind == Reply::Partial) break;
     const char32_t front = chars_.front();
     // Telnet sends Enter as CR LF or CR NUL: one key.
     if (std::exchange(afterCr_, false) && (front == '\n' || front == 0)) {
@@ -162,6 +188,23 @@ bool KeyParser::SkipString(bool quiet) {
     }
   }
   chars_.clear();
+  return false;
+}
+
+bool KeyParser::SkipReply(bool quiet) {
+  const Reply reply = ReplyAt(chars_);
+  if (reply.kind == Reply::Status) ++statusAnswers_;
+  if (reply.kind == Reply::Status || reply.kind == Reply::Other) {
+    chars_.erase(0, reply.length);
+    return true;
+  }
+  // Cut off by a pause: no key starts ESC [ 0, ESC [ ? or ESC [ >, so what
+  // came of it is a reply's start, not keys.
+  if (quiet && reply.kind == Reply::Partial && chars_.size() >= 3 &&
+      (chars_[2] == '0' || chars_[2] == '?' || chars_[2] == '>')) {
+    chars_.clear();
+    return true;
+  }
   return false;
 }
 
