@@ -1,0 +1,53 @@
+#include "console/frame_pacer.h"
+
+#include <algorithm>
+
+namespace velk {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// A terminal that has never answered: the round trip, and the frame's
+// bytes at 960 bytes a second (a 9600 bps caller); slower lines fall back
+// to drawing unpaced until a late answer shows the terminal does answer.
+constexpr milliseconds FirstWait{500};
+constexpr size_t FirstWaitRate = 960;
+// A terminal known to answer: long enough for a 2400 bps line.
+constexpr milliseconds AnsweringWait{2000};
+constexpr size_t AnsweringWaitRate = 240;
+
+milliseconds LineTime(size_t bytes, size_t rate) { return milliseconds(static_cast<long long>(bytes * 1000 / rate)); }
+
+}  // namespace
+
+std::string_view FramePacer::AfterFrame(Time now, size_t bytes) {
+  if (!asking_) return {};
+  awaiting_ = true;
+  giveUp_ = now + (answeredOnce_ ? AnsweringWait + LineTime(bytes, AnsweringWaitRate)
+                                 : FirstWait + LineTime(bytes, FirstWaitRate));
+  return StatusRequest;
+}
+
+void FramePacer::Answered(int count) {
+  if (count <= 0) return;
+  // A late answer from a terminal given up on: it does answer after all.
+  answeredOnce_ = true;
+  asking_ = true;
+  awaiting_ = false;
+}
+
+bool FramePacer::MayDraw(Time now) {
+  if (awaiting_ && now >= giveUp_) {
+    awaiting_ = false;
+    if (!answeredOnce_) asking_ = false;
+  }
+  return !awaiting_;
+}
+
+milliseconds FramePacer::Wait(Time now) const {
+  if (!awaiting_ || now >= giveUp_) return milliseconds(0);
+  return std::max(milliseconds(1), std::chrono::ceil<milliseconds>(giveUp_ - now));
+}
+
+}  // namespace velk

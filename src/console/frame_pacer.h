@@ -1,0 +1,49 @@
+#pragma once
+// When a frame may go out. After each frame the terminal is asked for its
+// status (ESC [ 5 n); its answer comes back only once the frame before it
+// has reached it, so while one is awaited the next frame waits, and keys
+// typed meanwhile cost one frame, the newest, however many they are. A
+// terminal that never answered is given a short wait, then no longer
+// asked; one that answered once is waited for longer, since a slow line
+// delays the answer by the frame's length.
+#include <chrono>
+#include <cstddef>
+#include <string_view>
+
+namespace velk {
+
+// The request: its answer, CSI 0 n, is no key's sequence, unlike the answer
+// to a cursor position request.
+constexpr std::string_view StatusRequest = "\x1b[5n";
+
+class FramePacer {
+ public:
+  using Time = std::chrono::steady_clock::time_point;
+
+  // `ask`: whether the terminal takes ANSI requests at all; one that does
+  // not would show the request as text.
+  explicit FramePacer(bool ask = true) : asking_(ask) {}
+
+  // A frame of `bytes` bytes goes out now: what to send after it (the
+  // request, or nothing).
+  std::string_view AfterFrame(Time now, size_t bytes);
+  // `count` status answers came.
+  void Answered(int count);
+  // Whether the next frame may go out: no answer awaited, or it waited too
+  // long for one.
+  bool MayDraw(Time now);
+  // How long until MayDraw turns true by itself; zero when it is already,
+  // or no answer is awaited.
+  std::chrono::milliseconds Wait(Time now) const;
+  // Whether frames are followed by the request.
+  bool Asking() const { return asking_; }
+  bool Awaiting() const { return awaiting_; }
+
+ private:
+  bool asking_;
+  bool answeredOnce_ = false;
+  bool awaiting_ = false;
+  Time giveUp_{};
+};
+
+}  // namespace velk
