@@ -95,6 +95,12 @@ void TtyTerminal::Show(const Screen& screen) {
   if (!parser_.KeyWaiting()) DrawIfSent();
 }
 
+bool TtyTerminal::KeyWaiting() {
+  if (!active_) return false;
+  if (!parser_.KeyWaiting()) ReadWaitingInput();
+  return parser_.KeyWaiting();
+}
+
 void TtyTerminal::Draw() {
   undrawn_ = false;
   std::string bytes = renderer_.Render(FrameOf(last_, answering_));

@@ -40,6 +40,7 @@ class TtyTerminal : public KeySource, public Display {
 
   std::string ReadKey() override;
   void AnswerFromNotice(bool on) override { answering_ = on; }
+  bool KeyWaiting() override;
   void Show(const Screen& screen) override;
 
   // Gives the terminal back as it was, with the shell's screen; safe to

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "program/holder_watch.h"
 #include "program/monster_table.h"
 #include "program/player_roster.h"
 #include "program/settings.h"
@@ -84,6 +85,9 @@ struct Platform {
   // Which other processes hold the game's files open (the nodes in the
   // game); without one, as in most tests, none are seen.
   HolderScan holders = nullptr;
+  // The clock the main menu's scans for them are spaced by; the system's
+  // where not given.
+  HolderWatch::Clock steadyClock = nullptr;
   // How long a data file that cannot be read is read again before that is
   // an error (steady_read.h).
   std::chrono::milliseconds patience = SteadyPatience;
@@ -120,6 +124,9 @@ struct Program {
   std::map<std::string, std::vector<ReplacedFile>> replacedFiles;
   std::vector<ReplacedMessages> replacedMessages;
   WrittenFile messagesWritten;  // the message file the last purge put in place
+  // Who is in the game, as the main menu shows it; started with the menu's
+  // first scan.
+  std::unique_ptr<HolderWatch> holderWatch;
 };
 
 }  // namespace velk

@@ -1,9 +1,7 @@
 #include "shell/main_menu.h"
 
 #include <algorithm>
-
-#include <algorithm>
-#include "console/help_page.h"
+#include <memory>
 
 #include "base/number_text.h"
 #include "console/help_page.h"
@@ -49,7 +47,20 @@ std::string Padded(std::string text, size_t width) {
   return text;
 }
 
-// Who is in the game, scanned afresh; the cursor and colour stay as they were.
+// Who is in the game, from the last scan; no key waits for one, and none
+// starts while keys wait.
+std::vector<FileHolder> LatestHolders(Program& p) {
+  if (!p.platform.holders) return {};
+  if (!p.holderWatch) {
+    HolderWatch::Clock clock = p.platform.steadyClock ? p.platform.steadyClock : std::chrono::steady_clock::now;
+    p.holderWatch = std::make_unique<HolderWatch>(
+        [dir = p.gameDir, scan = p.platform.holders] { return HoldersOf(dir, GameDataFiles(), scan); },
+        std::move(clock));
+  }
+  return p.holderWatch->Latest(!p.console.KeyWaiting());
+}
+
+// Who is in the game; the cursor and colour stay as they were.
 void ShowHolders(Program& p) {
   Console& c = p.console;
   const int row = c.screen.row, column = c.screen.column, color = c.Color();
@@ -58,7 +69,7 @@ void ShowHolders(Program& p) {
     c.MoveCursor(r, 1);
     c.PrintText(std::string(ScreenColumns - 1, ' '));
   }
-  const std::vector<FileHolder> holders = HoldersOf(p.gameDir, GameDataFiles(), p.platform.holders);
+  const std::vector<FileHolder> holders = LatestHolders(p);
   if (!holders.empty()) {
     c.MoveCursor(FirstHolderRow, 1);
     c.SetColor(14);
