@@ -21,12 +21,12 @@ milliseconds LineTime(size_t bytes, size_t rate) { return milliseconds(static_ca
 
 }  // namespace
 
-std::string_view FramePacer::AfterFrame(Time now, size_t bytes) {
-  if (!asking_) return {};
+std::string_view FramePacer::AfterFrame(Time now, size_t bytes, std::string_view request) {
+  if (!asking_ || request.empty()) return {};
   awaiting_ = true;
   giveUp_ = now + (answeredOnce_ ? AnsweringWait + LineTime(bytes, AnsweringWaitRate)
                                  : FirstWait + LineTime(bytes, FirstWaitRate));
-  return StatusRequest;
+  return request;
 }
 
 void FramePacer::Answered(int count) {

@@ -1,20 +1,22 @@
 #pragma once
 // When a frame may go out. After each frame the terminal is asked for its
-// status (ESC [ 5 n); its answer comes back only once the frame before it
-// has reached it, so while one is awaited the next frame waits, and keys
-// typed meanwhile cost one frame, the newest, however many they are. A
-// terminal that never answered is given a short wait, then no longer
-// asked; one that answered once is waited for longer, since a slow line
-// delays the answer by the frame's length.
+// status (ESC [ 5 n), or where BBS clients are drawn on, which know the
+// requests of the DOS ANSI driver only, for the cursor's position (ESC [ 6
+// n); its answer comes back only once the frame before it has reached it, so while one is awaited the next frame waits,
+// and keys typed meanwhile cost one frame, the newest, however many they are. A terminal that never answered is given a
+// short wait, then no longer asked; one that answered once is waited for longer, since a slow line delays the answer by
+// the frame's length.
 #include <chrono>
 #include <cstddef>
 #include <string_view>
 
 namespace velk {
 
-// The request: its answer, CSI 0 n, is no key's sequence, unlike the answer
-// to a cursor position request.
+// The requests. The status answer, CSI 0 n, is no key's sequence; the
+// position answer is where the cursor stands, so it is asked for only
+// where that is not a key's (CSI 1;5R is Ctrl+F3).
 constexpr std::string_view StatusRequest = "\x1b[5n";
+constexpr std::string_view PositionRequest = "\x1b[6n";
 
 class FramePacer {
  public:
@@ -24,9 +26,10 @@ class FramePacer {
   // not would show the request as text.
   explicit FramePacer(bool ask = true) : asking_(ask) {}
 
-  // A frame of `bytes` bytes goes out now: what to send after it (the
-  // request, or nothing).
-  std::string_view AfterFrame(Time now, size_t bytes);
+  // A frame of `bytes` bytes goes out now: what to send after it,
+  // `request` or nothing. An empty request: this frame is not followed by
+  // one.
+  std::string_view AfterFrame(Time now, size_t bytes, std::string_view request = StatusRequest);
   // `count` status answers came.
   void Answered(int count);
   // Whether the next frame may go out: no answer awaited, or it waited too

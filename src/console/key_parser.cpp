@@ -22,7 +22,7 @@ bool OpensString(char32_t ch) { return ch == ']' || ch == 'P' || ch == 'X' || ch
 // What the front of the input is of a short reply: ESC [, then ? or > for
 // device attributes, digits and semicolons, and the final n or c.
 struct Reply {
-  enum Kind { None, Partial, Status, Other } kind = None;
+  enum Kind { None, Partial, Status, Position, Other } kind = None;
   size_t length = 0;
 };
 
@@ -38,6 +38,10 @@ Reply ReplyAt(std::u32string_view in) {
   if (i == in.size()) return {Reply::Partial};
   const std::u32string_view parameters = in.substr(firstParameter, i - firstParameter);
   if (attributes && in[i] == 'c') return {Reply::Other, i + 1};
+  const size_t separator = parameters.find(';');
+  if (!attributes && in[i] == 'R' && separator != 0 && separator != std::u32string_view::npos &&
+      separator + 1 < parameters.size() && parameters.find(';', separator + 1) == std::u32string_view::npos)
+    return {Reply::Position, i + 1};
   if (attributes || in[i] != 'n') return {};
   const bool status = parameters == U"0" || parameters == U"3";
   return {status ? Reply::Status : Reply::Other, i + 1};
@@ -192,7 +196,14 @@ bool KeyParser::SkipString(bool quiet) {
 }
 
 bool KeyParser::SkipReply(bool quiet) {
-  const Reply reply = ReplyAt(chars_);
+  Reply reply = ReplyAt(chars_);
+  // A cursor position answer is asked for only where it cannot be a key
+  // (ReadsAsKey); what reads as one is a key.
+  if (reply.kind == Reply::Position) {
+    const DecodedKey key = decoder_.Decode(std::u32string_view(chars_).substr(0, reply.length), false);
+    if (key.used == reply.length && !key.key.empty()) return false;
+    reply.kind = Reply::Status;
+  }
   if (reply.kind == Reply::Status) ++statusAnswers_;
   if (reply.kind == Reply::Status || reply.kind == Reply::Other) {
     chars_.erase(0, reply.length);
@@ -206,6 +217,12 @@ bool KeyParser::SkipReply(bool quiet) {
     return true;
   }
   return false;
+}
+
+bool KeyParser::ReadsAsKey(std::string_view ascii) const {
+  const std::u32string chars(ascii.begin(), ascii.end());
+  const DecodedKey key = decoder_.Decode(chars, false);
+  return key.used == chars.size() && !key.key.empty();
 }
 
 void KeyParser::EndString(size_t used) {

@@ -7,8 +7,9 @@
 // replies no key is sent as (CSI ... n, the answer to a status request,
 // and CSI ? ... c or CSI > ... c, device attributes), dropped and the
 // status answers counted; and the LF or NUL a telnet client sends after
-// the CR of Enter. The reply to a cursor position request (CSI row;col R)
-// is not among them: it is a key's sequence too (CSI 1;5R is Ctrl+F3).
+// the CR of Enter. The answer to a cursor position request (CSI row;col R)
+// is counted with the status answers only where it is no key's sequence:
+// CSI 1;5R is Ctrl+F3.
 #include <array>
 #include <cstddef>
 #include <deque>
@@ -39,10 +40,12 @@ class KeyParser {
   // Input is held back for what more input may finish or complete: a key,
   // a character, a terminal string, or the LF or NUL after a CR.
   bool HoldsBack() const { return need_ > 0 || !chars_.empty() || inString_ || afterCr_; }
-  // The status answers (CSI 0 n, or CSI 3 n from a terminal in trouble)
-  // passed over since the last call. They are seen as the keys before them
+  // The status answers (CSI 0 n, or CSI 3 n from a terminal in trouble,
+  // and cursor positions) passed over since the last call. They are seen as the keys before them
   // are taken.
   int TakeStatusAnswers() { return std::exchange(statusAnswers_, 0); }
+  // Whether `ascii`, whole, is a key's sequence.
+  bool ReadsAsKey(std::string_view ascii) const;
 
  private:
   void Take(unsigned char byte);

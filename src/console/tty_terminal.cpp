@@ -103,9 +103,17 @@ bool TtyTerminal::KeyWaiting() {
 
 void TtyTerminal::Draw() {
   undrawn_ = false;
-  std::string bytes = renderer_.Render(FrameOf(last_, answering_));
-  bytes += pacer_.AfterFrame(std::chrono::steady_clock::now(), pending_.size() + bytes.size());
+  const Frame frame = FrameOf(last_, answering_);
+  std::string bytes = renderer_.Render(frame);
+  bytes += pacer_.AfterFrame(std::chrono::steady_clock::now(), pending_.size() + bytes.size(), RequestAfter(frame));
   if (!Write(std::move(bytes))) throw TerminalHangUp{0};
+}
+
+std::string_view TtyTerminal::RequestAfter(const Frame& frame) const {
+  if (!caps_.ansiFamily) return StatusRequest;
+  const std::string answer =
+      "\x1b[" + std::to_string(frame.cursorRow + 1) + ";" + std::to_string(frame.cursorColumn + 1) + "R";
+  return parser_.ReadsAsKey(answer) ? std::string_view() : PositionRequest;
 }
 
 bool TtyTerminal::DrawIfSent() {

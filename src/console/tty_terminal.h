@@ -66,6 +66,9 @@ class TtyTerminal : public KeySource, public Display {
   // output queue is empty and no status answer is awaited; true when
   // nothing is left to draw.
   bool DrawIfSent();
+  // The request to follow `frame`; empty when its answer would read as a
+  // key.
+  std::string_view RequestAfter(const Frame& frame) const;
   // How long ReadKey waits for input while a frame is undrawn.
   int UndrawnWaitMs();
   // Before the terminal is given back: the awaited status answer read, so

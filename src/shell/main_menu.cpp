@@ -60,8 +60,9 @@ std::vector<FileHolder> LatestHolders(Program& p) {
   return p.holderWatch->Latest(!p.console.KeyWaiting());
 }
 
-// Who is in the game; the cursor and colour stay as they were.
-void ShowHolders(Program& p) {
+// Who is in the game: scanned afresh where it decides a question, else as
+// last scanned; the cursor and colour stay as they were.
+void ShowHolders(Program& p, bool fresh) {
   Console& c = p.console;
   const int row = c.screen.row, column = c.screen.column, color = c.Color();
   c.SetColor(7);  // blanks as a cleared screen has them
@@ -69,7 +70,8 @@ void ShowHolders(Program& p) {
     c.MoveCursor(r, 1);
     c.PrintText(std::string(ScreenColumns - 1, ' '));
   }
-  const std::vector<FileHolder> holders = LatestHolders(p);
+  const std::vector<FileHolder> holders =
+      fresh ? HoldersOf(p.gameDir, GameDataFiles(), p.platform.holders) : LatestHolders(p);
   if (!holders.empty()) {
     c.MoveCursor(FirstHolderRow, 1);
     c.SetColor(14);
@@ -124,7 +126,7 @@ void DrawMainMenu(Program& p) {
   c.PrintMenuLine("U", "Use Batch File Wizard");
   c.NewLine();
   c.PrintMenuLine("Q", "Quit");
-  ShowHolders(p);
+  ShowHolders(p, false);
 }
 
 void ConfirmQuit(Program& p) {
@@ -133,7 +135,8 @@ void ConfirmQuit(Program& p) {
     c.ClearScreen();
     throw QuitRequest{};
   }
-  ShowHolders(p);
+  // Whether to save is asked with who is in the game now.
+  ShowHolders(p, true);
   c.NewLine();
   c.SetColor(13);
   c.PrintText("Save changes?");
