@@ -306,6 +306,8 @@ TEST(KeyDecoder, StatusAnswersAreCountedAndNeverKeys) {
       {"\x1b[1;5R\x1b[1;2R", {Ext(0x60), Ext(0x56)}, 0},
       {"\x1b[1;5R\x1b[0n", {Ext(0x60)}, 1},
       {"\x1b[2~\x1b[0n\x1b[5~", {Ext(0x52), Ext(0x49)}, 1},
+      // A cursor position that no key's sequence is: an answer.
+      {"a\x1b[14;10Rb", {"a", "b"}, 1},
   };
   for (const AnswerCase& c : cases) {
     for (const auto& reads : Splits(c.bytes)) {
@@ -315,6 +317,9 @@ TEST(KeyDecoder, StatusAnswersAreCountedAndNeverKeys) {
       EXPECT_EQ(parser.TakeStatusAnswers(), 0);
     }
   }
+  KeyParser parser(Utf8Charset(), KeyDecoder());
+  EXPECT_TRUE(parser.ReadsAsKey("\x1b[1;5R"));
+  EXPECT_FALSE(parser.ReadsAsKey("\x1b[14;10R"));
   // Cut off by a pause, an answer's start is dropped, not typed.
   Check(Utf8Charset(), {
                            {"half an answer", {"\x1b[0", Pause, "q"}, {"q"}},

@@ -208,6 +208,31 @@ TEST(TtyTerminal, ATerminalThatNeverAnswersFallsBackAndIsNoLongerAsked) {
   rig.pty.Type(AnswerBytes);
 }
 
+// A BBS client type is asked for the cursor's position, but never where
+// the answer would be a key's sequence: at row 1, column 5 it is Ctrl+F3.
+TEST(TtyTerminal, BbsClientsAreAskedWhereTheAnswerIsNoKey) {
+  PtyHarness rig;
+  ASSERT_TRUE(rig.pty.Ok());
+  TtyTerminal terminal(AnsiCaps(), rig.charset, rig.pty.Slave(), rig.pty.Slave());
+  Screen screen = ScreenSaying("menu");
+  screen.row = 14;
+  screen.column = 10;
+  terminal.Show(screen);
+  EXPECT_TRUE(rig.pty.Received().ends_with(PositionRequest));
+  rig.pty.Type("\x1b[14;10R");
+  screen.row = 1;
+  screen.column = 5;
+  terminal.Show(screen);
+  const std::string atCtrlF3 = rig.pty.Received();
+  EXPECT_FALSE(atCtrlF3.empty());
+  EXPECT_EQ(atCtrlF3.find(PositionRequest), std::string::npos);
+  // Not awaiting an answer, the next frame goes at once.
+  screen.column = 6;
+  terminal.Show(screen);
+  EXPECT_TRUE(rig.pty.Received().ends_with(PositionRequest));
+  rig.pty.Type("\x1b[1;6R");
+}
+
 // The answer to the last request is read before the terminal is given
 // back, so that the shell or the game never gets it as typed input.
 TEST(TtyTerminal, TheAwaitedAnswerIsReadBeforeGivingTheTerminalBack) {
