@@ -16,12 +16,24 @@ constexpr size_t FirstWaitRate = 960;
 // A terminal known to answer: long enough for a 2400 bps line.
 constexpr milliseconds AnsweringWait{2000};
 constexpr size_t AnsweringWaitRate = 240;
+// A held key has been let go once no key came for this long: several
+// autorepeat intervals, with room for a link's jitter.
+constexpr milliseconds HeldKeyPause{150};
+// While a key stays held, the screen still moves on this often.
+constexpr milliseconds HeldKeyFrames{8000};
 
 milliseconds LineTime(size_t bytes, size_t rate) { return milliseconds(static_cast<long long>(bytes * 1000 / rate)); }
+
+milliseconds Until(FramePacer::Time now, FramePacer::Time then) {
+  if (now >= then) return milliseconds(0);
+  return std::max(milliseconds(1), std::chrono::ceil<milliseconds>(then - now));
+}
 
 }  // namespace
 
 std::string_view FramePacer::AfterFrame(Time now, size_t bytes, std::string_view request) {
+  lastFrame_ = now;
+  held_ = false;
   if (!asking_ || request.empty()) return {};
   awaiting_ = true;
   giveUp_ = now + (answeredOnce_ ? AnsweringWait + LineTime(bytes, AnsweringWaitRate)
@@ -37,17 +49,27 @@ void FramePacer::Answered(int count) {
   awaiting_ = false;
 }
 
+void FramePacer::KeyCame(Time now) {
+  lastKey_ = now;
+  if (awaiting_) held_ = true;
+}
+
+bool FramePacer::Holding(Time now) const {
+  return held_ && now < lastKey_ + HeldKeyPause && now < lastFrame_ + HeldKeyFrames;
+}
+
 bool FramePacer::MayDraw(Time now) {
   if (awaiting_ && now >= giveUp_) {
     awaiting_ = false;
     if (!answeredOnce_) asking_ = false;
   }
-  return !awaiting_;
+  return !awaiting_ && !Holding(now);
 }
 
 milliseconds FramePacer::Wait(Time now) const {
-  if (!awaiting_ || now >= giveUp_) return milliseconds(0);
-  return std::max(milliseconds(1), std::chrono::ceil<milliseconds>(giveUp_ - now));
+  if (awaiting_) return Until(now, giveUp_);
+  if (!Holding(now)) return milliseconds(0);
+  return Until(now, std::min(lastKey_ + HeldKeyPause, lastFrame_ + HeldKeyFrames));
 }
 
 }  // namespace velk

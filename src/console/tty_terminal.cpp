@@ -135,7 +135,7 @@ void TtyTerminal::TakeAwaitedAnswer() {
   // to stop, it does not wait: no one may be there to answer.
   if (signals_ == nullptr || signals_->StopSignal() != 0) return;
   pacer_.Answered(parser_.TakeStatusAnswers());
-  while (!pacer_.MayDraw(std::chrono::steady_clock::now())) {
+  while (pacer_.Awaiting(std::chrono::steady_clock::now())) {
     pollfd input{in_, POLLIN, 0};
     if (poll(&input, 1, static_cast<int>(pacer_.Wait(std::chrono::steady_clock::now()).count())) < 0 && errno != EINTR)
       return;
@@ -202,6 +202,9 @@ std::string TtyTerminal::ReadKey() {
       }
     }
     if (!key) continue;
+    // An answer before the key came before it.
+    pacer_.Answered(parser_.TakeStatusAnswers());
+    pacer_.KeyCame(std::chrono::steady_clock::now());
     if (!TooSmall() || answering_) return *key;
     // Keys typed while the screen cannot be seen are dropped, but for Q.
     if (*key == "Q" || *key == "q") throw SizeNoticeQuit{};

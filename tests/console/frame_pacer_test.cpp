@@ -70,6 +70,47 @@ TEST(FramePacer, AnAnswerLostLaterDelaysOneFrameOnly) {
   EXPECT_TRUE(line.Send(100));
 }
 
+// Keys that keep coming while a frame is on its way are a held key: the
+// next frame waits for them to pause, or for some seconds at most. A
+// single key, or one after a pause, goes at once.
+TEST(FramePacer, AHeldKeyIsDrawnWhenLetGo) {
+  FakeLine line;
+  line.Send(100);
+  line.pacer.Answered(1);
+  line.Pass(1000);
+  line.pacer.KeyCame(line.now);
+  EXPECT_TRUE(line.pacer.MayDraw(line.now));  // one key: at once
+  line.Send(100);
+  // Held: a key every 30 ms, the answer 120 ms after each frame.
+  for (int i = 0; i < 20; ++i) {
+    line.Pass(30);
+    line.pacer.KeyCame(line.now);
+    if (i % 4 == 3) line.pacer.Answered(1);
+    EXPECT_FALSE(line.pacer.MayDraw(line.now)) << i;
+  }
+  // Let go: drawn once no key came for a while, well under a second.
+  const milliseconds left = line.pacer.Wait(line.now);
+  EXPECT_GT(left, milliseconds(0));
+  EXPECT_LT(left, milliseconds(300));
+  line.Pass(static_cast<int>(left.count()));
+  EXPECT_TRUE(line.pacer.MayDraw(line.now));
+  line.Send(100);
+  line.pacer.Answered(1);
+  // Held for long, the screen still moves on every few seconds.
+  int frames = 0;
+  for (int i = 0; i < 1000; ++i) {  // 30 s
+    line.Pass(30);
+    line.pacer.KeyCame(line.now);
+    line.pacer.Answered(1);
+    if (line.pacer.MayDraw(line.now)) {
+      ++frames;
+      line.Send(100);
+    }
+  }
+  EXPECT_GE(frames, 2);
+  EXPECT_LE(frames, 10);
+}
+
 TEST(FramePacer, ATerminalWithoutAnsiRequestsIsNeverAsked) {
   FramePacer pacer(false);
   EXPECT_EQ(pacer.AfterFrame(FramePacer::Time{}, 100), "");

@@ -159,8 +159,8 @@ TEST(TtyTerminal, AFrameWaitingForTheLineGivesWayToTheNewest) {
 const std::string Right = "\x1b[C";
 
 // Keys that come one at a time while a frame is on its way (a key held
-// over a slow link): none is drawn until the terminal answers, then the
-// newest is, without waiting for a key. A single key with the answer in is
+// over a slow link): none is drawn until the terminal answers and the keys
+// pause, then the newest is, without waiting for a key. A single key with the answer in is
 // drawn at once. No answer ever reaches the program as a key.
 TEST(TtyTerminal, KeysWhileAnAnswerIsAwaitedCostOneFrame) {
   PtyHarness rig;
