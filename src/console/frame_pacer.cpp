@@ -19,7 +19,9 @@ constexpr size_t AnsweringWaitRate = 240;
 // A held key has been let go once no key came for this long: several
 // autorepeat intervals, with room for a link's jitter.
 constexpr milliseconds HeldKeyPause{150};
-// While a key stays held, the screen still moves on this often.
+// While a key stays held, the screen still moves on every so many round
+// trips, and at least this often.
+constexpr int HeldKeyRoundTrips = 10;
 constexpr milliseconds HeldKeyFrames{8000};
 
 milliseconds LineTime(size_t bytes, size_t rate) { return milliseconds(static_cast<long long>(bytes * 1000 / rate)); }
@@ -36,13 +38,15 @@ std::string_view FramePacer::AfterFrame(Time now, size_t bytes, std::string_view
   held_ = false;
   if (!asking_ || request.empty()) return {};
   awaiting_ = true;
+  asked_ = now;
   giveUp_ = now + (answeredOnce_ ? AnsweringWait + LineTime(bytes, AnsweringWaitRate)
                                  : FirstWait + LineTime(bytes, FirstWaitRate));
   return request;
 }
 
-void FramePacer::Answered(int count) {
+void FramePacer::Answered(Time now, int count) {
   if (count <= 0) return;
+  if (awaiting_) roundTrip_ = std::chrono::duration_cast<milliseconds>(now - asked_);
   // A late answer from a terminal given up on: it does answer after all.
   answeredOnce_ = true;
   asking_ = true;
@@ -54,8 +58,10 @@ void FramePacer::KeyCame(Time now) {
   if (awaiting_) held_ = true;
 }
 
+milliseconds FramePacer::HeldFrames() const { return std::min(HeldKeyFrames, roundTrip_ * HeldKeyRoundTrips); }
+
 bool FramePacer::Holding(Time now) const {
-  return held_ && now < lastKey_ + HeldKeyPause && now < lastFrame_ + HeldKeyFrames;
+  return held_ && now < lastKey_ + HeldKeyPause && now < lastFrame_ + HeldFrames();
 }
 
 bool FramePacer::MayDraw(Time now) {
@@ -69,7 +75,7 @@ bool FramePacer::MayDraw(Time now) {
 milliseconds FramePacer::Wait(Time now) const {
   if (awaiting_) return Until(now, giveUp_);
   if (!Holding(now)) return milliseconds(0);
-  return Until(now, std::min(lastKey_ + HeldKeyPause, lastFrame_ + HeldKeyFrames));
+  return Until(now, std::min(lastKey_ + HeldKeyPause, lastFrame_ + HeldFrames()));
 }
 
 }  // namespace velk

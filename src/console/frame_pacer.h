@@ -8,8 +8,9 @@
 //
 // Keys that keep coming while a frame is on its way are a key held down
 // (autorepeat over a slow link): the next frame waits until they pause, or
-// at most a few seconds, so that the screen is not left catching up on
-// every step after the key is let go. A single key is drawn at once.
+// for ten of the last answer's round trips (at most a few seconds), so
+// that the screen is not left catching up on every step after the key is
+// let go. A single key is drawn at once.
 //
 // A terminal that never answered is given a short wait, then no longer
 // asked; one that answered once is waited for longer, since a slow line
@@ -39,7 +40,7 @@ class FramePacer {
   // one.
   std::string_view AfterFrame(Time now, size_t bytes, std::string_view request = StatusRequest);
   // `count` status answers came.
-  void Answered(int count);
+  void Answered(Time now, int count);
   // A key came.
   void KeyCame(Time now);
   // Whether the next frame may go out: no answer awaited (or it waited too
@@ -54,13 +55,17 @@ class FramePacer {
   bool Awaiting(Time now) const { return awaiting_ && now < giveUp_; }
 
  private:
+  // How often a held key's frames go out.
+  std::chrono::milliseconds HeldFrames() const;
   bool Holding(Time now) const;
 
   bool asking_;
   bool answeredOnce_ = false;
   bool awaiting_ = false;
   Time giveUp_{};
-  bool held_ = false;  // keys came while the last frame was awaited
+  Time asked_{};
+  std::chrono::milliseconds roundTrip_{0};  // of the last answer
+  bool held_ = false;                       // keys came while the last frame was awaited
   Time lastKey_{};
   Time lastFrame_{};
 };

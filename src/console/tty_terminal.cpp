@@ -119,10 +119,12 @@ std::string_view TtyTerminal::RequestAfter(const Frame& frame) const {
 bool TtyTerminal::DrawIfSent() {
   // A frame still going out is replaced by the newest one, not followed by
   // every one in between.
-  pacer_.Answered(parser_.TakeStatusAnswers());
+  TakeAnswers();
   if (undrawn_ && pacer_.MayDraw(std::chrono::steady_clock::now()) && outputQueued_(out_) == 0) Draw();
   return !undrawn_;
 }
+
+void TtyTerminal::TakeAnswers() { pacer_.Answered(std::chrono::steady_clock::now(), parser_.TakeStatusAnswers()); }
 
 int TtyTerminal::UndrawnWaitMs() {
   const auto now = std::chrono::steady_clock::now();
@@ -134,7 +136,7 @@ void TtyTerminal::TakeAwaitedAnswer() {
   // Keys typed meanwhile are dropped with it: the editor is leaving. Told
   // to stop, it does not wait: no one may be there to answer.
   if (signals_ == nullptr || signals_->StopSignal() != 0) return;
-  pacer_.Answered(parser_.TakeStatusAnswers());
+  TakeAnswers();
   while (pacer_.Awaiting(std::chrono::steady_clock::now())) {
     pollfd input{in_, POLLIN, 0};
     if (poll(&input, 1, static_cast<int>(pacer_.Wait(std::chrono::steady_clock::now()).count())) < 0 && errno != EINTR)
@@ -147,7 +149,7 @@ void TtyTerminal::TakeAwaitedAnswer() {
       parser_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
       while (parser_.Next(false)) {
       }
-      pacer_.Answered(parser_.TakeStatusAnswers());
+      TakeAnswers();
     }
   }
 }
@@ -203,7 +205,7 @@ std::string TtyTerminal::ReadKey() {
     }
     if (!key) continue;
     // An answer before the key came before it.
-    pacer_.Answered(parser_.TakeStatusAnswers());
+    TakeAnswers();
     pacer_.KeyCame(std::chrono::steady_clock::now());
     if (!TooSmall() || answering_) return *key;
     // Keys typed while the screen cannot be seen are dropped, but for Q.

@@ -69,6 +69,8 @@ class TtyTerminal : public KeySource, public Display {
   // The request to follow `frame`; empty when its answer would read as a
   // key.
   std::string_view RequestAfter(const Frame& frame) const;
+  // Tells the pacer of the answers the parser has passed over.
+  void TakeAnswers();
   // How long ReadKey waits for input while a frame is undrawn.
   int UndrawnWaitMs();
   // Before the terminal is given back: the awaited status answer read, so

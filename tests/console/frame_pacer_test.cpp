@@ -15,6 +15,7 @@ struct FakeLine {
   void Pass(int ms) { now += milliseconds(ms); }
   // A frame of `bytes` goes out: whether the request followed it.
   bool Send(size_t bytes) { return pacer.AfterFrame(now, bytes) == StatusRequest; }
+  void Answer() { pacer.Answered(now, 1); }
 };
 
 TEST(FramePacer, AFrameWaitsForTheAnswerToTheOneBefore) {
@@ -24,7 +25,7 @@ TEST(FramePacer, AFrameWaitsForTheAnswerToTheOneBefore) {
   line.Pass(50);
   EXPECT_FALSE(line.pacer.MayDraw(line.now));
   EXPECT_GT(line.pacer.Wait(line.now), milliseconds(0));
-  line.pacer.Answered(1);
+  line.Answer();
   EXPECT_TRUE(line.pacer.MayDraw(line.now));
   EXPECT_EQ(line.pacer.Wait(line.now), milliseconds(0));
   // Known to answer, it is waited for as long as a slow line needs: a
@@ -32,7 +33,7 @@ TEST(FramePacer, AFrameWaitsForTheAnswerToTheOneBefore) {
   EXPECT_TRUE(line.Send(2000));
   line.Pass(2200);
   EXPECT_FALSE(line.pacer.MayDraw(line.now));
-  line.pacer.Answered(1);
+  line.Answer();
   EXPECT_TRUE(line.pacer.MayDraw(line.now));
 }
 
@@ -52,7 +53,7 @@ TEST(FramePacer, ATerminalThatNeverAnswersIsNoLongerAsked) {
   EXPECT_TRUE(line.pacer.MayDraw(line.now));
   // A late answer shows it answers after all (a line slower than the wait
   // allowed for): it is asked again.
-  line.pacer.Answered(1);
+  line.Answer();
   EXPECT_TRUE(line.Send(100));
   EXPECT_FALSE(line.pacer.MayDraw(line.now));
 }
@@ -60,7 +61,7 @@ TEST(FramePacer, ATerminalThatNeverAnswersIsNoLongerAsked) {
 TEST(FramePacer, AnAnswerLostLaterDelaysOneFrameOnly) {
   FakeLine line;
   line.Send(100);
-  line.pacer.Answered(1);
+  line.Answer();
   line.Send(100);
   line.Pass(1000);
   EXPECT_FALSE(line.pacer.MayDraw(line.now));
@@ -76,7 +77,7 @@ TEST(FramePacer, AnAnswerLostLaterDelaysOneFrameOnly) {
 TEST(FramePacer, AHeldKeyIsDrawnWhenLetGo) {
   FakeLine line;
   line.Send(100);
-  line.pacer.Answered(1);
+  line.Answer();
   line.Pass(1000);
   line.pacer.KeyCame(line.now);
   EXPECT_TRUE(line.pacer.MayDraw(line.now));  // one key: at once
@@ -85,7 +86,7 @@ TEST(FramePacer, AHeldKeyIsDrawnWhenLetGo) {
   for (int i = 0; i < 20; ++i) {
     line.Pass(30);
     line.pacer.KeyCame(line.now);
-    if (i % 4 == 3) line.pacer.Answered(1);
+    if (i % 4 == 3) line.Answer();
     EXPECT_FALSE(line.pacer.MayDraw(line.now)) << i;
   }
   // Let go: drawn once no key came for a while, well under a second.
@@ -95,20 +96,37 @@ TEST(FramePacer, AHeldKeyIsDrawnWhenLetGo) {
   line.Pass(static_cast<int>(left.count()));
   EXPECT_TRUE(line.pacer.MayDraw(line.now));
   line.Send(100);
-  line.pacer.Answered(1);
-  // Held for long, the screen still moves on every few seconds.
-  int frames = 0;
-  for (int i = 0; i < 1000; ++i) {  // 30 s
-    line.Pass(30);
-    line.pacer.KeyCame(line.now);
-    line.pacer.Answered(1);
-    if (line.pacer.MayDraw(line.now)) {
-      ++frames;
-      line.Send(100);
+  line.Answer();
+}
+
+// Held for long, the screen still moves on: every ten round trips of the
+// answer, and every 8 seconds at least.
+TEST(FramePacer, AKeyHeldForLongStillMovesTheScreen) {
+  struct Case {
+    int roundTripMs;
+    int fewest, most;  // frames in 30 s
+  };
+  for (const Case& c : {Case{100, 25, 31}, Case{800, 3, 5}, Case{2000, 3, 5}}) {
+    FakeLine line;
+    line.Send(100);
+    line.Pass(c.roundTripMs);
+    line.Answer();
+    line.Send(100);
+    int frames = 0, sinceFrame = 0;
+    for (int i = 0; i < 1000; ++i) {  // a key every 30 ms
+      line.Pass(30);
+      sinceFrame += 30;
+      line.pacer.KeyCame(line.now);
+      if (sinceFrame >= c.roundTripMs) line.Answer();
+      if (line.pacer.MayDraw(line.now)) {
+        ++frames;
+        line.Send(100);
+        sinceFrame = 0;
+      }
     }
+    EXPECT_GE(frames, c.fewest) << c.roundTripMs;
+    EXPECT_LE(frames, c.most) << c.roundTripMs;
   }
-  EXPECT_GE(frames, 2);
-  EXPECT_LE(frames, 10);
 }
 
 TEST(FramePacer, ATerminalWithoutAnsiRequestsIsNeverAsked) {
