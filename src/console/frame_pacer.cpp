@@ -21,7 +21,7 @@ constexpr size_t AnsweringWaitRate = 240;
 constexpr milliseconds HeldKeyPause{150};
 // While a key stays held, the screen still moves on every so many round
 // trips, and at least this often.
-constexpr int HeldKeyRoundTrips = 10;
+constexpr int HeldKeyRoundTrips = 20;
 constexpr milliseconds HeldKeyFrames{8000};
 
 milliseconds LineTime(size_t bytes, size_t rate) { return milliseconds(static_cast<long long>(bytes * 1000 / rate)); }

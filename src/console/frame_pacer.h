@@ -8,7 +8,7 @@
 //
 // Keys that keep coming while a frame is on its way are a key held down
 // (autorepeat over a slow link): the next frame waits until they pause, or
-// for ten of the last answer's round trips (at most a few seconds), so
+// for twenty of the last answer's round trips (at most a few seconds), so
 // that the screen is not left catching up on every step after the key is
 // let go. A single key is drawn at once.
 //

@@ -99,14 +99,14 @@ TEST(FramePacer, AHeldKeyIsDrawnWhenLetGo) {
   line.Answer();
 }
 
-// Held for long, the screen still moves on: every ten round trips of the
-// answer, and every 8 seconds at least.
+// Held for long, the screen still moves on: every twenty round trips of
+// the answer, and every 8 seconds at least.
 TEST(FramePacer, AKeyHeldForLongStillMovesTheScreen) {
   struct Case {
     int roundTripMs;
     int fewest, most;  // frames in 30 s
   };
-  for (const Case& c : {Case{100, 25, 31}, Case{800, 3, 5}, Case{2000, 3, 5}}) {
+  for (const Case& c : {Case{100, 11, 16}, Case{800, 3, 5}, Case{2000, 3, 5}}) {
     FakeLine line;
     line.Send(100);
     line.Pass(c.roundTripMs);
