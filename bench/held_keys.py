@@ -127,10 +127,8 @@ class Link:
                 last_output = time.monotonic()
 
     def settle(self, keys=b"", must_contain=b""):
-        """Presses keys on a fast link and waits for the output to settle."""
-        slow, self.slow = self.slow, False
+        """Presses keys and waits for the output to settle."""
         self.run([keys] if keys else [], must_contain=must_contain)
-        self.slow = slow
 
 
 def start_editor(binary, term, work):
@@ -158,8 +156,8 @@ def jump(link, prompt, answer):
 def held_cases(link, at_once):
     """The held keys against their jumps, on the slow link."""
     results = []
-    to_editor(link)
     link.slow = True
+    to_editor(link)
     held = link.run([RIGHT] * 100, gap=KEY_GAP)
     results.append(("player editor, 100 Right one every 30 ms", held, jump(link, b"#", b"101")))
     if at_once:

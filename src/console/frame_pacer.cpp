@@ -46,7 +46,9 @@ std::string_view FramePacer::AfterFrame(Time now, size_t bytes, std::string_view
 
 void FramePacer::Answered(Time now, int count) {
   if (count <= 0) return;
-  if (awaiting_) roundTrip_ = std::chrono::duration_cast<milliseconds>(now - asked_);
+  // The longest of the last few: a small frame's quick answer does not
+  // hide that a whole screen takes long on this link.
+  if (awaiting_) roundTrip_ = std::max(std::chrono::duration_cast<milliseconds>(now - asked_), roundTrip_ * 3 / 4);
   // A late answer from a terminal given up on: it does answer after all.
   answeredOnce_ = true;
   asking_ = true;

@@ -8,7 +8,7 @@
 //
 // Keys that keep coming while a frame is on its way are a key held down
 // (autorepeat over a slow link): the next frame waits until they pause, or
-// for twenty of the last answer's round trips (at most a few seconds), so
+// for twenty of the last answers' round trips (at most a few seconds), so
 // that the screen is not left catching up on every step after the key is
 // let go. A single key is drawn at once.
 //
@@ -64,7 +64,7 @@ class FramePacer {
   bool awaiting_ = false;
   Time giveUp_{};
   Time asked_{};
-  std::chrono::milliseconds roundTrip_{0};  // of the last answer
+  std::chrono::milliseconds roundTrip_{0};  // of the last answers
   bool held_ = false;                       // keys came while the last frame was awaited
   Time lastKey_{};
   Time lastFrame_{};

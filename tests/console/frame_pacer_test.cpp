@@ -103,13 +103,21 @@ TEST(FramePacer, AHeldKeyIsDrawnWhenLetGo) {
 // the answer, and every 8 seconds at least.
 TEST(FramePacer, AKeyHeldForLongStillMovesTheScreen) {
   struct Case {
-    int roundTripMs;
-    int fewest, most;  // frames in 30 s
+    int screenRoundTripMs;  // of a whole screen drawn before the key
+    int roundTripMs;        // of each frame while it is held
+    int fewest, most;       // frames in 30 s
   };
-  for (const Case& c : {Case{100, 11, 16}, Case{800, 3, 5}, Case{2000, 3, 5}}) {
+  const Case cases[] = {
+      {100, 100, 11, 16},  // a fast link far away: every 2 s or so
+      {800, 800, 3, 5},    // 960 B/s: every 8 s
+      {2000, 2000, 3, 5},  // slower still: every 8 s
+      {800, 160, 3, 6},    // small frames' quick answers on the same link
+      {160, 160, 8, 11},
+  };
+  for (const Case& c : cases) {
     FakeLine line;
-    line.Send(100);
-    line.Pass(c.roundTripMs);
+    line.Send(2000);
+    line.Pass(c.screenRoundTripMs);
     line.Answer();
     line.Send(100);
     int frames = 0, sinceFrame = 0;
@@ -124,8 +132,8 @@ TEST(FramePacer, AKeyHeldForLongStillMovesTheScreen) {
         sinceFrame = 0;
       }
     }
-    EXPECT_GE(frames, c.fewest) << c.roundTripMs;
-    EXPECT_LE(frames, c.most) << c.roundTripMs;
+    EXPECT_GE(frames, c.fewest) << c.screenRoundTripMs << " " << c.roundTripMs;
+    EXPECT_LE(frames, c.most) << c.screenRoundTripMs << " " << c.roundTripMs;
   }
 }
 
