@@ -20,7 +20,8 @@ constexpr char32_t C1St = 0x9C;
 bool OpensString(char32_t ch) { return ch == ']' || ch == 'P' || ch == 'X' || ch == '^' || ch == '_'; }
 
 // What the front of the input is of a short reply: ESC [, then ? or > for
-// device attributes, digits and semicolons, and the final n or c.
+// device attributes, digits and semicolons, and the final n, c, or R after
+// a row and a column.
 struct Reply {
   enum Kind { None, Partial, Status, Position, Other } kind = None;
   size_t length = 0;
