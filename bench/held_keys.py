@@ -1,21 +1,25 @@
 #!/usr/bin/env python3
-"""Held keys over a slow line: bytes and seconds until the last frame.
+"""Held keys over a slow link: bytes and seconds until the last frame.
 
 Usage: held_keys.py VELKEDIT [TERM]
 
-Runs the editor on a roster of 908 players in an 80x25 pseudo-terminal whose
-reader drains 960 bytes a second (a 9600-baud line) while keys are pressed,
-and as fast as it can in between. For each case it prints the bytes the
-terminal received from the keys to the last frame and the seconds until that
-frame had been read, next to the same for one jump straight to the final
-screen (the "#" or "/" prompt answered, the Enter's frame alone):
+Runs the editor on a roster of 908 players in an 80x25 pseudo-terminal
+behind an emulated link: what the editor writes is read at once (so the
+pseudo-terminal never looks busy, as over SSH), then delivered to the far
+terminal at RATE bytes a second after half a round trip; keys and the far
+terminal's answers to status requests (ESC [ 5 n, answered ESC [ 0 n) take
+half a round trip back. For each case it prints the bytes sent from the
+first key to the last frame and the seconds from the last key pressed to
+the last byte delivered, next to the same for one jump straight to the
+final screen (the "#" or "/" prompt answered: from the Enter pressed):
 
-  player editor, 100 Right at once     (jump: # 101 Enter)
-  player list, 100 Down at once        (jump: / Alias 101 Enter)
-  player list, 500 Down at once        (jump: / Alias 501 Enter)
-  player editor, 100 Right one every 30 ms, as autorepeat sends them
+  player editor, 100 Right one every 30 ms   (jump: # 101 Enter)
+  player list, 500 Down one every 30 ms      (jump: / Alias 501 Enter)
+  player editor, 100 Right at once
+  the same two held keys on a far terminal that never answers
 
-TERM defaults to xterm-256color.
+and the seconds from one key to its frame on a fast link (no rate, no
+delay, answering at once). TERM defaults to xterm-256color.
 """
 import fcntl
 import os
@@ -29,10 +33,13 @@ import tempfile
 import termios
 import time
 
-RATE = 960        # bytes a second the slow reader takes
-TICK = 0.01       # seconds between its reads
-QUIET = 0.6       # seconds without output that end a frame
-TIMEOUT = 180.0
+RATE = 960           # bytes a second delivered to the far terminal
+HALF_TRIP = 0.05     # seconds each way (a round trip of 100 ms)
+KEY_GAP = 0.03       # seconds between held keys, as autorepeat sends them
+QUIET = 0.6          # seconds without output that end a case
+TIMEOUT = 300.0
+REQUEST, ANSWER = b"\x1b[5n", b"\x1b[0n"
+RIGHT, DOWN, HOME = b"\x1b[C", b"\x1b[B", b"\x1b[H"
 
 
 def num(v):
@@ -48,46 +55,154 @@ def make_game(path):
         out.write("".join(l + "\r\n" for l in lines).encode())
 
 
-def drain(fd, must_contain=b""):
-    """Reads as fast as it can until the output goes quiet."""
-    data = b""
-    last = time.monotonic()
-    while time.monotonic() - last < QUIET or must_contain not in data:
-        if time.monotonic() - last > TIMEOUT:
-            raise SystemExit("expected output not seen: %r" % must_contain)
-        ready, _, _ = select.select([fd], [], [], 0.05)
-        if ready:
-            data += os.read(fd, 65536)
-            last = time.monotonic()
-    return data
+class Link:
+    """The line between the editor's pseudo-terminal and the far terminal."""
+
+    def __init__(self, fd, answers=True):
+        self.fd = fd
+        self.answers = answers
+        self.slow = False
+        self.line_free = 0.0   # when the far end has received all sent so far
+        self.to_editor = []    # (when, bytes) still on their way back
+        self.tail = b""        # the last bytes delivered, for a split request
+        self.seen = b""        # what arrived since the last look
+
+    def _read(self, now):
+        """Takes what the editor wrote; returns how many bytes and when the
+        last of them reaches the far terminal."""
+        data = os.read(self.fd, 65536)
+        self.seen += data
+        if not self.slow:
+            done = now
+            arrivals = [now] * len(data)
+        else:
+            start = max(self.line_free, now + HALF_TRIP)
+            arrivals = [start + (i + 1) / RATE for i in range(len(data))]
+            done = arrivals[-1] if arrivals else now
+            self.line_free = done
+        if self.answers:
+            stream = self.tail + data
+            at = stream.find(REQUEST)
+            while at >= 0:
+                end = at + len(REQUEST) - len(self.tail) - 1
+                delay = HALF_TRIP if self.slow else 0.0
+                self.to_editor.append((arrivals[end] + delay, ANSWER))
+                at = stream.find(REQUEST, at + 1)
+            self.tail = stream[-(len(REQUEST) - 1):]
+        return len(data), done
+
+    def run(self, keys, gap=0.0, must_contain=b""):
+        """Presses `keys` (one every `gap` seconds, or all at once) and runs
+        the link until the editor goes quiet. Returns the bytes written from
+        the first key on, and the seconds from the last key pressed to the
+        last byte delivered."""
+        start = time.monotonic()
+        delay = HALF_TRIP if self.slow else 0.0
+        if gap:
+            pressed = [start + i * gap for i in range(len(keys))]
+            self.to_editor += [(t + delay, k) for t, k in zip(pressed, keys)]
+        else:
+            pressed = [start]
+            self.to_editor.append((start + delay, b"".join(keys)))
+        last_key = pressed[-1]
+        received, last_byte, last_output = 0, last_key, start
+        self.seen = b""
+        while True:
+            now = time.monotonic()
+            if now - start > TIMEOUT:
+                raise SystemExit("no end within %d s" % TIMEOUT)
+            self.to_editor.sort(key=lambda e: e[0])
+            while self.to_editor and self.to_editor[0][0] <= now:
+                os.write(self.fd, self.to_editor.pop(0)[1])
+                last_output = max(last_output, now)  # quiet counts from the last input too
+            settled = not self.to_editor and now >= max(self.line_free, last_key)
+            if settled and now - last_output >= QUIET and must_contain in self.seen:
+                return received, last_byte - last_key
+            wake = min([e[0] for e in self.to_editor] + [now + 0.05])
+            ready, _, _ = select.select([self.fd], [], [], max(0.0, wake - now))
+            if ready:
+                n, done = self._read(time.monotonic())
+                received += n
+                last_byte = max(last_byte, done)
+                last_output = time.monotonic()
+
+    def settle(self, keys=b"", must_contain=b""):
+        """Presses keys and waits for the output to settle."""
+        self.run([keys] if keys else [], must_contain=must_contain)
 
 
-def slow(fd, keys, gap=0.0):
-    """Sends the keys (one every `gap` seconds, or all at once) while
-    reading at RATE; returns the bytes read and the seconds from the first
-    key to the last byte."""
-    start = time.monotonic()
-    pending = list(keys) if gap else [b"".join(keys)]
-    next_send = start
-    budget = 0.0
-    received = 0
-    last = start
-    while pending or time.monotonic() - last < QUIET:
-        now = time.monotonic()
-        if now - start > TIMEOUT:
-            raise SystemExit("no end within %d s" % TIMEOUT)
-        if pending and now >= next_send:
-            os.write(fd, pending.pop(0))
-            next_send += gap
-        budget = min(budget + RATE * TICK, RATE * TICK * 2)
-        ready, _, _ = select.select([fd], [], [], 0)
-        if ready and budget >= 1:
-            chunk = os.read(fd, int(budget))
-            budget -= len(chunk)
-            received += len(chunk)
-            last = time.monotonic()
-        time.sleep(TICK)
-    return received, last - start
+def start_editor(binary, term, work):
+    pid, fd = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.chdir(work)
+        env = dict(os.environ, TERM=term, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        os.execve(binary, [binary], env)
+    return pid, fd
+
+
+def to_editor(link):
+    link.settle(must_contain=b"Quit")
+    link.settle(b"p", b"maintenance")
+    link.settle(b"x", b"Alias 1")
+
+
+def jump(link, prompt, answer):
+    link.settle(HOME)
+    link.settle(prompt + answer, answer)
+    return link.run([b"\r"])
+
+
+def held_cases(link, at_once):
+    """The held keys against their jumps, on the slow link."""
+    results = []
+    link.slow = True
+    to_editor(link)
+    held = link.run([RIGHT] * 100, gap=KEY_GAP)
+    results.append(("player editor, 100 Right one every 30 ms", held, jump(link, b"#", b"101")))
+    if at_once:
+        link.settle(HOME)
+        held = link.run([RIGHT] * 100)
+        results.append(("player editor, 100 Right at once", held, jump(link, b"#", b"101")))
+    link.settle(HOME + b"l", b"Player List")
+    link.settle(HOME)
+    held = link.run([DOWN] * 500, gap=KEY_GAP)
+    results.append(("player list, 500 Down one every 30 ms", held, jump(link, b"/", b"Alias 501")))
+    return results
+
+
+def fast_key(link):
+    """Seconds from one key to its frame on a fast link, the best of 20."""
+    to_editor(link)
+    best = None
+    for _ in range(20):
+        link.settle(HOME)
+        link.seen = b""
+        start = time.monotonic()
+        os.write(link.fd, RIGHT)
+        while True:
+            ready, _, _ = select.select([link.fd], [], [], 5)
+            if not ready:
+                raise SystemExit("no frame for a key on the fast link")
+            link._read(time.monotonic())
+            if b"\x1b" in link.seen:
+                break
+        took = time.monotonic() - start
+        best = took if best is None else min(best, took)
+        for when, data in link.to_editor:
+            os.write(link.fd, data)
+        link.to_editor = []
+    return best
+
+
+def session(binary, term, answers, work, body):
+    pid, fd = start_editor(binary, term, work)
+    try:
+        return body(Link(fd, answers))
+    finally:
+        os.kill(pid, signal.SIGTERM)
+        os.waitpid(pid, 0)
+        os.close(fd)
 
 
 def main():
@@ -95,54 +210,21 @@ def main():
         raise SystemExit(__doc__)
     binary = os.path.abspath(sys.argv[1])
     term = sys.argv[2] if len(sys.argv) > 2 else "xterm-256color"
-    right, down, home = b"\x1b[C", b"\x1b[B", b"\x1b[H"
     work = tempfile.mkdtemp()
     try:
         make_game(work)
-        pid, fd = pty.fork()
-        if pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.chdir(work)
-            env = dict(os.environ, TERM=term, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-            os.execve(binary, [binary], env)
-        drain(fd, b"Quit")
-        os.write(fd, b"p")
-        drain(fd, b"maintenance")
-        os.write(fd, b"x")
-        drain(fd, b"Alias 1")
-
-        def jump(prompt, answer):
-            os.write(fd, home)
-            drain(fd)
-            os.write(fd, prompt + answer)
-            drain(fd, answer)
-            return slow(fd, [b"\r"])
-
-        results = []
-        held = slow(fd, [right] * 100)
-        results.append(("player editor, 100 Right at once", held, jump(b"#", b"101")))
-        os.write(fd, home + b"l")
-        drain(fd, b"Player List")
-        for count in (100, 500):
-            os.write(fd, home)
-            drain(fd)
-            held = slow(fd, [down] * count)
-            results.append(("player list, %d Down at once" % count, held,
-                            jump(b"/", b"Alias %d" % (count + 1))))
-        os.write(fd, b"q")
-        drain(fd, b"Alias")
-        os.write(fd, home)
-        drain(fd)
-        held = slow(fd, [right] * 100, gap=0.03)
-        results.append(("player editor, 100 Right one every 30 ms", held, jump(b"#", b"101")))
-
-        print("TERM=%s, 80x25, %d B/s" % (term, RATE))
-        for label, (held_bytes, held_s), (jump_bytes, jump_s) in results:
-            print("  %-44s %6d B %6.2f s   jump %5d B %5.2f s   %.2fx B %.2fx s" % (
-                label, held_bytes, held_s, jump_bytes, jump_s, held_bytes / jump_bytes, held_s / jump_s))
-        os.kill(pid, signal.SIGTERM)
-        os.waitpid(pid, 0)
-        os.close(fd)
+        answering = session(binary, term, True, work, lambda link: held_cases(link, True))
+        silent = session(binary, term, False, work, lambda link: held_cases(link, False))
+        fast = session(binary, term, True, work, fast_key)
+        print("TERM=%s, 80x25, %d B/s, round trip %d ms, held keys %d ms apart" % (
+            term, RATE, HALF_TRIP * 2000, KEY_GAP * 1000))
+        for title, results in (("far terminal answering", answering), ("far terminal never answering", silent)):
+            print(title)
+            for label, (held_bytes, held_s), (jump_bytes, jump_s) in results:
+                print("  %-42s %6d B %6.2f s   jump %5d B %5.2f s   %.2fx B, %.2f s of %.2f allowed" % (
+                    label, held_bytes, held_s, jump_bytes, jump_s, held_bytes / jump_bytes, held_s,
+                    1.5 * jump_s + 0.3))
+        print("one key on a fast link: %.4f s to its frame (best of 20)" % fast)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -36,6 +36,8 @@ class Console {
   // While on, keys answer a question asked from the terminal's size notice
   // (the terminal shows it there).
   void AnswerFromNotice(bool on) { keys_.AnswerFromNotice(on); }
+  // Whether the sysop has typed ahead: a key is waiting to be read.
+  bool KeyWaiting() { return keys_.KeyWaiting(); }
 
   // Back to the state of a fresh start: blank cells in colour 7, cursor
   // home, no pending wrap (the display still shows the old screen until

@@ -19,6 +19,35 @@ constexpr char32_t C1St = 0x9C;
 // string that runs to its terminator.
 bool OpensString(char32_t ch) { return ch == ']' || ch == 'P' || ch == 'X' || ch == '^' || ch == '_'; }
 
+// What the front of the input is of a short reply: ESC [, then ? or > for
+// device attributes, digits and semicolons, and the final n, c, or R after
+// a row and a column.
+struct Reply {
+  enum Kind { None, Partial, Status, Position, Other } kind = None;
+  size_t length = 0;
+};
+
+Reply ReplyAt(std::u32string_view in) {
+  if (in.empty() || in[0] != Esc) return {};
+  if (in.size() < 2) return {Reply::Partial};
+  if (in[1] != '[') return {};
+  size_t i = 2;
+  const bool attributes = i < in.size() && (in[i] == '?' || in[i] == '>');
+  if (attributes) ++i;
+  const size_t firstParameter = i;
+  while (i < in.size() && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
+  if (i == in.size()) return {Reply::Partial};
+  const std::u32string_view parameters = in.substr(firstParameter, i - firstParameter);
+  if (attributes && in[i] == 'c') return {Reply::Other, i + 1};
+  const size_t separator = parameters.find(';');
+  if (!attributes && in[i] == 'R' && separator != 0 && separator != std::u32string_view::npos &&
+      separator + 1 < parameters.size() && parameters.find(';', separator + 1) == std::u32string_view::npos)
+    return {Reply::Position, i + 1};
+  if (attributes || in[i] != 'n') return {};
+  const bool status = parameters == U"0" || parameters == U"3";
+  return {status ? Reply::Status : Reply::Other, i + 1};
+}
+
 }  // namespace
 
 KeyParser::KeyParser(const Charset& charset, KeyDecoder decoder)
@@ -96,6 +125,8 @@ std::optional<std::string> KeyParser::Decode(bool quiet) {
       if (!SkipString(quiet)) break;
       continue;
     }
+    if (SkipReply(quiet)) continue;
+    if (!quiet && ReplyAt(chars_).kind == Reply::Partial) break;
     const char32_t front = chars_.front();
     // Telnet sends Enter as CR LF or CR NUL: one key.
     if (std::exchange(afterCr_, false) && (front == '\n' || front == 0)) {
@@ -163,6 +194,36 @@ bool KeyParser::SkipString(bool quiet) {
   }
   chars_.clear();
   return false;
+}
+
+bool KeyParser::SkipReply(bool quiet) {
+  Reply reply = ReplyAt(chars_);
+  // A cursor position answer is asked for only where it cannot be a key
+  // (ReadsAsKey); what reads as one is a key.
+  if (reply.kind == Reply::Position) {
+    const DecodedKey key = decoder_.Decode(std::u32string_view(chars_).substr(0, reply.length), false);
+    if (key.used == reply.length && !key.key.empty()) return false;
+    reply.kind = Reply::Status;
+  }
+  if (reply.kind == Reply::Status) ++statusAnswers_;
+  if (reply.kind == Reply::Status || reply.kind == Reply::Other) {
+    chars_.erase(0, reply.length);
+    return true;
+  }
+  // Cut off by a pause: no key starts ESC [ 0, ESC [ ? or ESC [ >, so what
+  // came of it is a reply's start, not keys.
+  if (quiet && reply.kind == Reply::Partial && chars_.size() >= 3 &&
+      (chars_[2] == '0' || chars_[2] == '?' || chars_[2] == '>')) {
+    chars_.clear();
+    return true;
+  }
+  return false;
+}
+
+bool KeyParser::ReadsAsKey(std::string_view ascii) const {
+  const std::u32string chars(ascii.begin(), ascii.end());
+  const DecodedKey key = decoder_.Decode(chars, false);
+  return key.used == chars.size() && !key.key.empty();
 }
 
 void KeyParser::EndString(size_t used) {

@@ -3,14 +3,20 @@
 // byte that makes no character is dropped alone and everything after it
 // kept, then the key decoder. Two things never reach the decoder: the
 // strings a terminal sends in reply (OSC, DCS, SOS, PM and APC, ended by
-// ST or BEL), dropped whole however they are split into reads, and the LF
-// or NUL a telnet client sends after the CR of Enter.
+// ST or BEL), dropped whole however they are split into reads; the short
+// replies no key is sent as (CSI ... n, the answer to a status request,
+// and CSI ? ... c or CSI > ... c, device attributes), dropped and the
+// status answers counted; and the LF or NUL a telnet client sends after
+// the CR of Enter. The answer to a cursor position request (CSI row;col R)
+// is counted with the status answers only where it is no key's sequence:
+// CSI 1;5R is Ctrl+F3.
 #include <array>
 #include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/charset.h"
 #include "console/key_decoder.h"
@@ -34,6 +40,12 @@ class KeyParser {
   // Input is held back for what more input may finish or complete: a key,
   // a character, a terminal string, or the LF or NUL after a CR.
   bool HoldsBack() const { return need_ > 0 || !chars_.empty() || inString_ || afterCr_; }
+  // The status answers (CSI 0 n, or CSI 3 n from a terminal in trouble,
+  // and cursor positions) passed over since the last call. They are seen as the keys before them
+  // are taken.
+  int TakeStatusAnswers() { return std::exchange(statusAnswers_, 0); }
+  // Whether `ascii`, whole, is a key's sequence.
+  bool ReadsAsKey(std::string_view ascii) const;
 
  private:
   void Take(unsigned char byte);
@@ -42,6 +54,9 @@ class KeyParser {
   // end has not come yet.
   bool SkipString(bool quiet);
   void EndString(size_t used);
+  // Drops a short reply at the front, or after a pause what came of one;
+  // false when there is none.
+  bool SkipReply(bool quiet);
 
   bool utf8_;
   std::array<char32_t, 128> typedHigh_;
@@ -57,6 +72,7 @@ class KeyParser {
   bool inString_ = false;
   size_t stringLength_ = 0;
   bool afterCr_ = false;  // the last key was a CR, and no pause came since
+  int statusAnswers_ = 0;
 };
 
 }  // namespace velk

@@ -19,6 +19,8 @@ class KeySource {
   // terminal too small for the screen shows the question and lets them
   // through instead of dropping them.
   virtual void AnswerFromNotice(bool on) { (void)on; }
+  // Whether a whole key has come that is not read yet.
+  virtual bool KeyWaiting() { return false; }
 };
 
 // Thrown by ReadKey when Q is pressed while the terminal is too small for

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 #include "console/screen_frame.h"
@@ -48,7 +49,8 @@ TtyTerminal::TtyTerminal(TerminalCaps caps, const Charset& charset, int in, int 
       parser_(charset, KeyDecoder(caps_.keys)),
       in_(in),
       out_(out),
-      outputQueued_(QueuedOutput) {
+      outputQueued_(QueuedOutput),
+      pacer_(caps_.Position(0, 0).starts_with("\x1b[")) {
   if (!isatty(in_) || tcgetattr(in_, &saved_) != 0)
     throw TerminalUnusable{"velkedit: standard input is not a terminal"};
   signals_ = std::make_unique<TerminalSignals>();
@@ -93,16 +95,63 @@ void TtyTerminal::Show(const Screen& screen) {
   if (!parser_.KeyWaiting()) DrawIfSent();
 }
 
+bool TtyTerminal::KeyWaiting() {
+  if (!active_) return false;
+  if (!parser_.KeyWaiting()) ReadWaitingInput();
+  return parser_.KeyWaiting();
+}
+
 void TtyTerminal::Draw() {
   undrawn_ = false;
-  if (!Write(renderer_.Render(FrameOf(last_, answering_)))) throw TerminalHangUp{0};
+  const Frame frame = FrameOf(last_, answering_);
+  std::string bytes = renderer_.Render(frame);
+  bytes += pacer_.AfterFrame(std::chrono::steady_clock::now(), pending_.size() + bytes.size(), RequestAfter(frame));
+  if (!Write(std::move(bytes))) throw TerminalHangUp{0};
+}
+
+std::string_view TtyTerminal::RequestAfter(const Frame& frame) const {
+  if (!caps_.ansiFamily) return StatusRequest;
+  const std::string answer =
+      "\x1b[" + std::to_string(frame.cursorRow + 1) + ";" + std::to_string(frame.cursorColumn + 1) + "R";
+  return parser_.ReadsAsKey(answer) ? std::string_view() : PositionRequest;
 }
 
 bool TtyTerminal::DrawIfSent() {
   // A frame still going out is replaced by the newest one, not followed by
   // every one in between.
-  if (undrawn_ && outputQueued_(out_) == 0) Draw();
+  TakeAnswers();
+  if (undrawn_ && pacer_.MayDraw(std::chrono::steady_clock::now()) && outputQueued_(out_) == 0) Draw();
   return !undrawn_;
+}
+
+void TtyTerminal::TakeAnswers() { pacer_.Answered(std::chrono::steady_clock::now(), parser_.TakeStatusAnswers()); }
+
+int TtyTerminal::UndrawnWaitMs() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!pacer_.MayDraw(now)) return static_cast<int>(pacer_.Wait(now).count());
+  return OutputPollMs;
+}
+
+void TtyTerminal::TakeAwaitedAnswer() {
+  // Keys typed meanwhile are dropped with it: the editor is leaving. Told
+  // to stop, it does not wait: no one may be there to answer.
+  if (signals_ == nullptr || signals_->StopSignal() != 0) return;
+  TakeAnswers();
+  while (pacer_.Awaiting(std::chrono::steady_clock::now())) {
+    pollfd input{in_, POLLIN, 0};
+    if (poll(&input, 1, static_cast<int>(pacer_.Wait(std::chrono::steady_clock::now()).count())) < 0 && errno != EINTR)
+      return;
+    if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+    if ((input.revents & POLLIN) != 0) {
+      char buffer[4096];
+      const ssize_t n = read(in_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      parser_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+      while (parser_.Next(false)) {
+      }
+      TakeAnswers();
+    }
+  }
 }
 
 void TtyTerminal::ReadWaitingInput() {
@@ -139,7 +188,10 @@ std::string TtyTerminal::ReadKey() {
       // rest of it, else take it as it stands.
       const bool held = parser_.HoldsBack();
       int waitMs = held ? EscDelayMs - heldMs : -1;
-      if (!drawn && (waitMs < 0 || waitMs > OutputPollMs)) waitMs = OutputPollMs;
+      if (!drawn) {
+        const int undrawnMs = UndrawnWaitMs();
+        if (waitMs < 0 || waitMs > undrawnMs) waitMs = undrawnMs;
+      }
       if (limitMs >= 0 && (waitMs < 0 || waitMs > limitMs)) waitMs = limitMs;
       const auto wake = signals_->WaitForInput(in_, waitMs);
       if (wake == TerminalSignals::Wake::Timeout) {
@@ -154,6 +206,9 @@ std::string TtyTerminal::ReadKey() {
       }
     }
     if (!key) continue;
+    // An answer before the key came before it.
+    TakeAnswers();
+    pacer_.KeyCame(std::chrono::steady_clock::now());
     if (!TooSmall() || answering_) return *key;
     // Keys typed while the screen cannot be seen are dropped, but for Q.
     if (*key == "Q" || *key == "q") throw SizeNoticeQuit{};
@@ -220,6 +275,7 @@ void TtyTerminal::Redraw() {
 }
 
 void TtyTerminal::Leave() {
+  TakeAwaitedAnswer();
   Write(LeaveScreen());
   tcsetattr(in_, TCSANOW, &saved_);
 }
@@ -240,6 +296,7 @@ void TtyTerminal::Suspend() {
 
 void TtyTerminal::Restore() {
   if (active_) {
+    TakeAwaitedAnswer();
     // Without an alternate screen to leave, the screen is cleared instead,
     // as the leaving paths clear it.
     Write(LeaveScreen() + (caps_.leaveScreen.empty() ? caps_.clearScreen : std::string()));
@@ -253,6 +310,7 @@ void TtyTerminal::Restore() {
 void TtyTerminal::HandOver(const Screen& screen, bool lineAfter) {
   if (!active_ && !handedOver_) return;
   if (active_) {
+    TakeAwaitedAnswer();
     // Off the alternate screen, then the screen drawn again where the
     // shell's was.
     Write(LeaveScreen());

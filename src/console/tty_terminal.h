@@ -2,8 +2,10 @@
 // The terminal backend: draws the in-memory screen through the renderer and
 // reads keys from the terminal itself (raw mode, the key table, the Esc
 // delay), one write per frame. A screen is drawn only when no whole key is
-// waiting and the terminal has sent out the frame before it, so keys held
-// down or typed ahead cost the last frame only, not every one between.
+// waiting, the terminal has sent out the frame before it, and the terminal
+// has answered the status request sent after that frame (frame_pacer.h),
+// so keys held down, typed ahead or sent one by one over a slow link cost
+// a few frames, not one each.
 #include <termios.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "console/charset.h"
+#include "console/frame_pacer.h"
 #include "console/key_parser.h"
 #include "console/renderer.h"
 #include "console/terminal.h"
@@ -48,6 +51,7 @@ class TtyTerminal : public KeySource, public Display {
 
   std::string ReadKey() override;
   void AnswerFromNotice(bool on) override { answering_ = on; }
+  bool KeyWaiting() override;
   void Show(const Screen& screen) override;
 
   // Gives the terminal back as it was, with the shell's screen; safe to
@@ -70,9 +74,20 @@ class TtyTerminal : public KeySource, public Display {
   bool TooSmall() const;
   Frame FrameOf(const Screen& screen, bool question) const;
   void Draw();
-  // Draws the screen last shown if it is not drawn yet and the terminal's
-  // output queue is empty; true when nothing is left to draw.
+  // Draws the screen last shown if it is not drawn yet, the terminal's
+  // output queue is empty and no status answer is awaited; true when
+  // nothing is left to draw.
   bool DrawIfSent();
+  // The request to follow `frame`; empty when its answer would read as a
+  // key.
+  std::string_view RequestAfter(const Frame& frame) const;
+  // Tells the pacer of the answers the parser has passed over.
+  void TakeAnswers();
+  // How long ReadKey waits for input while a frame is undrawn.
+  int UndrawnWaitMs();
+  // Before the terminal is given back: the awaited status answer read, so
+  // that it does not reach the shell or the game as typed input.
+  void TakeAwaitedAnswer();
   // Reads what input has come, without waiting.
   void ReadWaitingInput();
   // Writes `bytes`, after what is pending, in one write where it can.
@@ -102,6 +117,7 @@ class TtyTerminal : public KeySource, public Display {
   bool haveLast_ = false;
   bool undrawn_ = false;  // last_ is not on the terminal yet
   std::function<int(int)> outputQueued_;
+  FramePacer pacer_;
   bool answering_ = false;
   bool active_ = false;  // raw modes and the alternate screen are ours
   bool handedOver_ = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "program/holder_watch.h"
 #include "program/merge.h"
 #include "program/monster_table.h"
 #include "program/player_roster.h"
@@ -94,6 +95,9 @@ struct Platform {
   // Which other processes hold files of the game directory that a save
   // replaced (this run's or an earlier one's); without one, none are seen.
   ReplacedScan replacedHolders = nullptr;
+  // The clock the main menu's scans for them are spaced by; the system's
+  // where not given.
+  HolderWatch::Clock steadyClock = nullptr;
   // How long a data file that cannot be read is read again before that is
   // an error (steady_read.h).
   std::chrono::milliseconds patience = SteadyPatience;
@@ -137,6 +141,9 @@ struct Program {
   // (RecordWriter::LookLastBeforeRename).
   std::function<bool()> lastLook;
   WrittenFile messagesWritten;  // the message file the last purge put in place
+  // Who is in the game, as the main menu shows it; started with the menu's
+  // first scan.
+  std::unique_ptr<HolderWatch> holderWatch;
 };
 
 }  // namespace velk

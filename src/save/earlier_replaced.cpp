@@ -49,10 +49,9 @@ void Hold(Program& p, const std::string& name, const ReplacedHolding& r) {
 
 }  // namespace
 
-std::vector<FileHolder> HoldFilesReplacedEarlier(Program& p) {
+std::vector<FileHolder> HoldFilesReplacedEarlier(Program& p, const std::vector<ReplacedHolding>& found) {
   std::vector<FileHolder> holders;
-  if (!p.platform.replacedHolders) return holders;
-  for (const ReplacedHolding& r : p.platform.replacedHolders(p.gameDir)) {
+  for (const ReplacedHolding& r : found) {
     holders.push_back(r.holder);
     const std::string name = Lower(r.holder.file);
     if (std::find(std::begin(SavedNames), std::end(SavedNames), name) == std::end(SavedNames)) continue;

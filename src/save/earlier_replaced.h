@@ -11,9 +11,10 @@
 namespace velk {
 
 // Every process that holds open a file of the game directory that was
-// replaced (this run's saves' or an earlier run's), named by its file. The
-// files of an earlier run that a save writes, and that this user may read,
-// are held from now on; what they hold now is what memory takes them from.
-std::vector<FileHolder> HoldFilesReplacedEarlier(Program& p);
+// replaced (this run's saves' or an earlier run's), named by its file, from
+// what the scan `found`. The files of an earlier run that a save writes,
+// and that this user may read, are held from now on; what they hold now is
+// what memory takes them from.
+std::vector<FileHolder> HoldFilesReplacedEarlier(Program& p, const std::vector<ReplacedHolding>& found);
 
 }  // namespace velk

@@ -1,6 +1,7 @@
 #include "shell/main_menu.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/number_text.h"
 #include "console/help_page.h"
@@ -47,8 +48,30 @@ std::string Padded(std::string text, size_t width) {
   return text;
 }
 
-// Who is in the game, scanned afresh; the cursor and colour stay as they were.
-void ShowHolders(Program& p) {
+// Both scans of who holds what, as the watch and a question make them.
+HolderWatch::Found ScanAll(const std::filesystem::path& dir, const HolderScan& holders,
+                           const ReplacedScan& replaced) {
+  return {HoldersOf(dir, GameDataFiles(), holders), replaced ? replaced(dir) : std::vector<ReplacedHolding>{}};
+}
+
+// Who is in the game, from the last scans; no key waits for one, and none
+// starts while keys wait.
+HolderWatch::Found LatestFound(Program& p) {
+  if (!p.platform.holders && !p.platform.replacedHolders) return {};
+  if (!p.holderWatch) {
+    HolderWatch::Clock clock = p.platform.steadyClock ? p.platform.steadyClock : std::chrono::steady_clock::now;
+    p.holderWatch = std::make_unique<HolderWatch>(
+        [dir = p.gameDir, holders = p.platform.holders, replaced = p.platform.replacedHolders] {
+          return ScanAll(dir, holders, replaced);
+        },
+        std::move(clock));
+  }
+  return p.holderWatch->Latest(!p.console.KeyWaiting());
+}
+
+// Who is in the game: scanned afresh where it decides a question, else as
+// last scanned; the cursor and colour stay as they were.
+void ShowHolders(Program& p, bool fresh) {
   Console& c = p.console;
   const int row = c.screen.row, column = c.screen.column, color = c.Color();
   c.SetColor(7);  // blanks as a cleared screen has them
@@ -56,10 +79,13 @@ void ShowHolders(Program& p) {
     c.MoveCursor(r, 1);
     c.PrintText(std::string(ScreenColumns - 1, ' '));
   }
-  std::vector<FileHolder> holders = HoldersOf(p.gameDir, GameDataFiles(), p.platform.holders);
+  const HolderWatch::Found found =
+      fresh ? ScanAll(p.gameDir, p.platform.holders, p.platform.replacedHolders) : LatestFound(p);
+  std::vector<FileHolder> holders = found.holders;
   // And those writing into a file a save replaced, which this run now
   // takes in at each save.
-  for (const FileHolder& h : HoldFilesReplacedEarlier(p)) holders.push_back({h.pid, h.program, h.file + " (replaced)"});
+  for (const FileHolder& h : HoldFilesReplacedEarlier(p, found.replaced))
+    holders.push_back({h.pid, h.program, h.file + " (replaced)"});
   if (!holders.empty()) {
     c.MoveCursor(FirstHolderRow, 1);
     c.SetColor(14);
@@ -146,7 +172,7 @@ void DrawMainMenu(Program& p) {
   c.PrintMenuLine("U", "Use Batch File Wizard");
   c.NewLine();
   c.PrintMenuLine("Q", "Quit");
-  ShowHolders(p);
+  ShowHolders(p, false);
 }
 
 void ConfirmQuit(Program& p) {
@@ -155,7 +181,8 @@ void ConfirmQuit(Program& p) {
     Quit(p);
     return;
   }
-  ShowHolders(p);
+  // Whether to save is asked with who is in the game now.
+  ShowHolders(p, true);
   c.NewLine();
   c.SetColor(13);
   c.PrintText("Save changes?");

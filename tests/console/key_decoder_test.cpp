@@ -284,6 +284,50 @@ TEST(KeyDecoder, TerminalStringsEndAtAPauseOrTheBound) {
   EXPECT_EQ(Keys(parser, {runaway}), (std::vector<std::string>{"q", "w"}));
 }
 
+// A terminal's answers to status and attribute requests are never keys,
+// and keys that look like them stay keys; the status answers are counted
+// however the bytes are split into reads, and whether they come between
+// keys or late, after the keys typed since.
+TEST(KeyDecoder, StatusAnswersAreCountedAndNeverKeys) {
+  struct AnswerCase {
+    std::string bytes;
+    std::vector<std::string> keys;
+    int answers;
+  };
+  const std::vector<AnswerCase> cases = {
+      {"\x1b[0n", {}, 1},
+      {"a\x1b[0nb", {"a", "b"}, 1},
+      {"\x1b[B\x1b[0n\x1b[B\x1b[B\x1b[0n", {Ext(0x50), Ext(0x50), Ext(0x50)}, 2},
+      {"\x1b[3n\r", {"\r"}, 1},  // a terminal in trouble still answers
+      {"a\x1b[?1;2c\x1b[>0;95;0cb", {"a", "b"}, 0},
+      {"\x1b[12;34n", {}, 0},
+      // Ctrl+F3, Shift+F3 and F3 with other modifiers: the very bytes a
+      // cursor position answer would be.
+      {"\x1b[1;5R\x1b[1;2R", {Ext(0x60), Ext(0x56)}, 0},
+      {"\x1b[1;5R\x1b[0n", {Ext(0x60)}, 1},
+      {"\x1b[2~\x1b[0n\x1b[5~", {Ext(0x52), Ext(0x49)}, 1},
+      // A cursor position that no key's sequence is: an answer.
+      {"a\x1b[14;10Rb", {"a", "b"}, 1},
+  };
+  for (const AnswerCase& c : cases) {
+    for (const auto& reads : Splits(c.bytes)) {
+      KeyParser parser(Utf8Charset(), KeyDecoder());
+      EXPECT_EQ(Keys(parser, reads), c.keys) << testing::PrintToString(c.bytes) << " in " << reads.size() << " reads";
+      EXPECT_EQ(parser.TakeStatusAnswers(), c.answers) << testing::PrintToString(c.bytes);
+      EXPECT_EQ(parser.TakeStatusAnswers(), 0);
+    }
+  }
+  KeyParser parser(Utf8Charset(), KeyDecoder());
+  EXPECT_TRUE(parser.ReadsAsKey("\x1b[1;5R"));
+  EXPECT_FALSE(parser.ReadsAsKey("\x1b[14;10R"));
+  // Cut off by a pause, an answer's start is dropped, not typed.
+  Check(Utf8Charset(), {
+                           {"half an answer", {"\x1b[0", Pause, "q"}, {"q"}},
+                           {"half an attribute answer", {"\x1b[?1;", Pause, "q"}, {"q"}},
+                           {"Esc alone is still Esc", {"\x1b", Pause, "q"}, {"\x1b", "q"}},
+                       });
+}
+
 // The table itself: a key name means one DOS key, a sequence appears once,
 // and every sequence decodes to its key, whole or split into reads.
 TEST(KeyDecoder, TableIsConsistent) {

@@ -41,8 +41,8 @@ import fcntl
 import termios
 
 # ANSI.SYS's sequences: cursor position and moves, colours, erase line and
-# erase display.
-ANSI_SYS = re.compile(rb"\x1b\[(?:[0-9]+(?:;[0-9]+)?H|H|[0-9]*[ABCD]|[0-9;]*m|K|2J)")
+# erase display, and the cursor position request that frames are paced by.
+ANSI_SYS = re.compile(rb"\x1b\[(?:[0-9]+(?:;[0-9]+)?H|H|[0-9]*[ABCD]|[0-9;]*m|K|2J|6n)")
 ANY_SEQUENCE = re.compile(rb"\x1b(?:\[[0-9;?]*[ -/]*[@-~]|[^\[])")
 
 PC_CONSOLE = ("pc3|a PC console of our own,\n\tam, bce, cols#80, lines#25, colors#8,\n"

@@ -159,7 +159,8 @@ def main():
         with open(os.path.join(game, "player.dat"), "rb") as f:
             before = f.read()
 
-        allowed = vtscreen.allowed_sequences(TERM)
+        # And the status request the editor paces its frames by.
+        allowed = vtscreen.allowed_sequences(TERM) | {b"\x1b[5n"}
         checker = Checker(allowed)
         checker.self_test()
         env = {"TERM": TERM, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}

@@ -114,6 +114,10 @@ def save_window(calls):
             continue
         if name in ("write", "writev") and re.match(r"\w+\(1,", line):
             break
+        # The main menu's scan thread is woken and waited for at the end:
+        # how many futex calls that takes differs from run to run.
+        if name == "futex":
+            continue
         # The look for processes holding the files open, before the first
         # write, reads every process of /proc: a signal at its first call of
         # each kind stands for all of them.

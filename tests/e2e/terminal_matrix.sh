@@ -88,9 +88,10 @@ while read -r term locale rows set args; do
   case $term in
     ansi | pcansi | syncterm)
       # Nothing but cursor position (H) and moves (A-D), colours (m),
-      # erase line (K) and display (2J): no other sequence, no line-drawing
-      # switch.
-      others=$(LC_ALL=C grep -aoE $'\e(\\[[0-9;]*[A-Za-z]|[^[])' "$dir/raw" | LC_ALL=C grep -avxE $'\e\\[([0-9]+(;[0-9]+)?H|H|[0-9]*[ABCD]|[0-9;]*m|K|2J)' | sort -u | cat -v || true)
+      # erase line (K) and display (2J), and the DOS ANSI driver's cursor
+      # position request (6n) frames are paced by: no other sequence, no
+      # line-drawing switch.
+      others=$(LC_ALL=C grep -aoE $'\e(\\[[0-9;]*[A-Za-z]|[^[])' "$dir/raw" | LC_ALL=C grep -avxE $'\e\\[([0-9]+(;[0-9]+)?H|H|[0-9]*[ABCD]|[0-9;]*m|K|2J|6n)' | sort -u | cat -v || true)
       [ -z "$others" ] || fail "$what: sequences a BBS client lacks: $others"
       LC_ALL=C grep -qa $'[\x0e\x0f]' "$dir/raw" && fail "$what: a character-set switch sent" ;;
   esac

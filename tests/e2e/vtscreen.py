@@ -372,7 +372,8 @@ class Screen:
 
 class PtyProgram:
     """velkedit started in a pseudo-terminal of 80x25. Every byte it writes
-    is kept, split into units as it arrives and fed to the screen."""
+    is kept, split into units as it arrives and fed to the screen; its
+    status and cursor position requests are answered, as terminals do."""
 
     def __init__(self, argv, cwd, env, on_unit=None):
         self.output = bytearray()
@@ -402,6 +403,19 @@ class PtyProgram:
             if self.on_unit:
                 self.on_unit(u)
             self.screen.feed(u)
+            self._answer(u.raw)
+
+    def _answer(self, raw):
+        if raw == b"\x1b[5n":
+            answer = b"\x1b[0n"
+        elif raw == b"\x1b[6n":
+            answer = b"\x1b[%d;%dR" % (self.screen.row + 1, self.screen.col + 1)
+        else:
+            return
+        try:
+            os.write(self.fd, answer)
+        except OSError:
+            pass  # the program has gone
 
     def pump(self, seconds, first_only=False):
         """Reads output for up to `seconds` (with `first_only`, only until

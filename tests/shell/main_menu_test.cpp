@@ -5,6 +5,11 @@
 #include "backup/backup_run.h"
 #include "roster/player_file.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "program/exits.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
@@ -132,6 +137,59 @@ TEST(MainMenu, QuitNamesTheNodesStillWritingIntoAReplacedFile) {
       close(node);
     }
   }
+}
+
+// The menu's scan runs beside the sysop's keys: a save made while one is
+// stuck does its own scan, is not held up by it nor by the files it holds
+// open, and completes.
+TEST(MainMenu, ASaveWhileTheMenusScanRuns) {
+  Harness h;
+  WriteBytes(h.File("player.dat"), " 0 \r\n");
+  WriteBytes(h.File("locked.dat"), " 0 \r\n 0 \r\n");  // replaced by the save
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    bool menuScanStuck = false;
+    bool savedBeside = false;  // the save's scan ran while the menu's was stuck
+  };
+  auto gate = std::make_shared<Gate>();
+  const HolderScan nodes = NodesHolding({"player.dat"});
+  h.program.platform.holders = [gate, nodes, self = std::this_thread::get_id()](const std::vector<WatchedFile>& files) {
+    std::unique_lock lock(gate->mutex);
+    if (std::this_thread::get_id() == self) {
+      // The save's scan, once the menu's has got stuck.
+      gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->menuScanStuck || gate->open; });
+      gate->savedBeside = gate->menuScanStuck;
+    } else {
+      gate->menuScanStuck = !gate->open;
+      gate->changed.notify_all();
+      gate->changed.wait(lock, [&] { return gate->open; });
+      gate->menuScanStuck = false;
+    }
+    return nodes(files);
+  };
+  std::chrono::steady_clock::time_point now{};
+  h.program.platform.steadyClock = [&] { return now; };
+  DrawMainMenu(h.program);
+  EXPECT_EQ(h.RowTrimmed(19), "In the game now (holding its files open):");
+
+  {
+    std::lock_guard lock(gate->mutex);
+    gate->open = false;
+  }
+  now += std::chrono::seconds(1);
+  h.keys.Type("l2400\rqy");
+  EXPECT_THROW(RunProgram(h.program), QuitRequest);
+  EXPECT_EQ(ReadBytes(h.File("locked.dat")), " 2400 \r\n 0 \r\n");
+  {
+    std::unique_lock lock(gate->mutex);
+    gate->changed.wait(lock, [&] { return gate->menuScanStuck; });
+    EXPECT_TRUE(gate->savedBeside);
+    gate->open = true;
+    gate->changed.notify_all();
+  }
+  h.program.holderWatch->Settle();
 }
 
 TEST(MainMenu, DefaultsShowNoneAndNo) {
