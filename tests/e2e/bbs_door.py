@@ -58,13 +58,17 @@ def fail(message):
 class Door:
     """One launch: the program on a fresh pty, as the BBS runs it."""
 
-    def __init__(self, binary, game, env, log, args=()):
+    def __init__(self, binary, game, env, log, args=(), uid=None):
         self.output = bytearray()
         pid, fd = pty.fork()
         if pid == 0:
             try:
-                os.chdir(game)
                 err = os.open(log, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+                if uid is not None:  # the BBS's door account
+                    os.setgroups([])
+                    os.setgid(uid)
+                    os.setuid(uid)
+                os.chdir(game)
                 os.dup2(err, 2)
                 os.execve(binary, [binary] + list(args), env)
             finally:
@@ -194,9 +198,10 @@ def terminal_types(binary, source, work):
         print("ok: TERM=dumb LC_ALL=%s refused on the caller's screen" % locale)
 
 
-def recovery_file(game):
-    for path in (os.path.join(game, "velkbak", "unsaved-%d" % os.getuid()),
-                 os.path.join(game, ".velkedit-unsaved-%d" % os.getuid())):
+def recovery_file(game, uid=None):
+    uid = os.getuid() if uid is None else uid
+    for path in (os.path.join(game, "velkbak", "unsaved-%d" % uid),
+                 os.path.join(game, ".velkedit-unsaved-%d" % uid)):
         if os.path.exists(path):
             return path
     return None
@@ -269,6 +274,59 @@ def hang_ups(binary, source, work):
         if recovery_file(game):
             fail("%s: the recovery file outlived its apply" % how)
         print("ok: %s: kept in %s within %.0f ms, recovered" % (how, os.path.relpath(kept, game), kept_ms))
+
+
+def door_account(binary, source, work):
+    """The door run by the BBS's account in its own game directory: its
+    hang-up leaves a recovery file that is its own, root's run there is not
+    offered it and leaves it as it is, and the account's next start gets it
+    back and saves a player.dat that is still the account's."""
+    if os.geteuid() != 0:
+        print("SKIPPED (part): the door account's run needs root to become a second user")
+        return
+    nobody = 65534
+    os.chmod(work, 0o755)
+    game = new_game(source, work)
+    for root, dirs, files in os.walk(game):
+        for name in [root] + [os.path.join(root, f) for f in files]:
+            os.chown(name, nobody, nobody)
+    log = os.path.join(work, "log")
+    env = {"TERM": "pc3", "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+    door = Door(binary, game, env, log, uid=nobody)
+    door.wait_for(b"Velkmoor Editors and Configuration")
+    door.type_alias()
+    os.kill(door.pid, signal.SIGHUP)
+    door.finish()
+    kept = recovery_file(game, nobody)
+    if kept is None:
+        fail("door account: no recovery file")
+    st = os.stat(kept)
+    if (st.st_uid, st.st_mode & 0o777) != (nobody, 0o600):
+        fail("door account: the recovery file is %o, owner %d" % (st.st_mode & 0o777, st.st_uid))
+
+    door = Door(binary, game, env, log)  # root, in the same directory
+    door.wait_for(b"Use Batch File Wizard")
+    if b"Recover them?" in door.output:
+        fail("root was offered the door account's unsaved changes")
+    door.send(b"q")
+    if door.finish() != 0 or recovery_file(game, nobody) != kept or os.stat(kept).st_uid != nobody:
+        fail("root's run changed the door account's recovery file")
+
+    door = Door(binary, game, env, log, uid=nobody)
+    door.wait_for(b"Recover them? (y/N)")
+    door.send(b"y")
+    door.wait_for(b"Use Batch File Wizard")
+    door.send(b"q")
+    door.wait_for(b"Save changes?")
+    door.send(b"y")
+    status = door.finish()
+    player = os.path.join(game, "player.dat")
+    with open(player, "rb") as f:
+        if status != 0 or b"\r\nZo\x89\r\n" not in f.read():
+            fail("door account: the recovered alias was not saved (status %d)" % status)
+    if os.stat(player).st_uid != nobody or recovery_file(game, nobody):
+        fail("door account: player.dat is not the account's, or the recovery file outlived its apply")
+    print("ok: the door account's hang-up kept its own recovery file, root passed it by, the account got it back")
 
 
 def lines(*values, end="\r\n"):
@@ -382,6 +440,7 @@ def main():
     try:
         terminal_types(binary, source, work)
         hang_ups(binary, source, work)
+        door_account(binary, source, work)
         door_mode(binary, source, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
