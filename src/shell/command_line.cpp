@@ -72,12 +72,14 @@ struct CommandRow {
   std::function<int()> (*Work)(const Given&);
 };
 
-std::string SayOneOf(const std::vector<std::string>& allowed) {
-  std::string say = "say ";
-  for (size_t i = 0; i < allowed.size(); ++i)
-    say += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + allowed[i];
-  return say;
+// "a, b and c", with the last word given.
+std::string Listed(const std::vector<std::string>& words, const char* last) {
+  std::string list;
+  for (size_t i = 0; i < words.size(); ++i) list += (i == 0 ? "" : i + 1 == words.size() ? last : ", ") + words[i];
+  return list;
 }
+
+std::string SayOneOf(const std::vector<std::string>& allowed) { return "say " + Listed(allowed, " or "); }
 
 bool BulletinFormat(const std::string& format) { return format == "text" || format == "ansi"; }
 
@@ -309,13 +311,10 @@ const OptionRow* OptionNamed(std::string_view name, const CommandRow* command) {
   return nullptr;
 }
 
-// "export, import, ... and log"
 std::string CommandNames() {
-  std::string names;
-  const std::vector<CommandRow>& rows = Commands();
-  for (size_t i = 0; i < rows.size(); ++i)
-    names += (i == 0 ? "" : i + 1 == rows.size() ? " and " : ", ") + rows[i].Name;
-  return names;
+  std::vector<std::string> names;
+  for (const CommandRow& c : Commands()) names.push_back(c.Name);
+  return Listed(names, " and ");
 }
 
 // A usage line broken at a blank outside brackets to fit 79 columns, the
@@ -342,7 +341,8 @@ std::string Wrapped(const std::string& line, size_t indent, size_t hang) {
   return out + row + "\n";
 }
 
-std::string HelpText() {
+// Every form of the command line, the editor's and each command's.
+std::string UsageText() {
   std::vector<std::string> forms(std::begin(EditorForms), std::end(EditorForms));
   for (const CommandRow& c : Commands())
     for (const std::string& form : c.Forms) forms.push_back("velkedit [-C DIR] " + form);
@@ -353,6 +353,11 @@ std::string HelpText() {
     std::string line = Wrapped(forms[i], 7, 7 + command);
     text += (i == 0 ? "Usage:" : "      ") + line.substr(6);
   }
+  return text;
+}
+
+std::string HelpText() {
+  std::string text = UsageText();
   text +=
       "\n"
       "The sysop's editor for the VELK game: edits the player roster, monster\n"
