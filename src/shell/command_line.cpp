@@ -250,6 +250,7 @@ const std::vector<CommandRow>& Commands() {
       {"export",
        {{.Name = "DATA"}},
        {Format({"json", "csv", "text", "ansi"}),
+        // Left out or wrong, the same words.
         {.Name = "--top", .Value = "N", .Say = CheckTop(""), .Check = CheckTop},
         {.Name = "--by",
          .Value = "FIELD",
