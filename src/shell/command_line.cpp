@@ -3,8 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <initializer_list>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,145 +21,72 @@ namespace velk {
 
 namespace {
 
-const char* const Usage =
-    "Usage: velkedit [-C DIR] [--charset cp437|utf-8|ascii]\n"
-    "       velkedit [-C DIR] --door FILE [--door-level N] [--idle MINUTES]\n"
-    "       velkedit [-C DIR] export players|monsters|settings [--format json|csv]\n"
-    "       velkedit [-C DIR] export players --format text|ansi [--top N] [--by F]\n"
-    "       velkedit [-C DIR] import players FILE [--format json|csv]\n"
-    "                         [--base BASE [--theirs|--ours]] [--force]\n"
-    "       velkedit [-C DIR] check\n"
-    "       velkedit [-C DIR] reset --yes [--force]\n"
-    "       velkedit [-C DIR] restore [RUN [--yes] [--force]]\n"
-    "       velkedit [-C DIR] recover [list|show|apply|discard]\n"
-    "       velkedit [-C DIR] log [--since DATE] [--until DATE] [--player NAME]\n"
-    "                             [--format text|json]\n"
-    "       velkedit -h|--help | -V|--version\n"
-    "\n"
-    "The sysop's editor for the VELK game: edits the player roster, monster\n"
-    "names, fights per day, locked baud rate and FOSSIL switch, resets the\n"
-    "game, writes the BBS batch file and starts the game as a player.\n"
-    "Without a command it opens the editor on the game directory: the current\n"
-    "directory, or DIR with -C (the commands work there too).\n"
-    "\n"
-    "  --charset SET  the terminal's character set: cp437 (BBS clients that\n"
-    "            show code page 437), utf-8 or ascii; by default the locale's,\n"
-    "            and cp437 for BBS client types (TERM=ansi, pc3, syncterm ...)\n"
-    "            in any locale\n"
-    "  --door FILE  a BBS door session: FILE is the call's drop file\n"
-    "            (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, CHAIN.TXT); only the sysop\n"
-    "            gets in (the file's sysop flag or name, or --door-level N: a\n"
-    "            security level of N or more); code page 437 and ANSI.SYS\n"
-    "            whatever TERM says; the session ends after --idle MINUTES (5)\n"
-    "            without a key, or when the caller's time is up\n"
-    "\n"
-    "  export    the players, monsters or settings on standard output, as JSON\n"
-    "            (the default) or CSV; players as text or ansi: a bulletin of\n"
-    "            the top N (10) by field F (Experience), for the BBS to show\n"
-    "  import    replaces the roster with the players of FILE (- for standard\n"
-    "            input), JSON or CSV as export writes them (CSV when FILE ends\n"
-    "            in .csv); a file with any bad value changes nothing. With\n"
-    "            --base BASE (the export FILE was edited from) only what changed\n"
-    "            from BASE to FILE is written; a value the game changed too\n"
-    "            writes nothing, unless --theirs (the game's) or --ours (FILE's)\n"
-    "  check     reads every data file and reports each problem with its file\n"
-    "            and line; exit status 1 when there is any\n"
-    "  reset     the complete reset: deletes the game's state files and every\n"
-    "            player; only with --yes\n"
-    "  restore   lists the backup runs kept in velkbak/; with RUN puts that\n"
-    "            run's files back, after asking (--yes: without asking)\n"
-    "  --force   import, reset --yes and restore --yes refuse while another\n"
-    "            process (a node of the game) holds a file they replace or\n"
-    "            delete open; --force goes on all the same\n"
-    "  recover   the unsaved changes a hang-up left: list (the default),\n"
-    "            show them value by value, apply (merged and saved), discard\n"
-    "  log       the change log (velklog): who changed which value when, oldest\n"
-    "            first; --since and --until YYYY-MM-DD[THH:MM[:SS]] and\n"
-    "            --player NAME (real name or any alias the player had) leave\n"
-    "            the others out\n"
-    "\n"
-    "See velkedit(1) for the manual.\n";
+// What the parser filled in, by the names of the table below; a command's
+// work is built from it after the parse, once every value is known. An
+// option that takes a value collects every one given, so that one given
+// twice is told in plain words.
+struct Given {
+  std::map<std::string, std::vector<std::string>, std::less<>> values;
+  std::map<std::string, bool, std::less<>> flags;
+  std::map<std::string, std::string, std::less<>> words;
+  bool help = false, version = false;
 
-// What the parser fills in; a command's closure is built from it after the
-// parse, once every value is known. An option that takes a value collects
-// every one given, so that one given twice is told in plain words.
-struct Arguments {
-  std::vector<std::string> dir, format, charset, base, door, doorLevel, idle;
-  std::string what, file, run, since, until, player, by, action;
-  int top = 0;  // 0: not given
-  bool yes = false, help = false, version = false, force = false, theirs = false, ours = false;
+  std::string Value(std::string_view option) const {
+    const auto found = values.find(option);
+    return found == values.end() || found->second.empty() ? std::string() : found->second.front();
+  }
+  bool Flag(std::string_view name) const {
+    const auto found = flags.find(name);
+    return found != flags.end() && found->second;
+  }
+  std::string Word(std::string_view name) const {
+    const auto found = words.find(name);
+    return found == words.end() ? std::string() : found->second;
+  }
 };
-
-bool BulletinFormat(const std::string& format) { return format == "text" || format == "ansi"; }
-
-// What an option's value may be, said when it is missing or wrong.
-struct ValueOption {
-  const char* name;
-  const char* say;
-};
-constexpr ValueOption ValueOptions[] = {
-    {"-C", "say which game directory"},
-    {"--charset", "say cp437, utf-8 or ascii"},
-    {"--format", "say which format"},
-    {"--door", "say which drop file"},
-    {"--door-level", "say the sysop's security level"},
-    {"--idle", "say how many minutes"},
-    {"--top", "say how many players, 1 to 908"},
-    {"--by", "say which field to rank by, for example Experience"},
-    {"--base", "say which export the file was edited from"},
-    {"--since", "say a date, for example 2026-12-01"},
-    {"--until", "say a date, for example 2026-12-31"},
-    {"--player", "say whose records: a real name or an alias"},
-};
-
-const char* SayFor(std::string_view option) {
-  for (const ValueOption& o : ValueOptions)
-    if (option == o.name) return o.say;
-  return "";
-}
 
 // Thrown from the checks after the parse: the reason of a usage error.
 struct UsageMistake {
   std::string reason;
 };
 
-// The one value of an option given at most once; empty when not given.
-std::string OneValue(const std::vector<std::string>& values, const char* option) {
-  if (values.size() > 1) throw UsageMistake{std::string(option) + ": given twice"};
-  return values.empty() ? std::string() : values.front();
+// An option, or a command's word (its name in capitals).
+struct OptionRow {
+  std::string Name;
+  std::string Value = {};                              // what the help calls its value; empty for a flag
+  std::string Say = {};                                // what to give, when the value is missing
+  std::vector<std::string> Allowed = {};               // the values it may be; empty: any
+  std::string (*Check)(const std::string&) = nullptr;  // why a value is refused; empty: taken
+  std::string Help = {};                               // its line in --help (the editor's options)
+};
+
+// A command: what it takes, its lines of the usage (after "velkedit [-C
+// DIR] "), its line of help, and its routine, which turns what was given
+// into the work once the checks every command shares have passed.
+struct CommandRow {
+  std::string Name;
+  std::vector<OptionRow> Words;
+  std::vector<OptionRow> Options;
+  std::vector<std::string> Forms;
+  std::string Help;
+  std::function<int()> (*Work)(const Given&);
+};
+
+// "a, b and c", with the last word given.
+std::string Listed(const std::vector<std::string>& words, const char* last) {
+  std::string list;
+  for (size_t i = 0; i < words.size(); ++i) list += (i == 0 ? "" : i + 1 == words.size() ? last : ", ") + words[i];
+  return list;
 }
 
-void CheckMember(const std::string& value, const char* option, std::initializer_list<std::string_view> allowed) {
-  if (value.empty() || std::find(allowed.begin(), allowed.end(), value) != allowed.end()) return;
-  std::string say = "say ";
-  for (const std::string_view* v = allowed.begin(); v != allowed.end(); ++v) {
-    if (v != allowed.begin()) say += v + 1 == allowed.end() ? " or " : ", ";
-    say += *v;
-  }
-  throw UsageMistake{std::string(option) + " " + value + ": " + say};
-}
+std::string SayOneOf(const std::vector<std::string>& allowed) { return "say " + Listed(allowed, " or "); }
 
-// CLI11 stops at an option whose value is missing (ArgumentMismatch) or
-// refused by its check (the check's own words); either message starts with
-// the option's name.
-std::string MismatchReason(const CLI::ParseError& e) {
-  const std::string text = e.what();
-  if (!dynamic_cast<const CLI::ArgumentMismatch*>(&e)) return text;
-  const std::string option = text.substr(0, text.find(':'));
-  const std::string say = SayFor(option);
-  return say.empty() ? text : option + ": " + say;
-}
+bool BulletinFormat(const std::string& format) { return format == "text" || format == "ansi"; }
 
 DataFormat FormatOf(const std::string& format, const std::string& file = {}) {
   if (format.empty())
     return file.size() > 4 && file.substr(file.size() - 4) == ".csv" ? DataFormat::Csv : DataFormat::Json;
   return format == "csv" ? DataFormat::Csv : DataFormat::Json;
-}
-
-ExportedData ExportedOf(const std::string& word) {
-  if (word == "monsters") return ExportedData::Monsters;
-  if (word == "settings") return ExportedData::Settings;
-  return ExportedData::Players;
 }
 
 // A command runs in the game directory (main has entered it) and names its
@@ -183,90 +111,334 @@ std::filesystem::path FromCaller(const std::string& name) {
   return name == "-" ? std::filesystem::path("-") : std::filesystem::absolute(name);
 }
 
-// The parser: the editor's options, and one subcommand a command. Options
-// of the editor may also follow a command (-C DIR after it, say).
+std::string CheckTop(const std::string& n) {
+  const bool digits = !n.empty() && n.size() <= 3 && n.find_first_not_of("0123456789") == std::string::npos;
+  return digits && std::stoi(n) >= 1 && std::stoi(n) <= MaxPlayers
+             ? std::string()
+             : "say how many players, 1 to " + std::to_string(MaxPlayers);
+}
+
+std::string CheckBy(const std::string& name) {
+  return BulletinFieldNamed(name) ? std::string() : "no field " + name + " to rank by";
+}
+
+std::string CheckDate(const std::string& date) {
+  return IsLogDate(date) ? std::string() : "say a real date YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
+}
+
+std::function<int()> ExportWork(const Given& given) {
+  const std::string what = given.Word("DATA"), format = given.Value("--format");
+  if (what.empty()) throw UsageMistake{"export: say what to export: players, monsters or settings"};
+  if (what != "players" && what != "monsters" && what != "settings")
+    throw UsageMistake{"export: " + what + " cannot be exported: say players, monsters or settings"};
+  if (BulletinFormat(format)) {
+    if (what != "players") throw UsageMistake{"export: --format text and ansi are for players"};
+    const BulletinStyle style = format == "ansi" ? BulletinStyle::Ansi : BulletinStyle::Text;
+    const std::string by = given.Value("--by"), top = given.Value("--top");
+    return [style, top = top.empty() ? DefaultBulletinTop : std::stoi(top),
+            by = by.empty() ? &BulletinFields().front() : BulletinFieldNamed(by)] {
+      return BulletinCommand(GameDirectory(), style, top, *by, std::cout);
+    };
+  }
+  if (!given.Value("--top").empty() || !given.Value("--by").empty())
+    throw UsageMistake{"export: --top and --by go with --format text or ansi"};
+  const ExportedData data = what == "monsters"   ? ExportedData::Monsters
+                            : what == "settings" ? ExportedData::Settings
+                                                 : ExportedData::Players;
+  return [data, format = FormatOf(format)] { return ExportCommand(GameDirectory(), data, format, std::cout); };
+}
+
+std::function<int()> ImportWork(const Given& given) {
+  const std::string what = given.Word("DATA"), file = given.Word("FILE"), base = given.Value("--base"),
+                    format = given.Value("--format");
+  const bool theirs = given.Flag("--theirs"), ours = given.Flag("--ours");
+  if (what.empty()) throw UsageMistake{"import: say what to import: players"};
+  if (what != "players") throw UsageMistake{"import: " + what + " cannot be imported, only players"};
+  if (file.empty()) throw UsageMistake{"import: say which file to import the players from (- for standard input)"};
+  if ((theirs || ours) && base.empty()) throw UsageMistake{"import: --theirs and --ours go with --base"};
+  if (theirs && ours) throw UsageMistake{"import: --theirs or --ours, not both"};
+  const ImportChoices choices{base.empty() ? std::filesystem::path() : FromCaller(base), FormatOf(format, base),
+                              theirs ? Settle::Theirs
+                              : ours ? Settle::Ours
+                                     : Settle::Ask,
+                              given.Flag("--force")};
+  return [path = FromCaller(file), format = FormatOf(format, file), choices] {
+    return ImportPlayersCommand(GameDirectory(), path, format, CommandPlatform(), std::cin, std::cout, std::cerr,
+                                choices);
+  };
+}
+
+std::function<int()> CheckWork(const Given&) {
+  return [] { return CheckCommand(GameDirectory(), std::cout); };
+}
+
+std::function<int()> ResetWork(const Given& given) {
+  return [yes = given.Flag("--yes"), force = given.Flag("--force")] {
+    return ResetCommand(GameDirectory(), yes, CommandPlatform(), std::cout, std::cerr, force);
+  };
+}
+
+std::function<int()> RestoreWork(const Given& given) {
+  const std::string run = given.Word("RUN");
+  if (run.empty()) {
+    // --yes answers a question that listing never asks.
+    if (given.Flag("--yes")) throw UsageMistake{"restore: --yes goes with the run to put back (restore RUN --yes)"};
+    return [] { return ListBackupRuns(GameDirectory(), std::cout, std::cerr); };
+  }
+  return [run, yes = given.Flag("--yes"), force = given.Flag("--force")] {
+    BackupRun keep(RunStampFromClock());
+    return RestoreBackupRun(GameDirectory(), run, yes, std::cin, std::cout, std::cerr, keep, CommandPlatform(), force);
+  };
+}
+
+std::function<int()> RecoverWork(const Given& given) {
+  const std::string action = given.Word("ACTION");
+  return [action = action.empty() ? std::string("list") : action] {
+    return RecoverCommand(GameDirectory(), action, CommandPlatform(), std::cout, std::cerr);
+  };
+}
+
+std::function<int()> LogWork(const Given& given) {
+  return [filter = LogFilter{given.Value("--since"), given.Value("--player"), given.Value("--until")},
+          format = given.Value("--format") == "json" ? LogFormat::Json : LogFormat::Text] {
+    return LogCommand(GameDirectory(), filter, format, std::cout, std::cerr);
+  };
+}
+
+OptionRow Flag(const char* name) { return OptionRow{.Name = name}; }
+
+OptionRow Format(std::vector<std::string> allowed) {
+  return OptionRow{.Name = "--format", .Value = "FORMAT", .Say = "say which format", .Allowed = std::move(allowed)};
+}
+
+// The editor's options; they may also follow a command (-C DIR after it,
+// say), and all but -C belong to the editor alone.
+const std::vector<OptionRow>& EditorOptions() {
+  static const std::vector<OptionRow> rows = {
+      {.Name = "-C",
+       .Value = "DIR",
+       .Say = "say which game directory",
+       .Help = "the game directory (by default the current one)"},
+      {.Name = "--charset",
+       .Value = "SET",
+       .Say = "say cp437, utf-8 or ascii",
+       .Allowed = {"cp437", "utf-8", "ascii"},
+       .Help = "the terminal's character set: cp437, utf-8 or ascii"},
+      {.Name = "--door",
+       .Value = "FILE",
+       .Say = "say which drop file",
+       .Help = "a BBS door session; FILE is the call's drop file"},
+      {.Name = "--door-level",
+       .Value = "N",
+       .Say = "say the sysop's security level",
+       .Help = "with --door: a security level of N or more is the sysop's"},
+      {.Name = "--idle",
+       .Value = "MINUTES",
+       .Say = "say how many minutes",
+       .Help = "with --door: the session ends after MINUTES (5) without a key"},
+  };
+  return rows;
+}
+
+// The usage lines of the editor itself, before the commands' and after.
+const char* const EditorForms[] = {"velkedit [-C DIR] [--charset SET]",
+                                   "velkedit [-C DIR] --door FILE [--door-level N] [--idle MINUTES]"};
+const char* const LastForm = "velkedit [-h|--help|-V|--version]";
+
+const std::vector<CommandRow>& Commands() {
+  static const std::vector<CommandRow> rows = {
+      {"export",
+       {{.Name = "DATA"}},
+       {Format({"json", "csv", "text", "ansi"}),
+        // Left out or wrong, the same words.
+        {.Name = "--top", .Value = "N", .Say = CheckTop(""), .Check = CheckTop},
+        {.Name = "--by",
+         .Value = "FIELD",
+         .Say = "say which field to rank by, for example Experience",
+         .Check = CheckBy}},
+       {"export players|monsters|settings [--format json|csv]",
+        "export players --format text|ansi [--top N] [--by FIELD]"},
+       "prints the players, monsters or settings; players as a bulletin too",
+       ExportWork},
+      {"import",
+       {{.Name = "DATA"}, {.Name = "FILE"}},
+       {Format({"json", "csv"}),
+        {.Name = "--base", .Value = "BASE", .Say = "say which export the file was edited from"},
+        Flag("--theirs"),
+        Flag("--ours"),
+        Flag("--force")},
+       {"import players FILE [--format json|csv] [--base BASE [--theirs|--ours]] [--force]"},
+       "replaces the roster with the players of FILE (- for standard input)",
+       ImportWork},
+      {"check", {}, {}, {"check"}, "reads every data file and reports each problem; status 1 if any", CheckWork},
+      {"reset",
+       {},
+       {Flag("--yes"), Flag("--force")},
+       {"reset --yes [--force]"},
+       "the complete reset: deletes the game's state files and every player",
+       ResetWork},
+      {"restore",
+       {{.Name = "RUN"}},
+       {Flag("--yes"), Flag("--force")},
+       {"restore [RUN [--yes] [--force]]"},
+       "lists the backup runs in velkbak/, or puts the files of RUN back",
+       RestoreWork},
+      {"recover",
+       {{.Name = "ACTION", .Allowed = {"list", "show", "apply", "discard"}}},
+       {},
+       {"recover [list|show|apply|discard]"},
+       "the unsaved changes a hang-up left: list, show, apply or discard",
+       RecoverWork},
+      {"log",
+       {},
+       {{.Name = "--since", .Value = "DATE", .Say = "say a date, for example 2026-12-01", .Check = CheckDate},
+        {.Name = "--until", .Value = "DATE", .Say = "say a date, for example 2026-12-31", .Check = CheckDate},
+        {.Name = "--player", .Value = "NAME", .Say = "say whose records: a real name or an alias"},
+        Format({"text", "json"})},
+       {"log [--since DATE] [--until DATE] [--player NAME] [--format text|json]"},
+       "the change log: who changed which value when, oldest first",
+       LogWork},
+  };
+  return rows;
+}
+
+// The option of that name given with the editor or the command, or null.
+const OptionRow* OptionNamed(std::string_view name, const CommandRow* command) {
+  for (const OptionRow& o : EditorOptions())
+    if (o.Name == name) return &o;
+  if (command)
+    for (const OptionRow& o : command->Options)
+      if (o.Name == name) return &o;
+  return nullptr;
+}
+
+std::string CommandNames() {
+  std::vector<std::string> names;
+  for (const CommandRow& c : Commands()) names.push_back(c.Name);
+  return Listed(names, " and ");
+}
+
+// A usage line broken at a blank outside brackets to fit 79 columns, the
+// rest lined up under the command's name.
+std::string Wrapped(const std::string& line, size_t indent, size_t hang) {
+  constexpr size_t Width = 79;
+  std::string out, row(indent, ' ');
+  size_t start = 0;
+  while (start < line.size()) {
+    size_t end = start;
+    int depth = 0;
+    while (end < line.size() && (line[end] != ' ' || depth > 0)) {
+      depth += line[end] == '[' ? 1 : line[end] == ']' ? -1 : 0;
+      ++end;
+    }
+    const std::string word = line.substr(start, end - start);
+    if (row.size() + 1 + word.size() > Width && row.find_first_not_of(' ') != std::string::npos) {
+      out += row + "\n";
+      row = std::string(hang, ' ');
+    }
+    row += (row.find_first_not_of(' ') == std::string::npos ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + row + "\n";
+}
+
+// Every form of the command line, the editor's and each command's.
+std::string UsageText() {
+  std::vector<std::string> forms(std::begin(EditorForms), std::end(EditorForms));
+  for (const CommandRow& c : Commands())
+    for (const std::string& form : c.Forms) forms.push_back("velkedit [-C DIR] " + form);
+  forms.push_back(LastForm);
+  std::string text;
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const size_t command = forms[i].find(']') + 2;  // under the word after [-C DIR]
+    std::string line = Wrapped(forms[i], 7, 7 + command);
+    text += (i == 0 ? "Usage:" : "      ") + line.substr(6);
+  }
+  return text;
+}
+
+std::string HelpText() {
+  std::string text = UsageText();
+  text +=
+      "\n"
+      "The sysop's editor for the VELK game: edits the player roster, monster\n"
+      "names, fights per day, locked baud rate and FOSSIL switch, resets the\n"
+      "game, writes the BBS batch file and starts the game as a player.\n"
+      "Without a command it opens the editor on the game directory.\n"
+      "\n";
+  size_t width = 0;
+  for (const OptionRow& o : EditorOptions()) width = std::max(width, o.Name.size() + 1 + o.Value.size());
+  for (const OptionRow& o : EditorOptions()) {
+    const std::string left = o.Name + " " + o.Value;
+    text += "  " + left + std::string(width + 2 - left.size(), ' ') + o.Help + "\n";
+  }
+  text += "\n";
+  for (const CommandRow& c : Commands()) text += "  " + c.Name + std::string(9 - c.Name.size(), ' ') + c.Help + "\n";
+  return text + "\nSee velkedit(1) for the manual.\n";
+}
+
+// The checks of every value given, by the table: once at most, one of the
+// allowed ones, passing the option's check.
+void CheckValues(const Given& given, const CommandRow* command) {
+  for (const auto& [name, values] : given.values) {
+    if (values.empty()) continue;
+    if (values.size() > 1) throw UsageMistake{name + ": given twice"};
+    const OptionRow* row = OptionNamed(name, command);
+    if (!row) continue;  // another command's, which the parser took for no one
+    const std::string& value = values.front();
+    if (!row->Allowed.empty() && std::find(row->Allowed.begin(), row->Allowed.end(), value) == row->Allowed.end())
+      throw UsageMistake{name + " " + value + ": " + SayOneOf(row->Allowed)};
+    if (row->Check && !row->Check(value).empty()) throw UsageMistake{name + ": " + row->Check(value)};
+  }
+  if (!command) return;
+  for (const OptionRow& word : command->Words) {
+    const std::string value = given.Word(word.Name);
+    if (!value.empty() && !word.Allowed.empty() &&
+        std::find(word.Allowed.begin(), word.Allowed.end(), value) == word.Allowed.end())
+      throw UsageMistake{command->Name + ": " + SayOneOf(word.Allowed)};
+  }
+}
+
+// The parser, built from the tables: the editor's options, and one
+// subcommand a command.
 struct Parser {
   CLI::App app{"", "velkedit"};
-  Arguments a;
-  CLI::App *exportCommand, *importCommand, *checkCommand, *resetCommand, *restoreCommand, *logCommand, *recoverCommand;
+  Given given;
+  std::vector<std::pair<CLI::App*, const CommandRow*>> commands;
 
   Parser() {
     // --help and --version are flags of our own: CLI11 would answer them at
     // once, whatever else the line holds.
     app.set_help_flag();
-    app.add_flag("-h,--help", a.help);
-    app.add_flag("-V,--version", a.version);
+    app.add_flag("-h,--help", given.help);
+    app.add_flag("-V,--version", given.version);
     // What the parser does not know is kept, and told by Extra below.
     app.allow_extras();
-    Collecting(app.add_option("-C", a.dir));
-    Collecting(app.add_option("--charset", a.charset));
-    Collecting(app.add_option("--door", a.door));
-    Collecting(app.add_option("--door-level", a.doorLevel));
-    Collecting(app.add_option("--idle", a.idle));
+    for (const OptionRow& o : EditorOptions()) Add(app, o);
     app.require_subcommand(0, 1);
-
-    exportCommand = Command("export");
-    exportCommand->add_option("DATA", a.what);
-    AddFormat(exportCommand);
-    exportCommand->add_option("--top", a.top)->check([](const std::string& n) {
-      const bool digits = !n.empty() && n.size() <= 3 && n.find_first_not_of("0123456789") == std::string::npos;
-      return digits && std::stoi(n) >= 1 && std::stoi(n) <= MaxPlayers ? std::string()
-                                                                       : "say how many players, 1 to 908";
-    });
-    exportCommand->add_option("--by", a.by)->check([](const std::string& name) {
-      return BulletinFieldNamed(name) ? std::string() : "no field " + name + " to rank by";
-    });
-    importCommand = Command("import");
-    importCommand->add_option("DATA", a.what);
-    importCommand->add_option("FILE", a.file);
-    AddFormat(importCommand);
-    Collecting(importCommand->add_option("--base", a.base));
-    importCommand->add_flag("--theirs", a.theirs);
-    importCommand->add_flag("--ours", a.ours);
-    AddForce(importCommand);
-    checkCommand = Command("check");
-    resetCommand = Command("reset");
-    resetCommand->add_flag("--yes", a.yes);
-    AddForce(resetCommand);
-    restoreCommand = Command("restore");
-    restoreCommand->add_option("RUN", a.run);
-    restoreCommand->add_flag("--yes", a.yes);
-    AddForce(restoreCommand);
-    recoverCommand = Command("recover");
-    // Named for its command, which the parser's message of a bad one starts with.
-    recoverCommand->add_option("recover", a.action)->check([](const std::string& action) {
-      return action == "list" || action == "show" || action == "apply" || action == "discard"
-                 ? std::string()
-                 : "say list, show, apply or discard";
-    });
-    logCommand = Command("log");
-    for (auto [name, bound] : {std::pair{"--since", &a.since}, std::pair{"--until", &a.until}}) {
-      logCommand->add_option(name, *bound)->check([](const std::string& date) {
-        return IsLogDate(date) ? std::string() : "say a real date YYYY-MM-DD, maybe with THH:MM or THH:MM:SS";
-      });
+    for (const CommandRow& row : Commands()) {
+      CLI::App* command = app.add_subcommand(row.Name);
+      command->fallthrough();
+      command->allow_extras();
+      for (const OptionRow& word : row.Words) command->add_option(word.Name, given.words[word.Name]);
+      for (const OptionRow& o : row.Options) Add(*command, o);
+      commands.emplace_back(command, &row);
     }
-    logCommand->add_option("--player", a.player);
-    AddFormat(logCommand);
   }
 
-  CLI::App* Command(const char* name) {
-    CLI::App* command = app.add_subcommand(name);
-    command->fallthrough();
-    command->allow_extras();
-    return command;
+  void Add(CLI::App& to, const OptionRow& o) {
+    if (o.Value.empty()) {
+      to.add_flag(o.Name, given.flags[o.Name]);
+      return;
+    }
+    to.add_option(o.Name, given.values[o.Name])->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   }
-
-  static void Collecting(CLI::Option* option) {
-    option->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  }
-
-  void AddFormat(CLI::App* command) { Collecting(command->add_option("--format", a.format)); }
-  void AddForce(CLI::App* command) { command->add_flag("--force", a.force); }
 
   // The command given, or null.
-  const CLI::App* Given() const {
-    const std::vector<CLI::App*> given = app.get_subcommands();
-    return given.empty() ? nullptr : given.front();
+  const CommandRow* GivenCommand() const {
+    for (const auto& [command, row] : commands)
+      if (command->parsed()) return row;
+    return nullptr;
   }
 
   // Words the parser did not take: the first is the reason.
@@ -275,113 +447,46 @@ struct Parser {
     if (extra.empty()) return;
     const std::string& word = extra.front();
     const bool option = word.size() > 1 && word[0] == '-';
-    if (const CLI::App* command = Given()) {
-      const std::string name = command->get_name();
-      throw UsageMistake{name + ": " + word + (option ? " is not an option of " + name : " is not expected here")};
+    if (const CommandRow* command = GivenCommand()) {
+      throw UsageMistake{command->Name + ": " + word +
+                         (option ? " is not an option of " + command->Name : " is not expected here")};
     }
-    throw UsageMistake{
-        option ? word + ": no such option"
-               : word + ": no such command; the commands are export, import, check, reset, restore, recover and log"};
+    throw UsageMistake{option ? word + ": no such option"
+                              : word + ": no such command; the commands are " + CommandNames()};
   }
-
-  // The values the commands take, in plain words where one is missing or
-  // wrong.
-  void CheckValues() const {
-    CheckMember(OneValue(a.charset, "--charset"), "--charset", {"cp437", "utf-8", "ascii"});
-    OneValue(a.dir, "-C");
-    const std::string format = OneValue(a.format, "--format");
-    if (logCommand->parsed()) {
-      CheckMember(format, "--format", {"text", "json"});
-    } else if (exportCommand->parsed()) {
-      CheckMember(format, "--format", {"json", "csv", "text", "ansi"});
-    } else {
-      CheckMember(format, "--format", {"json", "csv"});
-    }
-    if (exportCommand->parsed()) {
-      if (a.what.empty()) throw UsageMistake{"export: say what to export: players, monsters or settings"};
-      if (a.what != "players" && a.what != "monsters" && a.what != "settings")
-        throw UsageMistake{"export: " + a.what + " cannot be exported: say players, monsters or settings"};
-      if (BulletinFormat(format) && a.what != "players")
-        throw UsageMistake{"export: --format text and ansi are for players"};
-      if (!BulletinFormat(format) && (a.top != 0 || !a.by.empty()))
-        throw UsageMistake{"export: --top and --by go with --format text or ansi"};
-    }
-    if (importCommand->parsed()) {
-      if (a.what.empty()) throw UsageMistake{"import: say what to import: players"};
-      if (a.what != "players") throw UsageMistake{"import: " + a.what + " cannot be imported, only players"};
-      if (a.file.empty())
-        throw UsageMistake{"import: say which file to import the players from (- for standard input)"};
-      const std::string base = OneValue(a.base, "--base");
-      if ((a.theirs || a.ours) && base.empty()) throw UsageMistake{"import: --theirs and --ours go with --base"};
-      if (a.theirs && a.ours) throw UsageMistake{"import: --theirs or --ours, not both"};
-    }
-  }
-
-  // The command that was given, run in the game directory.
-  std::function<int()> CommandGiven() const {
-    if (exportCommand->parsed() && BulletinFormat(Format())) {
-      const BulletinStyle style = Format() == "ansi" ? BulletinStyle::Ansi : BulletinStyle::Text;
-      const BulletinField* by = a.by.empty() ? &BulletinFields().front() : BulletinFieldNamed(a.by);
-      return [style, top = a.top != 0 ? a.top : DefaultBulletinTop, by] {
-        return BulletinCommand(GameDirectory(), style, top, *by, std::cout);
-      };
-    }
-    if (exportCommand->parsed()) {
-      return [what = ExportedOf(a.what), format = FormatOf(Format())] {
-        return ExportCommand(GameDirectory(), what, format, std::cout);
-      };
-    }
-    if (importCommand->parsed()) {
-      const std::filesystem::path file = FromCaller(a.file);
-      const std::string base = a.base.empty() ? std::string() : a.base.front();
-      const ImportChoices choices{base.empty() ? std::filesystem::path() : FromCaller(base), FormatOf(Format(), base),
-                                  a.theirs ? Settle::Theirs
-                                  : a.ours ? Settle::Ours
-                                           : Settle::Ask,
-                                  a.force};
-      return [file, format = FormatOf(Format(), a.file), choices] {
-        return ImportPlayersCommand(GameDirectory(), file, format, CommandPlatform(), std::cin, std::cout, std::cerr,
-                                    choices);
-      };
-    }
-    if (recoverCommand->parsed()) {
-      return [action = a.action.empty() ? std::string("list") : a.action] {
-        return RecoverCommand(GameDirectory(), action, CommandPlatform(), std::cout, std::cerr);
-      };
-    }
-    if (checkCommand->parsed()) return [] { return CheckCommand(GameDirectory(), std::cout); };
-    if (logCommand->parsed()) {
-      return [filter = LogFilter{a.since, a.player, a.until},
-              format = Format() == "json" ? LogFormat::Json : LogFormat::Text] {
-        return LogCommand(GameDirectory(), filter, format, std::cout, std::cerr);
-      };
-    }
-    if (resetCommand->parsed()) {
-      return [yes = a.yes, force = a.force] {
-        return ResetCommand(GameDirectory(), yes, CommandPlatform(), std::cout, std::cerr, force);
-      };
-    }
-    if (restoreCommand->parsed() && a.run.empty()) {
-      if (a.yes) return {};  // --yes answers a question that listing never asks
-      return [] { return ListBackupRuns(GameDirectory(), std::cout, std::cerr); };
-    }
-    if (restoreCommand->parsed()) {
-      return [run = a.run, yes = a.yes, force = a.force] {
-        BackupRun keep(RunStampFromClock());
-        return RestoreBackupRun(GameDirectory(), run, yes, std::cin, std::cout, std::cerr, keep, CommandPlatform(),
-                                force);
-      };
-    }
-    return {};
-  }
-
-  std::string Format() const { return a.format.empty() ? std::string() : a.format.front(); }
 };
 
+// The option of that name in any row, or null.
+const OptionRow* AnyOptionNamed(std::string_view name) {
+  if (const OptionRow* row = OptionNamed(name, nullptr)) return row;
+  for (const CommandRow& command : Commands())
+    if (const OptionRow* row = OptionNamed(name, &command)) return row;
+  return nullptr;
+}
+
+bool IsFlag(std::string_view name) {
+  const OptionRow* row = AnyOptionNamed(name);
+  return row ? row->Value.empty() : name == "-h" || name == "--help" || name == "-V" || name == "--version";
+}
+
+// The parser stops at an option whose value is missing (its message starts
+// with the option's name), or at a flag given a value (--yes=no).
+std::string ParseMistake(const CLI::ParseError& e, int argc, const char* const* argv) {
+  const std::string text = e.what();
+  const std::string option = text.substr(0, text.find(':'));
+  const OptionRow* row = AnyOptionNamed(option);
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && row) return option + ": " + row->Say;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    const std::string_view name = word.substr(0, word.find('='));
+    if (name.size() < word.size() && IsFlag(name)) return std::string(name) + " takes no value";
+  }
+  return text;
+}
+
 // --door FILE, with --door-level N and --idle MINUTES only beside it.
-void DoorOptions(const Arguments& a, CommandLine& result) {
-  const std::string door = OneValue(a.door, "--door"), level = OneValue(a.doorLevel, "--door-level"),
-                    idle = OneValue(a.idle, "--idle");
+void DoorOptions(const Given& given, CommandLine& result) {
+  const std::string door = given.Value("--door"), level = given.Value("--door-level"), idle = given.Value("--idle");
   if (door.empty() && !(level.empty() && idle.empty()))
     throw UsageMistake{"--door-level and --idle go with --door FILE"};
   if (door.empty()) return;
@@ -400,6 +505,23 @@ void DoorOptions(const Arguments& a, CommandLine& result) {
   }
 }
 
+// What the line asks for, or the usage mistake in it.
+void Understand(const Parser& parser, CommandLine& result) {
+  const Given& given = parser.given;
+  parser.Extra();
+  const CommandRow* command = parser.GivenCommand();
+  CheckValues(given, command);
+  if (command) {
+    result.command = command->Work(given);
+    if (!given.Value("--charset").empty()) throw UsageMistake{"--charset belongs to the editor, not to a command"};
+    if (!(given.Value("--door").empty() && given.Value("--door-level").empty() && given.Value("--idle").empty()))
+      throw UsageMistake{"--door, --door-level and --idle belong to the editor, not to a command"};
+  }
+  DoorOptions(given, result);
+  result.gameDir = given.Value("-C");
+  result.charset = given.Value("--charset");
+}
+
 int UsageError(const std::string& why) {
   // The reason may quote what was typed: escaped like every outside text.
   std::cerr << "velkedit: " << EscapedForTerminal(why) << "\nTry 'velkedit --help'.\n";
@@ -414,48 +536,25 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   try {
     parser.app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    result.exitStatus = UsageError(MismatchReason(e));
+    result.exitStatus = UsageError(ParseMistake(e, argc, argv));
     return result;
   }
-  const Arguments& a = parser.a;
-  const bool commandGiven = parser.Given() != nullptr;
-  if (a.help || a.version) {
+  const Given& given = parser.given;
+  if (given.help || given.version) {
     // Alone, they answer; with anything else they are a mistake.
     if (argc != 2) {
-      result.exitStatus = UsageError(std::string(a.help ? "--help" : "--version") + " stands alone");
+      result.exitStatus = UsageError(std::string(given.help ? "--help" : "--version") + " stands alone");
     } else {
-      std::cout << (a.help ? std::string(Usage) : std::string("velkedit ") + VELK_VERSION + "\n");
+      std::cout << (given.help ? HelpText() : std::string("velkedit ") + VELK_VERSION + "\n");
       result.exitStatus = 0;
     }
     return result;
   }
   try {
-    parser.Extra();
-    parser.CheckValues();
+    Understand(parser, result);
   } catch (const UsageMistake& e) {
+    result = CommandLine{};
     result.exitStatus = UsageError(e.reason);
-    return result;
-  }
-  if (commandGiven && !a.charset.empty()) {
-    result.exitStatus = UsageError("--charset belongs to the editor, not to a command");
-    return result;
-  }
-  if (commandGiven && !(a.door.empty() && a.doorLevel.empty() && a.idle.empty())) {
-    result.exitStatus = UsageError("--door, --door-level and --idle belong to the editor, not to a command");
-    return result;
-  }
-  try {
-    DoorOptions(a, result);
-  } catch (const UsageMistake& e) {
-    result.exitStatus = UsageError(e.reason);
-    return result;
-  }
-  result.gameDir = OneValue(a.dir, "-C");
-  result.charset = OneValue(a.charset, "--charset");
-  if (commandGiven) {
-    result.command = parser.CommandGiven();
-    if (!result.command)
-      result.exitStatus = UsageError("restore: --yes goes with the run to put back (restore RUN --yes)");
   }
   return result;
 }

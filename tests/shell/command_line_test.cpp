@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +83,11 @@ TEST(CommandLine, CommandsOptionsAndMistakes) {
       {{"log", "--player"}, 2, false, "", "--player: say whose records: a real name or an alias"},
       {{"recover", "frob"}, 2, false, "", "recover: say list, show, apply or discard"},
       {{"-C", "a", "-C", "b"}, 2, false, "", "-C: given twice"},
+      {{"export", "players", "--format", "text", "--top", "5", "--top", "6"}, 2, false, "", "--top: given twice"},
+      {{"recover", "list", "show"}, 2, false, "", "recover: show is not expected here"},
+      // A flag given a value, which the parser would word itself.
+      {{"reset", "--yes=maybe"}, 2, false, "", "--yes takes no value"},
+      {{"--help=x"}, 2, false, "", "--help takes no value"},
       {{"--bogus"}, 2, false, "", "--bogus: no such option"},
       {{"restart"},
        2,
@@ -213,6 +222,156 @@ TEST(CommandLine, Charset) {
       EXPECT_NE(err.find("Try 'velkedit --help'."), std::string::npos) << shown;
     }
   }
+}
+
+struct Captured {
+  CommandLine line;
+  std::string out, err;
+};
+
+Captured Parse(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"velkedit"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  std::string out = testing::internal::GetCapturedStdout();
+  return {std::move(line), std::move(out), testing::internal::GetCapturedStderr()};
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The usage lines of --help, a line broken to fit joined again.
+std::vector<std::string> HelpSynopsis() {
+  std::istringstream help(Parse({"--help"}).out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(help, line) && !line.empty();) {
+    if (lines.empty()) line = line.substr(std::string("Usage:").size());
+    std::string joined;
+    for (const std::string& w : Words(line)) joined += (joined.empty() ? "" : " ") + w;
+    if (joined.rfind("velkedit", 0) == 0)
+      lines.push_back(joined);
+    else
+      lines.back() += " " + joined;
+  }
+  return lines;
+}
+
+// A request line's arguments; quotes keep blanks in one.
+std::vector<std::string> RequestArguments(const std::string& rest) {
+  std::vector<std::string> args;
+  std::string arg;
+  bool quoted = false, any = false;
+  for (char c : rest) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) args.push_back(arg);
+      arg.clear();
+      any = false;
+    } else {
+      arg += c;
+      any = true;
+    }
+  }
+  if (any) args.push_back(arg);
+  return args;
+}
+
+// The manual's SYNOPSIS as it reads, one line per form; what stands in
+// italics (what the user fills in) in capitals, as --help writes it.
+std::vector<std::string> ManualSynopsis() {
+  std::ifstream manual(VELK_MANUAL);
+  EXPECT_TRUE(manual) << VELK_MANUAL;
+  std::vector<std::string> lines;
+  std::string current;
+  bool inSynopsis = false;
+  for (std::string source; std::getline(manual, source);) {
+    for (size_t at; (at = source.find("\\-")) != std::string::npos;) source.replace(at, 2, "-");
+    if (source.rfind(".SH", 0) == 0) {
+      if (inSynopsis) break;
+      inSynopsis = source == ".SH SYNOPSIS";
+      continue;
+    }
+    if (!inSynopsis) continue;
+    if (source == ".br") {
+      lines.push_back(current);
+      current.clear();
+      continue;
+    }
+    std::string text;
+    if (source[0] != '.') {
+      text = source;
+    } else {
+      const std::string request = source.substr(1, source.find(' ') - 1);
+      const std::vector<std::string> args = RequestArguments(source.substr(request.size() + 1));
+      for (size_t i = 0; i < args.size(); ++i) {
+        // .B and .I set all their words in one font; the others alternate.
+        const char font = request.size() == 1 ? request[0] : request[i % 2];
+        std::string arg = args[i];
+        if (font == 'I')
+          for (char& c : arg) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        text += (request.size() == 1 && i > 0 ? " " : "") + arg;
+      }
+    }
+    current += (current.empty() ? "" : " ") + text;
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+// What --help shows is what the manual's synopsis says, form for form, and
+// every line of it fits a terminal of 80 columns.
+TEST(CommandLine, HelpIsTheManualsSynopsis) {
+  const std::vector<std::string> manual = ManualSynopsis();
+  ASSERT_GE(manual.size(), 3u);
+  EXPECT_EQ(HelpSynopsis(), manual);
+  std::istringstream help(Parse({"--help"}).out);
+  for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// Every option --help names for the editor or a command is the parser's
+// there: a value left out or given to a flag is told in plain words, never
+// as "not an option"; and the commands --help names are those the parser
+// knows.
+TEST(CommandLine, EveryOptionOfTheHelpIsTheParsers) {
+  std::vector<std::string> commands;
+  for (const std::string& form : HelpSynopsis()) {
+    std::string plain = form;
+    for (char& c : plain)
+      if (c == '[' || c == ']') c = ' ';
+    std::vector<std::string> words = Words(plain);
+    if (words.size() < 2 || words[1] != "-C") continue;  // -h|--help|-V|--version
+    std::vector<std::string> prefix;
+    if (words.size() > 3 && words[3][0] != '-') {
+      prefix.push_back(words[3]);
+      if (std::find(commands.begin(), commands.end(), words[3]) == commands.end()) commands.push_back(words[3]);
+    }
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (words[i][0] != '-') continue;
+      const bool takesValue = i + 1 < words.size() && words[i + 1][0] != '-';
+      std::istringstream names(words[i]);
+      for (std::string name; std::getline(names, name, '|');) {
+        std::vector<std::string> args = prefix;
+        args.push_back(takesValue ? name : name + "=x");
+        const Captured c = Parse(args);
+        EXPECT_EQ(c.line.exitStatus, 2) << form << ": " << name;
+        const std::string plainWords = "velkedit: " + (takesValue ? name + ": say " : name + " takes no value\n");
+        EXPECT_EQ(c.err.rfind(plainWords, 0), 0u) << form << ": " << name << ": " << c.err;
+      }
+    }
+  }
+  std::string list;
+  for (size_t i = 0; i < commands.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == commands.size() ? " and " : ", ") + commands[i];
+  EXPECT_EQ(Parse({"frob"}).err,
+            "velkedit: frob: no such command; the commands are " + list + "\nTry 'velkedit --help'.\n");
 }
 
 }  // namespace
