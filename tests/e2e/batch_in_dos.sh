@@ -33,7 +33,7 @@ run_case() {
   tmux_ send-keys x
   wait_for "Use Batch File Wizard"
   tmux_ send-keys q
-  for _ in $(seq 1 100); do tmux_ has-session -t e2e 2>/dev/null || break; sleep 0.05; done
+  wait_ended
   [ -f "$bbs/velk2.bat" ] || fail "$label: no velk2.bat in $bbs"
 
   local dosbbs home

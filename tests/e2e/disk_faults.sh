@@ -24,8 +24,6 @@ save_keys=("Player Editor|p" "Arrow keys move|q" "Quit|q" "Save changes?|y")
 
 # The refused step's screen is kept; a key goes back to the menu, where Q
 # and N leave without saving.
-saw_setback() { screen_ >"$dir/setback.txt"; }
-setback_keys=("Nothing is lost|do:saw_setback" "Nothing is lost|x" "Quit|q" "Save changes?|n")
 
 # Fails unless the screen showed error $1 with the session kept, the run
 # then ended normally, and the files in $2 match the copy in $3 byte for

@@ -91,29 +91,25 @@ answer() {
 }
 running() { for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && return 0; done; return 1; }
 
-tmux_ send-keys -t e2e p
-wait_for "Play VELK as this person"
+press p "Play VELK as this person"
 saves=0
 while running; do
-  tmux_ send-keys -t e2e P
-  wait_for "Are you sure you want to play as"
-  tmux_ send-keys -t e2e y
+  press P "Are you sure you want to play as"
+  press y
   for _ in $(seq 1 400); do
     answer
     screen_ | grep -qF "No dorinfo1.def or door.sys found." && break
     sleep 0.05
   done
   screen_ | grep -qF "No dorinfo1.def or door.sys found." || fail "play-as did not come back"
-  tmux_ send-keys -t e2e x
+  press x
   saves=$((saves + 1))
   for _ in $(seq 1 $((every * 20))); do running || break; sleep 0.05; done
 done
 for p in "${pids[@]}"; do wait "$p" || fail "dosbox failed"; done
-tmux_ send-keys -t e2e q
-wait_for "Completely Reset VELK"
-tmux_ send-keys -t e2e q
-wait_for "Save changes?"
-tmux_ send-keys -t e2e y
+press q "Completely Reset VELK"
+press q "Save changes?"
+press y
 for _ in $(seq 1 400); do
   tmux_ has-session -t e2e 2>/dev/null || break
   answer

@@ -99,7 +99,7 @@ answer_held() {
   local line
   screen_ | grep -qF "Save anyway? (y/N)" || return 0
   line=$(screen_ | grep -F " open: " | head -n 1)
-  tmux_ send-keys -t e2e y
+  press y
   for _ in $(seq 1 100); do screen_ | grep -qF "$line" || return 0; sleep 0.02; done
   fail "the question stayed on the screen: $line"
 }
@@ -107,9 +107,8 @@ answer_held() {
 # Play-as saves; without a drop file the editor says so and goes on. A
 # report of what was merged comes first when there is one.
 save_by_play_as() {
-  tmux_ send-keys -t e2e P
-  wait_for "Are you sure you want to play as"
-  tmux_ send-keys -t e2e y
+  press P "Are you sure you want to play as"
+  press y
   for _ in $(seq 1 200); do
     answer_held
     if screen_ | grep -qF "Press any key to continue..."; then tmux_ send-keys -t e2e x; fi
@@ -117,18 +116,14 @@ save_by_play_as() {
     sleep 0.05
   done
   screen_ | grep -qF "No dorinfo1.def or door.sys found." || fail "play-as did not come back"
-  tmux_ send-keys -t e2e x
+  press x
   for _ in $(seq 1 100); do screen_ | grep -qF "No dorinfo1.def" || break; sleep 0.05; done
 }
 
-tmux_ send-keys -t e2e p
-wait_for "Play VELK as this person"
-tmux_ send-keys -t e2e Right
-wait_for "Bob Real"
-tmux_ send-keys -t e2e '!'
-wait_for "Are you sure you want to delete"
-tmux_ send-keys -t e2e y
-wait_for "Ann Real"
+press p "Play VELK as this person"
+press Right "Bob Real"
+press '!' "Are you sure you want to delete"
+press y "Ann Real"
 save_by_play_as
 sleep 0.7
 save_by_play_as
@@ -136,11 +131,9 @@ after_second=$(counter)
 wait "$node" || fail "dosbox failed (node)"
 wait "$appender" || fail "dosbox failed (appender)"
 [ "$(find "$game" -maxdepth 1 -iname player.dat | wc -l)" = 1 ] || fail "DOS made a second player file"
-tmux_ send-keys -t e2e q
-wait_for "Completely Reset VELK"
-tmux_ send-keys -t e2e q
-wait_for "Save changes?"
-tmux_ send-keys -t e2e y
+press q "Completely Reset VELK"
+press q "Save changes?"
+press y
 for _ in $(seq 1 200); do
   tmux_ has-session -t e2e 2>/dev/null || break
   answer_held

@@ -30,8 +30,6 @@ expect_error() {
 
 # A refusal during the session: shown below the screen, the session kept;
 # a key goes back to the menu, where Q and N leave without saving.
-saw_setback() { screen_ >"$dir/setback.txt"; }
-setback_keys=("Nothing is lost|do:saw_setback" "Nothing is lost|x" "Quit|q" "Save changes?|n")
 expect_setback() {
   local number=$1 what=$2
   [ "$status" = 0 ] || fail "$what: exit status $status: $stderr"

@@ -10,65 +10,52 @@ source_dir=$(realpath "$2")
 e2e_begin navigation
 cp -r "$source_dir/examples/demo-game" "$dir/game"
 
-# Waits until row $1 reads $2 (with trailing blanks removed).
-wait_row() {
-  for _ in $(seq 200); do
-    [ "$(row "$1" | sed 's/ *$//')" = "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "row $1 is '$(row "$1")', expected '$2'"
-}
 name_row() { wait_row 5 "  Player's real name: $1"; }
 
 start_session "cd '$dir' && '$binary' -C game"
 wait_for "Velkmoor Editors and Configuration"
-tmux_ send-keys -t e2e F1
+press F1
 wait_row 2 "              Velkmoor Editors and Configuration Help"
-tmux_ send-keys -t e2e q
+press q
 wait_row 7 "  P) Player Editor"
 
-tmux_ send-keys -t e2e p
-wait_for "Player maintenance has not been run today"
-tmux_ send-keys -t e2e x
+press p "Player maintenance has not been run today"
+press x
 name_row "Marta Quillfeather"
-tmux_ send-keys -t e2e End
+press End
 name_row "Rhea Calloway"
-tmux_ send-keys -t e2e Home
+press Home
 name_row "Marta Quillfeather"
-tmux_ send-keys -t e2e NPage
+press NPage
 name_row "Rhea Calloway"
-tmux_ send-keys -t e2e PPage
+press PPage
 name_row "Marta Quillfeather"
 
 tmux_ send-keys -t e2e / v o s s Enter
 name_row "Selka Voss"
 tmux_ send-keys -t e2e / z z z Enter
 wait_row 23 "Not found"
-tmux_ send-keys -t e2e x
+press x
 wait_row 23 ""
 name_row "Selka Voss"
 tmux_ send-keys -t e2e '#' 4 Enter
 name_row "Ivo Penhallow"
 
-tmux_ send-keys -t e2e l
+press l
 wait_row 2 "                    Velkmoor Player List"
 wait_row 8 ">   4  Quietus              Ivo Penhallow                 700          Hidden"
 tmux_ send-keys -t e2e Down Enter
 name_row "The Bog Wight"
 
-tmux_ send-keys -t e2e F1
+press F1
 wait_row 2 "                   Velkmoor Player Editor Help"
-tmux_ send-keys -t e2e Space
+press Space
 name_row "The Bog Wight"
 
-tmux_ send-keys -t e2e q
+press q
 wait_row 7 "  P) Player Editor"
-tmux_ send-keys -t e2e q
-wait_for "Save changes?"
-tmux_ send-keys -t e2e n
-for _ in $(seq 100); do
-  tmux_ has-session -t e2e 2>/dev/null || break
-  sleep 0.05
-done
+press q "Save changes?"
+press n
+wait_ended
 cmp -s "$dir/game/player.dat" "$source_dir/examples/demo-game/player.dat" || fail "player.dat changed"
 echo "navigation ok"

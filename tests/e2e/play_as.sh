@@ -36,12 +36,9 @@ pane_pid=$(tmux_ display -p -t e2e '#{pane_pid}')
 
 wait_for "Player Editor"
 [ "$(tmux_ display -p -t e2e "#{pane_width}x#{pane_height}")" = 80x25 ] || fail "pane is not 80x25"
-tmux_ send-keys -t e2e p
-wait_for "Play VELK as this person"
-tmux_ send-keys -t e2e P
-wait_for "Are you sure you want to play as"
-tmux_ send-keys -t e2e y
-wait_for "STAND-IN DONE"
+press p "Play VELK as this person"
+press P "Are you sure you want to play as"
+press y "STAND-IN DONE"
 # The game draws over the editor's last screen, left on the shell's screen.
 [ "$(tmux_ display -p -t e2e '#{alternate_on}')" = 0 ] || fail "the game runs on the alternate screen"
 screen_ | grep -qF "Velkmoor Player Editor" || fail "the editor's screen is gone when the game starts"
@@ -70,12 +67,9 @@ printf 'from the BBS\r\n' >"$game/DorInfo1.DEF"
 start_session "cd '$game' && '$binary'; echo \$? >'$dir/status'; sleep 30"
 wait_for "Player Editor"
 [ "$(tmux_ display -p -t e2e "#{pane_width}x#{pane_height}")" = 80x25 ] || fail "pane is not 80x25"
-tmux_ send-keys -t e2e p
-wait_for "Play VELK as this person"
-tmux_ send-keys -t e2e p
-wait_for "Are you sure you want to play as"
-tmux_ send-keys -t e2e Y
-wait_for "velkedit: Error 75"
+press p "Play VELK as this person"
+press p "Are you sure you want to play as"
+press Y "velkedit: Error 75"
 # The report stays on the screen under the editor's last one, not only on
 # standard error.
 screen_ | grep -qx "Error 75 *" || fail "the fatal report is not on the screen"

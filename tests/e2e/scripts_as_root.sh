@@ -23,8 +23,7 @@ until screen_ | grep -qF "Velkmoor Editors and Configuration"; do
   [ "$SECONDS" -lt "$deadline" ] || fail "the demo's editor did not open"
   sleep 0.2
 done
-tmux_ send-keys -t e2e q
-wait_for "demo exit 0"
+press q "demo exit 0"
 
 root_made=$(find "$clone" ! -uid 65534 | sed -n 1,5p)
 [ -z "$root_made" ] || fail "still root's after the demo: $root_made"

@@ -7,7 +7,6 @@
 
 #include "backup/backup_run.h"
 #include "monsters/monster_file.h"
-#include "monsters/monster_fixture.h"
 #include "program/exits.h"
 #include "roster/delete_player.h"
 #include "roster/play_as.h"
@@ -16,56 +15,14 @@
 #include "save/save.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
-#include "support/test_support.h"
+#include "support/game_fixture.h"
 
 namespace velk::test {
 namespace {
 
-// A game with three players ("Ann Real" ...), two monster levels, fights
-// and locked baud, all in the form the writers give, and messages to Bob.
-void MakeGame(const fs::path& dir) {
-  WriteBytes(dir / "monster.dat", NormalMonsterFile({2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
-  WriteBytes(dir / "fights.dat", " 15 " + std::string(10, ' ') + "-1 \r\n");
-  WriteBytes(dir / "locked.dat", CrLf({" 2400 ", " 0 "}));
-  WriteBytes(dir / "messages.dat", CrLf({"Bob", "Ann", " 1 ", "hi Bob", "Cid", "Ann", " 1 ", "hi Cid"}));
-  Harness g(dir);
-  PlayerRoster& r = g.program.roster;
-  r.Reset(3);
-  for (int p = 1; p <= 3; ++p) {
-    const std::string alias = p == 1 ? "Ann" : p == 2 ? "Bob" : "Cid";
-    r.playerText[p] = {"", alias + " Real", alias, "Stick", "Rags"};
-    for (int f = 1; f <= PlayerStatFields; ++f) r.playerStats[p][f] = p * 100 + f;
-    r.playerStats[p][StatusFlags] = 0;
-  }
-  SaveRoster(g.program);
-}
-
-// Loads every file as a run of the editor does, with every editor entered.
-void Load(Program& p) {
-  LoadSettings(p);
-  LoadRoster(p);
-  LoadMonsterFile(p);
-  p.flags = {1, 1, 1, 1};
-}
-
-// Another program loads the game, changes it and saves it meanwhile,
-// through the same writers.
-void GameChanges(const fs::path& dir, const std::function<void(Program&)>& change) {
-  Harness game(dir);
-  Load(game.program);
-  change(game.program);
-  SaveAll(game.program);
-}
-
-// The row of the player with that real name, or 0.
-int RowOf(const PlayerRoster& r, const std::string& name) {
-  for (int p = 1; p <= r.playerCount; ++p)
-    if (r.playerText[p][RealName] == name) return p;
-  return 0;
-}
-
-auto& Stat(Program& p, const char* name, int field) { return p.roster.playerStats[RowOf(p.roster, name)][field]; }
-auto& Text(Program& p, const char* name, int field) { return p.roster.playerText[RowOf(p.roster, name)][field]; }
+// Messages to Bob and to Cid, so that a purge shows which one it took out.
+const std::initializer_list<std::string_view> TwoMessages = {"Bob", "Ann", " 1 ", "hi Bob",
+                                                             "Cid", "Ann", " 1 ", "hi Cid"};
 
 void Delete(Program& p, const char* name) {
   PlayerRoster& r = p.roster;
@@ -187,7 +144,7 @@ TEST(ChangedOnDisk, MergesAsReadEditedAndOnDisk) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Harness h;
-    MakeGame(h.base);
+    MakeGame(h.base, TwoMessages);
     Load(h.program);
     c.edit(h.program);
     if (c.game) GameChanges(h.base, c.game);
@@ -208,7 +165,7 @@ TEST(ChangedOnDisk, MergesAsReadEditedAndOnDisk) {
 // A bare time stamp change, and a rewrite with the same bytes, ask nothing.
 TEST(ChangedOnDisk, SameBytesAskNothing) {
   Harness h;
-  MakeGame(h.base);
+  MakeGame(h.base, TwoMessages);
   Load(h.program);
   const std::string roster = ReadBytes(h.File("player.dat"));
   fs::last_write_time(h.File("player.dat"), fs::last_write_time(h.File("player.dat")) + std::chrono::hours(1));
@@ -224,7 +181,7 @@ TEST(ChangedOnDisk, SameBytesAskNothing) {
 // the same rows; the report takes their place.
 TEST(ChangedOnDisk, QuestionsAndReportStandBelowTheMenu) {
   Harness h;
-  MakeGame(h.base);
+  MakeGame(h.base, TwoMessages);
   Load(h.program);
   Stat(h.program, "Ann Real", Experience) = 7;
   Stat(h.program, "Bob Real", Owies) = 70;
@@ -259,7 +216,7 @@ TEST(ChangedOnDisk, QuestionsAndReportStandBelowTheMenu) {
 // leave row 1 blank: a 24-row terminal showing rows 2-25 shows them all.
 TEST(ChangedOnDisk, QuestionsBelowThePlayerEditorFitIn24Rows) {
   Harness h;
-  MakeGame(h.base);
+  MakeGame(h.base, TwoMessages);
   Load(h.program);
   WriteBytes(h.File("dorinfo1.def"), "");
   WriteBytes(h.File("velk.exe"), "#!/bin/sh\n");
@@ -286,7 +243,7 @@ TEST(ChangedOnDisk, QuestionsBelowThePlayerEditorFitIn24Rows) {
 TEST(ChangedOnDisk, WhatFollowsTheSaveStandsAsWithoutAMerge) {
   auto playAs = [](bool changedThere) {
     auto h = std::make_unique<Harness>();
-    MakeGame(h->base);
+    MakeGame(h->base, TwoMessages);
     Load(h->program);
     h->program.roster.currentPlayer = 1;
     Stat(h->program, "Ann Real", Experience) = 7;
@@ -320,7 +277,7 @@ TEST(ChangedOnDisk, AnUnreadableFileOnDiskIsAskedAbout) {
   for (const bool overwrite : {true, false}) {
     SCOPED_TRACE(overwrite ? "y" : "n");
     Harness h;
-    MakeGame(h.base);
+    MakeGame(h.base, TwoMessages);
     Load(h.program);
     Stat(h.program, "Ann Real", Experience) = 7;
     h.program.monsters.levels[1].monsters[1].text[MonsterName] = "Ours";
@@ -365,7 +322,7 @@ TEST(ChangedOnDisk, ACancelledSaveGoesBackWithTheEditsKept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Harness h;
-    MakeGame(h.base);
+    MakeGame(h.base, TwoMessages);
     Load(h.program);
     h.program.roster.currentPlayer = 2;
     Stat(h.program, "Bob Real", Experience) = 7;
@@ -420,7 +377,7 @@ TEST(ChangedOnDisk, AFileThatCannotBeReadAtTheSaveIsAsked) {
       if (c.why[7] == '5' && geteuid() != 0) continue;  // giving a link to another user needs root
       Harness h;
       h.program.platform.backups = std::make_shared<BackupRun>("20270104-120000");
-      MakeGame(h.base);
+      MakeGame(h.base, TwoMessages);
       Load(h.program);
       Text(h.program, "Ann Real", Alias) = "Zed";
       h.program.settings.forestFightsPerDay = 33;
@@ -470,7 +427,7 @@ TEST(ChangedOnDisk, AFileThatCannotBeReadAtTheSaveIsAsked) {
 // far.
 TEST(ChangedOnDisk, ASaveThatCannotCompleteKeepsTheSession) {
   Harness h;
-  MakeGame(h.base);
+  MakeGame(h.base, TwoMessages);
   WriteBytes(h.File("dorinfo1.def"), "");
   Load(h.program);
   Text(h.program, "Ann Real", Alias) = "Zed";

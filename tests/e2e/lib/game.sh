@@ -14,6 +14,9 @@
 #                          the command (TERM=...). Sets $status and $stderr;
 #                          the editor's standard error is then shown in the
 #                          pane, which stays open until the next session.
+#   setback_keys           run_editor's steps past a refusal shown below the
+#                          screen: its screen kept in $dir/setback.txt, a key
+#                          back to the menu, then Q and N (no save)
 
 make_game() {
   mkdir -p "$1"
@@ -56,3 +59,7 @@ RUN
   status=$(cat "$dir/status.txt")
   stderr=$(cat "$dir/stderr.txt")
 }
+
+saw_setback() { screen_ >"$dir/setback.txt"; }
+# shellcheck disable=SC2034 # read by the scripts that source this
+setback_keys=("Nothing is lost|do:saw_setback" "Nothing is lost|x" "Quit|q" "Save changes?|n")

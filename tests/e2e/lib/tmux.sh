@@ -16,6 +16,11 @@
 #   row N                  row N of the visible screen
 #   wait_for TEXT          until the screen (with its scrollback) shows TEXT
 #   wait_until COMMAND     until COMMAND succeeds (polled), or fails the run
+#   press KEY [TEXT]       presses the key tmux calls KEY (q, Enter, F1 ...),
+#                          then waits for TEXT when given
+#   wait_row N TEXT        until row N reads TEXT (trailing blanks aside)
+#   wait_ended             until the session has ended (the program in it
+#                          gone), or fails the run
 #   scaled SECONDS         SECONDS times the machine's time factor
 #   fail MESSAGE           prints it and the screen, exits 1
 #   e2e_skip REASON        prints the reason and exits 77 (skipped): nothing
@@ -174,6 +179,21 @@ wait_for() {
     sleep 0.05
   done
 }
+
+press() {
+  tmux_ send-keys -t e2e "$1"
+  [ $# -lt 2 ] || wait_for "$2"
+}
+
+wait_row() {
+  local deadline=$((SECONDS + $(scaled 10)))
+  until [ "$(row "$1" | sed 's/ *$//')" = "$2" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "row $1 is '$(row "$1")', expected '$2'"
+    sleep 0.05
+  done
+}
+
+wait_ended() { wait_until '! tmux_ has-session -t e2e 2>/dev/null' "the session did not end"; }
 
 fail() {
   echo "FAIL: $*"
