@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* ConfigTitle = "                 Velkmoor General Configuration";
 
+// Q does nothing but end the screen's loop.
 constexpr MenuRow ConfigRows[] = {
     SettingRow("F", ForestFightsSetting),
     SettingRow("P", PlayerFightsSetting),

@@ -48,9 +48,9 @@ void DrawMenuRows(Console& c, const Settings& s, std::span<const MenuRow> rows) 
   }
 }
 
-bool RunMenuRow(Program& p, std::span<const MenuRow> rows, std::string_view key) {
+void RunMenuRow(Program& p, std::span<const MenuRow> rows, std::string_view key) {
   const auto row = std::find_if(rows.begin(), rows.end(), [&](const MenuRow& r) { return key == r.Key; });
-  if (row == rows.end()) return false;
+  if (row == rows.end()) return;
   if (row->Setting != nullptr) {
     ChangeSetting(p, *row->Setting);
   } else if (row->RestoresDefaults) {
@@ -58,7 +58,6 @@ bool RunMenuRow(Program& p, std::span<const MenuRow> rows, std::string_view key)
   } else {
     row->Run(p);
   }
-  return true;
 }
 
 void ShowMenuHelp(Console& c, std::string_view title, std::span<const MenuRow> rows) {

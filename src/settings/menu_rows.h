@@ -33,8 +33,8 @@ constexpr MenuRow DefaultsRow(const char* key, const char* label) {
 // The rows, a line each from where the cursor is; the cursor stays after
 // the last row's text, in white.
 void DrawMenuRows(Console& c, const Settings& s, std::span<const MenuRow> rows);
-// Runs the row of `key`; false when no row has it.
-bool RunMenuRow(Program& p, std::span<const MenuRow> rows, std::string_view key);
+// Runs the row of `key`; a key no row has does nothing.
+void RunMenuRow(Program& p, std::span<const MenuRow> rows, std::string_view key);
 // The help page of the screen titled `title`: a line a row, then the help
 // keys themselves.
 void ShowMenuHelp(Console& c, std::string_view title, std::span<const MenuRow> rows);

@@ -37,7 +37,8 @@ std::string Padded(std::string text, size_t width) {
 }
 
 // Both scans of who holds what, as the watch and a question make them.
-HolderWatch::Found ScanAll(const std::filesystem::path& dir, const HolderScan& holders, const ReplacedScan& replaced) {
+HolderWatch::Found ScanAll(const std::filesystem::path& dir, const HolderScan& holders,
+                           const ReplacedScan& replaced) {
   return {HoldersOf(dir, GameDataFiles(), holders), replaced ? replaced(dir) : std::vector<ReplacedHolding>{}};
 }
 
@@ -224,8 +225,7 @@ void RunMenuCommand(Program& p, const std::string& key) {
 // what reaches here changed no file.
 void DispatchMainMenu(Program& p) {
   const std::string key = p.console.WaitKey();
-  RunOrReport(
-      p, [&] { RunMenuCommand(p, key); }, AfterFailedCommand);
+  RunOrReport(p, [&] { RunMenuCommand(p, key); }, AfterFailedCommand);
 }
 
 }  // namespace velk
