@@ -8,6 +8,7 @@
 #include "recordfile/record_reader.h"
 #include "roster/player_file.h"
 #include "roster/roster_merge.h"
+#include "settings/setting_fields.h"
 #include "settings/settings_files.h"
 
 namespace velk {
@@ -41,15 +42,14 @@ FileValues MonsterValues(const MonsterTable& t) {
   return values;
 }
 
-FileValues FightsValues(const Settings& s) {
-  return {{"",
-           "",
-           {{"Forest fights per day", SettingText(s.forestFightsPerDay)},
-            {"Player fights per day", SettingText(s.playerFightsPerDay)}}}};
+FileValues SettingValues(const Settings& s, SettingsFile file) {
+  ValueHolder own;
+  for (const SettingField* f : SettingsOf(file)) own.fields.emplace_back(f->Label, SettingText(s.*f->Value));
+  return {own};
 }
 
-FileValues LockedValues(const Settings& s) {
-  return {{"", "", {{"Locked Baud", SettingText(s.lockedBaud)}, {"Fossil Enabled", SettingText(s.fossilEnabled)}}}};
+SettingsFile SettingsFileNamed(const std::string& name) {
+  return name == "fights.dat" ? SettingsFile::Fights : SettingsFile::Locked;
 }
 
 std::string Lower(std::string name) {
@@ -115,7 +115,7 @@ std::optional<FileValues> ValuesOfBytes(const std::string& fileName, const std::
     }
     Settings s;
     (name == "fights.dat" ? ReadFightsFile : ReadLockedFile)(in, s);
-    return name == "fights.dat" ? FightsValues(s) : LockedValues(s);
+    return SettingValues(s, SettingsFileNamed(name));
   } catch (const FatalError&) {
     return std::nullopt;
   }
@@ -123,8 +123,7 @@ std::optional<FileValues> ValuesOfBytes(const std::string& fileName, const std::
 
 std::optional<FileValues> ValuesInMemory(const Program& p, const std::string& name) {
   if (name == "monster.dat") return MonsterValues(p.monsters);
-  if (name == "fights.dat") return FightsValues(p.settings);
-  if (name == "locked.dat") return LockedValues(p.settings);
+  if (name == "fights.dat" || name == "locked.dat") return SettingValues(p.settings, SettingsFileNamed(name));
   return std::nullopt;
 }
 

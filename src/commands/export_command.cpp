@@ -14,6 +14,7 @@
 #include "console/cp437.h"
 #include "monsters/monster_file.h"
 #include "roster/player_file.h"
+#include "settings/setting_fields.h"
 #include "settings/settings_files.h"
 
 namespace velk {
@@ -78,10 +79,7 @@ std::string MonstersToCsv(const MonsterTable& t) {
 
 std::string SettingsToJson(const Settings& s) {
   Json settings = Json::object();
-  settings["forestFightsPerDay"] = FileNumber(s.forestFightsPerDay);
-  settings["playerFightsPerDay"] = FileNumber(s.playerFightsPerDay);
-  settings["lockedBaud"] = FileNumber(s.lockedBaud);
-  settings["fossilEnabled"] = FileNumber(s.fossilEnabled);
+  for (const SettingField* f : SettingFields) settings[f->Name] = FileNumber(s.*f->Value);
   settings["maintenanceDate"] = Cp437TextToUtf8(s.maintenanceDate);
   settings["compPlayNames"] = Json::array();
   for (int i = 1; i <= 3; ++i) settings["compPlayNames"].push_back(Cp437TextToUtf8(s.compPlayNames[i]));
@@ -89,11 +87,18 @@ std::string SettingsToJson(const Settings& s) {
 }
 
 std::string SettingsToCsv(const Settings& s) {
-  return CsvRecord({"forestFightsPerDay", "playerFightsPerDay", "lockedBaud", "fossilEnabled", "maintenanceDate",
-                    "compPlayName1", "compPlayName2", "compPlayName3"}) +
-         CsvRecord({CsvNumber(s.forestFightsPerDay), CsvNumber(s.playerFightsPerDay), CsvNumber(s.lockedBaud),
-                    CsvNumber(s.fossilEnabled), CsvText(s.maintenanceDate), CsvText(s.compPlayNames[1]),
-                    CsvText(s.compPlayNames[2]), CsvText(s.compPlayNames[3])});
+  std::vector<std::string> header, values;
+  for (const SettingField* f : SettingFields) {
+    header.emplace_back(f->Name);
+    values.push_back(CsvNumber(s.*f->Value));
+  }
+  header.emplace_back("maintenanceDate");
+  values.push_back(CsvText(s.maintenanceDate));
+  for (int i = 1; i <= 3; ++i) {
+    header.push_back("compPlayName" + std::to_string(i));
+    values.push_back(CsvText(s.compPlayNames[i]));
+  }
+  return CsvRecord(header) + CsvRecord(values);
 }
 
 }  // namespace

@@ -13,10 +13,14 @@ namespace {
 constexpr const char* FightsFile = "fights.dat";
 }  // namespace
 
+// One line, the values a print zone apart.
 void FormatFightsFile(const Settings& s, RecordWriter& out) {
-  out.WriteNumber(s.forestFightsPerDay, SingleDigits);
-  out.WriteZoneGap();
-  out.WriteNumber(s.playerFightsPerDay, SingleDigits);
+  bool first = true;
+  for (const SettingField* f : SettingsOf(SettingsFile::Fights)) {
+    if (!first) out.WriteZoneGap();
+    out.WriteNumber(s.*f->Value, SingleDigits);
+    first = false;
+  }
   out.EndRecordLine();
 }
 
@@ -32,10 +36,7 @@ MergeReport MergeFightsFile(Program& p, const std::string& disk, const AskKeepOu
   if (known.exists) ReadFightsFile(*ReaderOver(p, FightsFile, known.bytes), base);
   ReadFightsFile(*ReaderOver(p, FightsFile, disk), onDisk);
   MergeReport report;
-  MergeSetting(base.forestFightsPerDay, p.settings.forestFightsPerDay, onDisk.forestFightsPerDay,
-               "Forest fights per day", FightsFile, ask, report);
-  MergeSetting(base.playerFightsPerDay, p.settings.playerFightsPerDay, onDisk.playerFightsPerDay,
-               "Player fights per day", FightsFile, ask, report);
+  MergeSettings(SettingsFile::Fights, FightsFile, base, p.settings, onDisk, ask, report);
   return report;
 }
 

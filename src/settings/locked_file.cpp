@@ -21,9 +21,9 @@ bool LockedFileDue(const Program& p) {
   return baud > 0 || (baud == 0 && FileExists(p.gameDir, LockedFile));
 }
 
+// A line each.
 void FormatLockedFile(const Settings& s, RecordWriter& out) {
-  out.WriteNumberLine(s.lockedBaud, SingleDigits);
-  out.WriteNumberLine(s.fossilEnabled, SingleDigits);
+  for (const SettingField* f : SettingsOf(SettingsFile::Locked)) out.WriteNumberLine(s.*f->Value, SingleDigits);
 }
 
 void WriteLockedFile(Program& p) {
@@ -36,9 +36,7 @@ MergeReport MergeLockedFile(Program& p, const std::string& disk, const AskKeepOu
   if (known.exists) ReadLockedFile(*ReaderOver(p, LockedFile, known.bytes), base);
   ReadLockedFile(*ReaderOver(p, LockedFile, disk), onDisk);
   MergeReport report;
-  MergeSetting(base.lockedBaud, p.settings.lockedBaud, onDisk.lockedBaud, "Locked Baud", LockedFile, ask, report);
-  MergeSetting(base.fossilEnabled, p.settings.fossilEnabled, onDisk.fossilEnabled, "Fossil Enabled", LockedFile, ask,
-               report);
+  MergeSettings(SettingsFile::Locked, LockedFile, base, p.settings, onDisk, ask, report);
   return report;
 }
 

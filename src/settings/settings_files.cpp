@@ -2,29 +2,30 @@
 
 #include "base/number_text.h"
 #include "recordfile/file_system.h"
+#include "settings/setting_fields.h"
 
 namespace velk {
 
-void ReadFightsFile(RecordReader& in, Settings& s) {
-  s.forestFightsPerDay = ToSingle(in.ReadNumberField());
-  s.playerFightsPerDay = ToSingle(in.ReadNumberField());
+namespace {
+
+void ReadSettingFields(RecordReader& in, SettingsFile file, Settings& s) {
+  for (const SettingField* f : SettingsOf(file)) {
+    if (f->MayBeMissing && in.AtEndOfFile()) return;
+    s.*f->Value = ToSingle(in.ReadNumberField());
+  }
 }
+
+}  // namespace
+
+void ReadFightsFile(RecordReader& in, Settings& s) { ReadSettingFields(in, SettingsFile::Fights, s); }
 
 void ReadTimeFile(RecordReader& in, Settings& s) { s.maintenanceDate = in.ReadStringField(); }
 
-// A file of one number leaves FOSSIL off.
-void ReadLockedFile(RecordReader& in, Settings& s) {
-  s.lockedBaud = ToSingle(in.ReadNumberField());
-  if (!in.AtEndOfFile()) s.fossilEnabled = ToSingle(in.ReadNumberField());
-}
+// A file of one number leaves FOSSIL as it was.
+void ReadLockedFile(RecordReader& in, Settings& s) { ReadSettingFields(in, SettingsFile::Locked, s); }
 
 void ReadCompPlayFile(RecordReader& in, Settings& s) {
   for (int i = 1; i <= 3; ++i) s.compPlayNames[i] = in.ReadLineField();
-}
-
-void SetDefaultSettings(Settings& s) {
-  s.forestFightsPerDay = 15;
-  s.playerFightsPerDay = -1;
 }
 
 void ReadSettingsFileIfThere(const std::filesystem::path& dir, const char* name, SettingsReader read, Settings& s) {

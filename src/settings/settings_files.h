@@ -5,6 +5,7 @@
 
 #include "program/settings.h"
 #include "recordfile/record_reader.h"
+#include "settings/setting_fields.h"
 
 namespace velk {
 
@@ -15,9 +16,6 @@ void ReadTimeFile(RecordReader& in, Settings& s);      // time.dat
 void ReadLockedFile(RecordReader& in, Settings& s);    // locked.dat
 void ReadCompPlayFile(RecordReader& in, Settings& s);  // compplay.dat
 
-// The defaults where no file says otherwise: 15 forest fights a day and
-// random player fights.
-void SetDefaultSettings(Settings& s);
 // Reads `name` from `dir` with `read`, if the file is there.
 void ReadSettingsFileIfThere(const std::filesystem::path& dir, const char* name, SettingsReader read, Settings& s);
 // The settings as start-up takes them: the defaults, then every settings

@@ -18,25 +18,13 @@
 #include "save/save.h"
 #include "save/setback.h"
 #include "settings/general_config.h"
-#include "settings/locked_baud.h"
+#include "settings/menu_rows.h"
 
 namespace velk {
 
 namespace {
 
 constexpr const char* MainMenuTitle = "              Velkmoor Editors and Configuration";
-
-constexpr HelpEntry MainMenuHelp[] = {
-    {"P", "edit the players"},
-    {"C", "forest fights and player fights per day"},
-    {"L", "type the locked baud rate (0, or nothing: None)"},
-    {"F", "switch the FOSSIL driver on or off"},
-    {"M", "rename the monsters"},
-    {"R", "reset the game completely (asks first)"},
-    {"U", "write the batch file the BBS starts the game with"},
-    {"Q", "quit (asks whether to save, if anything may have changed)"},
-    {"F1, ?", "this help"},
-};
 
 // The free rows below the menu and below the quit question list the
 // processes holding the game's files open.
@@ -138,6 +126,25 @@ void Quit(Program& p) {
   throw QuitRequest{};
 }
 
+void RunPlayers(Program& p) {
+  if (!FileExists(p.gameDir, "player.dat")) return;
+  p.roster.currentPlayer = 1;
+  ShowMaintenanceWarning(p);
+  RunPlayerEditor(p);
+}
+
+// The menu, drawn, handled and helped from here.
+constexpr MenuRow MainMenuRows[] = {
+    CommandRow("P", "Player Editor", "edit the players", RunPlayers),
+    CommandRow("C", "Configure Game Settings", "forest fights and player fights per day", RunGeneralConfig),
+    SettingRow("L", LockedBaudSetting),
+    SettingRow("F", FossilSetting),
+    CommandRow("M", "Monster Name Editor", "rename the monsters", RunMonsterEditor),
+    CommandRow("R", "Completely Reset VELK", "reset the game completely (asks first)", RunCompleteReset),
+    CommandRow("U", "Use Batch File Wizard", "write the batch file the BBS starts the game with", RunBatchFileWizard),
+    CommandRow("Q", "Quit", "quit (asks whether to save, if anything may have changed)", ConfirmQuit),
+};
+
 }  // namespace
 
 void MainLoop(Program& p) {
@@ -151,27 +158,7 @@ void DrawMainMenu(Program& p) {
   Console& c = p.console;
   c.BeginScreen(MainMenuTitle);
   for (int i = 0; i < 4; ++i) c.NewLine();
-  c.PrintMenuLine("P", "Player Editor");
-  c.NewLine();
-  c.PrintMenuLine("C", "Configure Game Settings");
-  c.NewLine();
-  c.PrintMenuLine("L", "Locked Baud: ");
-  if (p.settings.lockedBaud == 0) {
-    c.PrintText("None");
-  } else {
-    c.PrintNumber(p.settings.lockedBaud, SingleDigits);
-  }
-  c.NewLine();
-  c.PrintMenuLine("F", "Fossil Enabled: ");
-  c.PrintText(p.settings.fossilEnabled == 0 ? "No" : "Yes");
-  c.NewLine();
-  c.PrintMenuLine("M", "Monster Name Editor");
-  c.NewLine();
-  c.PrintMenuLine("R", "Completely Reset VELK");
-  c.NewLine();
-  c.PrintMenuLine("U", "Use Batch File Wizard");
-  c.NewLine();
-  c.PrintMenuLine("Q", "Quit");
+  DrawMenuRows(c, p.settings, MainMenuRows);
   ShowHolders(p, false);
 }
 
@@ -223,31 +210,10 @@ void QuitFromSizeNotice(Program& p) {
 namespace {
 
 void RunMenuCommand(Program& p, const std::string& key) {
-  Console& c = p.console;
-  if (key == "Q") {
-    ConfirmQuit(p);
-  } else if (key == "L") {
-    p.flags.changesPending = true;
-    AskLockedBaud(p);
-  } else if (key == "F") {
-    p.flags.changesPending = true;
-    ToggleFossil(p);
-  } else if (key == "M") {
-    RunMonsterEditor(p);
-  } else if (key == "R") {
-    RunCompleteReset(p);
-  } else if (key == "P") {
-    if (FileExists(p.gameDir, "player.dat")) {
-      p.roster.currentPlayer = 1;
-      ShowMaintenanceWarning(p);
-      RunPlayerEditor(p);
-    }
-  } else if (key == "U") {
-    RunBatchFileWizard(p);
-  } else if (key == "C") {
-    RunGeneralConfig(p);
-  } else if (IsHelpKey(key)) {
-    ShowHelp(c, std::string(MainMenuTitle) + " Help", MainMenuHelp);
+  if (IsHelpKey(key)) {
+    ShowMenuHelp(p.console, MainMenuTitle, MainMenuRows);
+  } else {
+    RunMenuRow(p, MainMenuRows, key);
   }
 }
 

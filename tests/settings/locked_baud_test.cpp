@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "save/save.h"
-#include "settings/locked_baud.h"
+#include "settings/menu_rows.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
@@ -13,7 +13,7 @@ void Ask(Harness& h, std::string_view typed) {
   DrawMainMenu(h.program);
   h.keys.Type(typed);
   h.keys.Type("\r");
-  AskLockedBaud(h.program);
+  ChangeSetting(h.program, LockedBaudSetting);
 }
 
 TEST(LockedBaud, PromptEchoesInMagentaOnRow15) {
@@ -75,12 +75,12 @@ TEST(LockedBaud, SaveAllFollowsTheWriteRule) {
 
 TEST(Fossil, TogglesAndCountsOnFromOtherValues) {
   Harness h;
-  ToggleFossil(h.program);
+  ChangeSetting(h.program, FossilSetting);
   EXPECT_EQ(h.program.settings.fossilEnabled, 1);
-  ToggleFossil(h.program);
+  ChangeSetting(h.program, FossilSetting);
   EXPECT_EQ(h.program.settings.fossilEnabled, 0);
   h.program.settings.fossilEnabled = 3;
-  ToggleFossil(h.program);
+  ChangeSetting(h.program, FossilSetting);
   EXPECT_EQ(h.program.settings.fossilEnabled, 4);
   DrawMainMenu(h.program);
   EXPECT_EQ(h.RowTrimmed(10), "  F) Fossil Enabled: Yes");

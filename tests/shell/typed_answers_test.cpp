@@ -10,7 +10,7 @@
 #include "../roster/editor_fixture.h"
 #include "monsters/monster_editor.h"
 #include "monsters/monster_fixture.h"
-#include "settings/locked_baud.h"
+#include "settings/menu_rows.h"
 #include "support/typed_bytes.h"
 
 namespace velk::test {
@@ -73,7 +73,7 @@ TEST(TypedAnswers, CtrlJIsKeptAndTelnetEnterEndsOnce) {
        }},
       {"locked baud", "12\nf\r",
        [](EditorHarness& h) {
-         AskLockedBaud(h.program);
+         ChangeSetting(h.program, LockedBaudSetting);
          EXPECT_EQ(h.program.settings.lockedBaud, 12);
          EXPECT_EQ(h.keys.Remaining(), 0u);  // "f" was part of the answer
        }},
