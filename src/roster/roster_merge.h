@@ -5,9 +5,6 @@
 // other program added are kept; the sysop's deletions are applied. A player
 // the sysop changed or deleted who cannot be matched is reported and left as
 // the disk has it. Questions name a field by its label (program/player_fields.h).
-#include <cstdint>
-#include <string>
-
 #include "program/merge.h"
 #include "program/player_roster.h"
 
