@@ -58,10 +58,6 @@ std::string Lower(std::string name) {
 
 }  // namespace
 
-bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb) {
-  return a.playerText[ra] == b.playerText[rb] && a.playerStats[ra] == b.playerStats[rb];
-}
-
 std::optional<PlayerRoster> RosterOfBytes(const std::string& bytes) {
   try {
     RecordReader in(RecordReader::InMemory{}, bytes, "player.dat");

@@ -24,9 +24,6 @@ struct ValueHolder {
 };
 using FileValues = std::vector<ValueHolder>;
 
-// True when player `ra` of `a` holds the values of player `rb` of `b`.
-bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb);
-
 // The roster the bytes of player.dat hold; none when they do not read.
 std::optional<PlayerRoster> RosterOfBytes(const std::string& bytes);
 

@@ -98,6 +98,15 @@ std::string PlayerValueText(const PlayerRoster& r, int row, const PlayerValue& v
   return std::to_string(number);
 }
 
+bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb) {
+  for (const PlayerField& f : Fields) {
+    const bool same = f.kind == Text ? a.playerText[ra][f.field] == b.playerText[rb][f.field]
+                                     : a.playerStats[ra][f.field] == b.playerStats[rb][f.field];
+    if (!same) return false;
+  }
+  return true;
+}
+
 PlayerRoster RosterOf(const std::vector<PlayerRow>& rows) {
   PlayerRoster r;
   r.Reset(static_cast<int>(rows.size()));

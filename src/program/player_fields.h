@@ -55,6 +55,9 @@ std::string PlayerValueLabel(const PlayerValue& value);
 // The value of player `row`: the text, the number, or "Yes" or "No".
 std::string PlayerValueText(const PlayerRoster& r, int row, const PlayerValue& value);
 
+// True when player `ra` of `a` holds the values of player `rb` of `b`.
+bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb);
+
 // One player, as a row of the roster holds it.
 struct PlayerRow {
   std::array<std::string, PlayerTextFields + 1> text;

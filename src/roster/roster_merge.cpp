@@ -33,14 +33,6 @@ std::vector<int> MatchPlayers(const PlayerRoster& base, const PlayerRoster& disk
   return match;
 }
 
-bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb) {
-  for (int f = 1; f <= PlayerTextFields; ++f)
-    if (a.playerText[ra][f] != b.playerText[rb][f]) return false;
-  for (int f = 1; f <= PlayerStatFields; ++f)
-    if (a.playerStats[ra][f] != b.playerStats[rb][f]) return false;
-  return true;
-}
-
 // The fields of edited row `e` merged into row `d` of `result` (a copy of
 // the disk), against base row `b`. What edited's values become of the
 // disk's is noted in `fromGame`.
