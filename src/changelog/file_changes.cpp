@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/fatal_error.h"
+#include "program/player_fields.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "roster/player_match.h"
@@ -66,11 +67,11 @@ void PlayerChanges(const std::string& action, const PlayerRoster& before, const 
     }
     kept[static_cast<size_t>(b)] = true;
     if (SamePlayer(before, b, after, a)) continue;
-    for (int k = 0; k < PlayerValueCount(); ++k) {
-      std::string was = PlayerValueText(before, b, k), now = PlayerValueText(after, a, k);
+    for (const PlayerValue& value : PlayerLogValues()) {
+      std::string was = PlayerValueText(before, b, value), now = PlayerValueText(after, a, value);
       if (was == now) continue;
       Change c = PlayerRecord(action, after, a, "changed");
-      c.field = PlayerValueName(k);
+      c.field = PlayerValueLabel(value);
       c.oldValue = std::move(was);
       c.newValue = std::move(now);
       out.push_back(std::move(c));
@@ -102,12 +103,12 @@ void PlayersTakenFromDisk(const PlayerRoster& base, const PlayerRoster& edited, 
     const int d = RowInto(diskOfBase, b);
     const int w = d == 0 ? 0 : RowInto(writtenOfDisk, d);
     if (w == 0) continue;
-    for (int k = 0; k < PlayerValueCount(); ++k) {
-      const std::string was = PlayerValueText(base, b, k), mine = PlayerValueText(edited, e, k);
-      const std::string theirs = PlayerValueText(disk, d, k), kept = PlayerValueText(written, w, k);
+    for (const PlayerValue& value : PlayerLogValues()) {
+      const std::string was = PlayerValueText(base, b, value), mine = PlayerValueText(edited, e, value);
+      const std::string theirs = PlayerValueText(disk, d, value), kept = PlayerValueText(written, w, value);
       if (mine != was && theirs != was && mine != theirs && kept == theirs) {
         Change c = PlayerRecord("taken from disk", written, w, "changed");
-        c.field = PlayerValueName(k);
+        c.field = PlayerValueLabel(value);
         c.oldValue = mine;
         c.newValue = kept;
         out.push_back(std::move(c));

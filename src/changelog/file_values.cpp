@@ -7,7 +7,6 @@
 #include "monsters/monster_file.h"
 #include "recordfile/record_reader.h"
 #include "roster/player_file.h"
-#include "roster/roster_merge.h"
 #include "settings/setting_fields.h"
 #include "settings/settings_files.h"
 
@@ -58,31 +57,6 @@ std::string Lower(std::string name) {
 }
 
 }  // namespace
-
-int PlayerValueCount() { return PlayerTextFields + PlayerStatFields - 1 + 32; }
-
-std::string PlayerValueName(int k) {
-  if (k < PlayerTextFields) return PlayerTextFieldName(k + 1);
-  if (k < PlayerTextFields + PlayerStatFields - 1) {
-    const int f = k - PlayerTextFields + 1;
-    return PlayerStatFieldName(f < StatusFlags ? f : f + 1);
-  }
-  return StatusBitName(static_cast<int32_t>(1u << (k - PlayerTextFields - PlayerStatFields + 1)));
-}
-
-std::string PlayerValueText(const PlayerRoster& r, int row, int k) {
-  if (k < PlayerTextFields) return r.playerText[row][k + 1];
-  if (k < PlayerTextFields + PlayerStatFields - 1) {
-    const int f = k - PlayerTextFields + 1;
-    return std::to_string(r.playerStats[row][f < StatusFlags ? f : f + 1]);
-  }
-  const auto bit = static_cast<int32_t>(1u << (k - PlayerTextFields - PlayerStatFields + 1));
-  return (r.playerStats[row][StatusFlags] & bit) != 0 ? "Yes" : "No";
-}
-
-bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb) {
-  return a.playerText[ra] == b.playerText[rb] && a.playerStats[ra] == b.playerStats[rb];
-}
 
 std::optional<PlayerRoster> RosterOfBytes(const std::string& bytes) {
   try {

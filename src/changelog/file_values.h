@@ -2,7 +2,7 @@
 // The values of a data file as the change log names them, one holder at a
 // time: each level and monster of monster.dat, and the own settings of
 // fights.dat and locked.dat; and one player's values, looked at one by one
-// only where two versions of the player differ. Values are text as the log
+// only where two versions of the player differ (program/player_fields.h). Values are text as the log
 // shows them: whole numbers in decimal, the settings' single-precision
 // numbers as the editor writes them, a StatusFlags bit as Yes or No, texts
 // as the file holds them (code page 437).
@@ -23,14 +23,6 @@ struct ValueHolder {
   std::vector<std::pair<std::string, std::string>> fields;  // name and value, in file order
 };
 using FileValues = std::vector<ValueHolder>;
-
-// A player's values, numbered from 0: the texts (the real name first), the
-// statistics but StatusFlags, then each bit of StatusFlags as Yes or No.
-int PlayerValueCount();
-std::string PlayerValueName(int k);
-std::string PlayerValueText(const PlayerRoster& r, int row, int k);
-// True when player `ra` of `a` holds the values of player `rb` of `b`.
-bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb);
 
 // The roster the bytes of player.dat hold; none when they do not read.
 std::optional<PlayerRoster> RosterOfBytes(const std::string& bytes);

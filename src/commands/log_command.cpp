@@ -18,13 +18,13 @@
 #include "changelog/change_log.h"
 #include "commands/commands.h"
 #include "console/terminal_text.h"
+#include "program/player_fields.h"
 #include "recordfile/data_file.h"
 #include "recordfile/file_detail.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/size_limit.h"
 #include "recordfile/syscalls.h"
-#include "roster/roster_merge.h"
 
 namespace velk {
 
@@ -58,7 +58,7 @@ bool InTime(const Json& record, const LogFilter& filter) {
 }
 
 bool Renames(const Json& record) {
-  static const std::string alias = PlayerTextFieldName(Alias), realName = PlayerTextFieldName(RealName);
+  static const std::string alias = TextField(Alias).label, realName = TextField(RealName).label;
   const std::string field = Text(record, "field");
   return (field == alias || field == realName) && Text(record, "change") == "changed" &&
          Text(record, "file") == "player.dat";

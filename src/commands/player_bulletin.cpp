@@ -11,17 +11,6 @@ namespace velk {
 
 namespace {
 
-constexpr BulletinField Fields[] = {
-    {"Experience", "Experience", Experience},
-    {"BankPebbles", "Pebbles", BankPebbles},
-    {"MaxOwies", "Max. owies", MaxOwies},
-    {"Strength", "Strength", Strength},
-    {"Defence", "Defence", Defence},
-    {"ForestFights", "Forest fights", ForestFights},
-    {"Owies", "Owies", Owies},
-    {"PlayerFights", "Player fights", PlayerFights},
-};
-
 constexpr int Width = 79;
 constexpr int RankWidth = 4;
 constexpr int AliasWidth = 50;
@@ -125,10 +114,18 @@ std::string Render(Line line, BulletinStyle style, int& color) {
 
 }  // namespace
 
-std::span<const BulletinField> BulletinFields() { return Fields; }
+std::span<const BulletinField> BulletinFields() {
+  static const std::vector<BulletinField> ranked = [] {
+    std::vector<BulletinField> fields;
+    for (const PlayerField& field : PlayerFields())
+      if (field.heading != nullptr) fields.push_back(field);
+    return fields;
+  }();
+  return ranked;
+}
 
 const BulletinField* BulletinFieldNamed(std::string_view name) {
-  for (const BulletinField& field : Fields)
+  for (const BulletinField& field : BulletinFields())
     if (Lower(field.name) == Lower(std::string(name))) return &field;
   return nullptr;
 }

@@ -7,21 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "program/player_roster.h"
+#include "program/player_fields.h"
 #include "program/settings.h"
 
 namespace velk {
 
 enum class BulletinStyle { Text, Ansi };
 
-// A statistic a bulletin can rank by: its name on the command line (the
-// export's column name) and its heading in the bulletin.
-struct BulletinField {
-  const char* name;
-  const char* heading;
-  int field;
-};
+// A statistic a bulletin can rank by: a player field with a heading, named
+// on the command line as the export names its column.
+using BulletinField = PlayerField;
 
+// In file order.
 std::span<const BulletinField> BulletinFields();
 // By name, without regard to letter case; null for none.
 const BulletinField* BulletinFieldNamed(std::string_view name);

@@ -67,7 +67,7 @@ PlayerRow TakePlayer(const CsvRow& record, const std::vector<const PlayerField*>
     const PlayerField& column = *columns[i];
     const std::string& text = record.fields[i];
     std::optional<std::string> problem;
-    if (column.text) {
+    if (column.kind == FieldKind::Text) {
       problem = TakeText(column, text, row);
     } else if (std::optional<double> value = CsvNumber(text)) {
       problem = TakeNumber(column, *value, row);
@@ -88,8 +88,8 @@ std::string PlayersToCsv(const PlayerRoster& r) {
   for (int player = 1; player <= r.playerCount; ++player) {
     fields.clear();
     for (const PlayerField& column : PlayerFields()) {
-      fields.push_back(column.text ? CsvQuoted(Cp437TextToUtf8(r.playerText[player][column.field]))
-                                   : std::to_string(r.playerStats[player][column.field]));
+      fields.push_back(column.kind == FieldKind::Text ? CsvQuoted(Cp437TextToUtf8(r.playerText[player][column.field]))
+                                                      : std::to_string(r.playerStats[player][column.field]));
     }
     csv += CsvRecord(fields);
   }

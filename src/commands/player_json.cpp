@@ -90,7 +90,7 @@ class PlayersReader {
 
   void Take(const double* number, const std::string* text) {
     std::optional<std::string> problem;
-    if (column_->text) {
+    if (column_->kind == FieldKind::Text) {
       problem = text ? TakeText(*column_, *text, row_) : "is not a text";
     } else {
       problem = number ? TakeNumber(*column_, *number, row_) : "is not a number";
@@ -241,7 +241,7 @@ void WritePlayersJson(const PlayerRoster& r, std::ostream& out) {
   for (int player = 1; player <= r.playerCount; ++player) {
     Json object = Json::object();
     for (const PlayerField& column : PlayerFields()) {
-      if (column.text) {
+      if (column.kind == FieldKind::Text) {
         object[column.name] = Cp437TextToUtf8(r.playerText[player][column.field]);
       } else {
         object[column.name] = r.playerStats[player][column.field];

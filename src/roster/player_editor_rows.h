@@ -1,9 +1,11 @@
 #pragma once
 // The rows of the player editor below the real name, in screen order. The
 // screen is drawn from this table and the keys are looked up in it, so a
-// row's letter, label, field and screen row are kept in one place.
+// row's letter, field and screen row are kept in one place; its label is the
+// field's (program/player_fields.h).
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "program/player_roster.h"
 
@@ -21,10 +23,10 @@ enum class RowKind {
 
 struct EditorRow {
   char letter;
-  const char* label;
   int field;  // the PlayerText or PlayerStat field; unused by commands
   RowKind kind;
-  int32_t bit = 0;  // the StatusFlags bit of Flag and PlayedToday rows
+  int32_t bit = 0;                // the StatusFlags bit of Flag and PlayedToday rows
+  const char* command = nullptr;  // the label of a command
 };
 
 // The table, from row 6 down.
@@ -35,6 +37,11 @@ constexpr int FirstEditorRow = 6;
 
 // Whether the row is on the screen for a player alive or dead.
 inline bool RowShown(const EditorRow& row, bool dead) { return row.kind != RowKind::PlayedToday || dead; }
+
+// The label as the screen shows it: the field's label and a colon, padded so
+// that each value starts in column 23 (a number's sign position stands in
+// column 22). A counter's has no colon; a command's is its own.
+std::string RowLabel(const EditorRow& row);
 
 // The table entry for a key, or null when the key has no row.
 const EditorRow* EditorRowOfKey(char key);

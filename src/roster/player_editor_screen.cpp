@@ -9,7 +9,7 @@ const char* YesNo(int32_t flags, int32_t bit) { return (flags & bit) != 0 ? "Yes
 
 // "     Played Today:    " with the T in the colour of a command letter.
 void DrawPlayedTodayLabel(Console& c, const EditorRow& row) {
-  const std::string_view label = row.label;
+  const std::string label = RowLabel(row);
   const size_t letter = label.find(row.letter);
   c.SetColor(3);
   c.PrintText(std::string("     ").append(label.substr(0, letter)));
@@ -26,7 +26,7 @@ void DrawRow(Console& c, const EditorRow& row, const PlayerRoster& r, int player
   if (row.kind == RowKind::PlayedToday) {
     DrawPlayedTodayLabel(c, row);
   } else {
-    c.PrintMenuLine(std::string(1, row.letter), row.label);
+    c.PrintMenuLine(std::string(1, row.letter), RowLabel(row));
   }
   switch (row.kind) {
     case RowKind::Text:

@@ -27,7 +27,7 @@ void ReadRoster(RecordReader& in, PlayerRoster& r) {
   r.Reset(n);
   for (int player = 1; player <= n; ++player) {
     for (const PlayerField& f : PlayerFields()) {
-      if (f.text) {
+      if (f.kind == FieldKind::Text) {
         r.playerText[player][f.field] = in.ReadLineField();
       } else {
         // Out-of-range values are clamped to the nearest 32-bit value.
@@ -41,7 +41,7 @@ void WriteRoster(const PlayerRoster& r, RecordWriter& out) {
   out.WriteNumberLine(r.playerCount, SingleDigits);
   for (int player = 1; player <= r.playerCount; ++player) {
     for (const PlayerField& f : PlayerFields()) {
-      if (f.text) {
+      if (f.kind == FieldKind::Text) {
         out.WriteTextLine(r.playerText[player][f.field]);
       } else {
         out.WriteNumberLine(r.playerStats[player][f.field], StatDigits);

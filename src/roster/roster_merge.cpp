@@ -2,34 +2,13 @@
 
 #include <string>
 
-#include "roster/player_editor_rows.h"
+#include "program/player_fields.h"
 
 namespace velk {
 
 namespace {
 
 constexpr size_t NameWidth = 30;
-
-enum class FieldKind { Text, Stat, Bit };
-
-FieldKind KindOf(const EditorRow& row) {
-  if (row.kind == RowKind::Text) return FieldKind::Text;
-  if (row.kind == RowKind::Flag || row.kind == RowKind::PlayedToday) return FieldKind::Bit;
-  return FieldKind::Stat;
-}
-
-// The editor's label of a field or a StatusFlags bit, without its padding
-// and colon; what the editor does not show goes by its number.
-std::string FieldName(FieldKind kind, int field, int32_t bit = 0) {
-  for (const EditorRow& row : PlayerEditorRows()) {
-    if (row.kind != RowKind::Command && KindOf(row) == kind && row.field == field && row.bit == bit) {
-      std::string label = row.label;
-      return label.erase(label.find_last_not_of(": ") + 1);
-    }
-  }
-  if (kind == FieldKind::Bit) return "Status bit " + std::to_string(__builtin_ctz(static_cast<uint32_t>(bit)));
-  return (kind == FieldKind::Text ? "Text field " : "Field ") + std::to_string(field);
-}
 
 const char* YesNo(bool on) { return on ? "Yes" : "No"; }
 
@@ -54,14 +33,6 @@ std::vector<int> MatchPlayers(const PlayerRoster& base, const PlayerRoster& disk
   return match;
 }
 
-bool SamePlayer(const PlayerRoster& a, int ra, const PlayerRoster& b, int rb) {
-  for (int f = 1; f <= PlayerTextFields; ++f)
-    if (a.playerText[ra][f] != b.playerText[rb][f]) return false;
-  for (int f = 1; f <= PlayerStatFields; ++f)
-    if (a.playerStats[ra][f] != b.playerStats[rb][f]) return false;
-  return true;
-}
-
 // The fields of edited row `e` merged into row `d` of `result` (a copy of
 // the disk), against base row `b`. What edited's values become of the
 // disk's is noted in `fromGame`.
@@ -72,42 +43,38 @@ void MergePlayer(const PlayerRoster& base, int b, const PlayerRoster& edited, in
   auto note = [&](const std::string& field, const std::string& ours, const std::string& merged) {
     if (merged != ours) fromGame[{who, field}] = merged;
   };
-  for (int f = 1; f <= PlayerTextFields; ++f) {
-    std::string& value = result.playerText[d][f];
-    value = MergeValue(base.playerText[b][f], edited.playerText[e][f], std::string(value), decide, [&] {
-      return Conflict{who, FieldName(FieldKind::Text, f), edited.playerText[e][f], value};
-    });
-    note(FieldName(FieldKind::Text, f), edited.playerText[e][f], value);
-  }
-  for (int f = 1; f <= PlayerStatFields; ++f) {
-    int32_t& value = result.playerStats[d][f];
-    const int32_t was = base.playerStats[b][f], ours = edited.playerStats[e][f], theirs = value;
-    if (f != StatusFlags) {
-      value = MergeValue(was, ours, theirs, decide, [&] {
-        return Conflict{who, FieldName(FieldKind::Stat, f), std::to_string(ours), std::to_string(theirs)};
+  for (const PlayerField& field : PlayerFields()) {
+    const int f = field.field;
+    if (field.kind == FieldKind::Text) {
+      std::string& value = result.playerText[d][f];
+      value = MergeValue(base.playerText[b][f], edited.playerText[e][f], std::string(value), decide, [&] {
+        return Conflict{who, field.label, edited.playerText[e][f], value};
       });
-      note(FieldName(FieldKind::Stat, f), std::to_string(ours), std::to_string(value));
+      note(field.label, edited.playerText[e][f], value);
       continue;
     }
-    for (int i = 0; i < 32; ++i) {
-      const int32_t bit = static_cast<int32_t>(1u << i);
+    int32_t& value = result.playerStats[d][f];
+    const int32_t was = base.playerStats[b][f], ours = edited.playerStats[e][f], theirs = value;
+    if (field.kind == FieldKind::Number) {
+      value = MergeValue(was, ours, theirs, decide, [&] {
+        return Conflict{who, field.label, std::to_string(ours), std::to_string(theirs)};
+      });
+      note(field.label, std::to_string(ours), std::to_string(value));
+      continue;
+    }
+    for (int i = 0; i < StatusBitCount; ++i) {
+      const int32_t bit = StatusBit(i);
+      const std::string label = StatusBitLabel(bit);
       const bool on = MergeValue<bool>(was & bit, ours & bit, theirs & bit, decide, [&] {
-        return Conflict{who, FieldName(FieldKind::Bit, f, bit), YesNo(ours & bit), YesNo(theirs & bit)};
+        return Conflict{who, label, YesNo(ours & bit), YesNo(theirs & bit)};
       });
       value = on ? (value | bit) : (value & ~bit);
-      note(FieldName(FieldKind::Bit, f, bit), YesNo(ours & bit), YesNo(on));
+      note(label, YesNo(ours & bit), YesNo(on));
     }
   }
 }
 
 }  // namespace
-
-// The editor shows no real name to edit: it is named here.
-std::string PlayerTextFieldName(int field) {
-  return field == RealName ? "Real name" : FieldName(FieldKind::Text, field);
-}
-std::string PlayerStatFieldName(int field) { return FieldName(FieldKind::Stat, field); }
-std::string StatusBitName(int32_t bit) { return FieldName(FieldKind::Bit, StatusFlags, bit); }
 
 void MatchRows(PlayerRoster& r, const PlayerRoster& file, bool deletions) {
   std::vector<bool> taken(file.playerCount + 1, false);

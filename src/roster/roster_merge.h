@@ -4,21 +4,11 @@
 // by real name. Fields merge one by one, StatusFlags bit by bit. Players the
 // other program added are kept; the sysop's deletions are applied. A player
 // the sysop changed or deleted who cannot be matched is reported and left as
-// the disk has it.
-#include <cstdint>
-#include <string>
-
+// the disk has it. Questions name a field by its label (program/player_fields.h).
 #include "program/merge.h"
 #include "program/player_roster.h"
 
 namespace velk {
-
-// A field as questions and the change log name it: the editor's label
-// without its padding and colon; what the editor does not show goes by its
-// number ("Field 9", "Status bit 0").
-std::string PlayerTextFieldName(int field);
-std::string PlayerStatFieldName(int field);
-std::string StatusBitName(int32_t bit);
 
 // `edited` is the roster in memory, whose fileRow and deleted refer to
 // `base`. It becomes the merged roster; then its fileRow and deleted refer

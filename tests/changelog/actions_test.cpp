@@ -12,7 +12,6 @@
 #include "commands/player_values.h"
 #include "log_fixture.h"
 #include "reset/complete_reset.h"
-#include "roster/roster_merge.h"
 #include "save/save.h"
 
 namespace velk::test {
@@ -213,7 +212,7 @@ TEST(ChangeLogPlayers, NamesakesAndNewNamesNameThePlayerTheyAreAbout) {
        {"save|player.dat|Cid Real|Cid|changed|Experience|302|1", "save|player.dat|Ann Real|Ann|deleted|||", purged}},
       {"a real name changed: the same player",
        [](Program& p) { p.roster.playerText[RowOfAlias(p.roster, "Nan")][RealName] = "Nan Real"; },
-       {"save|player.dat|Nan Real|Nan|changed|" + PlayerTextFieldName(RealName) + "|Ann Real|Nan Real"}},
+       {"save|player.dat|Nan Real|Nan|changed|" + std::string(TextField(RealName).label) + "|Ann Real|Nan Real"}},
       {"a namesake renamed: the same player",
        [](Program& p) { p.roster.playerText[RowOfAlias(p.roster, "Ann")][Alias] = "Annie"; },
        {"save|player.dat|Ann Real|Annie|changed|Player's alias|Ann|Annie"}},

@@ -100,7 +100,7 @@ std::string JsonPlayer(const std::string& key, const std::string& value) {
   for (const PlayerField& column : PlayerFields()) {
     if (object.size() > 1) object += ", ";
     object += std::string("\"") + column.name + "\": ";
-    object += key == column.name ? value : column.text ? std::string("\"x\"") : std::string("1");
+    object += key == column.name ? value : column.kind == FieldKind::Text ? std::string("\"x\"") : std::string("1");
   }
   return object + "}";
 }
@@ -207,7 +207,7 @@ TEST(Import, CsvAsSpreadsheetsWriteIt) {
   // texts, a quoted number, a whole number with a point, an empty last line.
   std::string csv = "\xEF\xBB\xBFPlayerFights,Alias,RealName,WeaponName,ArmourName";
   for (const PlayerField& column : PlayerFields())
-    if (!column.text && column.field != PlayerFights) csv += std::string(",") + column.name;
+    if (column.kind != FieldKind::Text && column.field != PlayerFights) csv += std::string(",") + column.name;
   csv += "\nLF,Bob,\"Smith, Jo\",Fork,\"\"\"Tin\"\" Pot\"";
   for (int i = 0; i < 16; ++i) csv += i == 1 ? ",\"-7\"" : i == 2 ? ",3.00" : ",0";
   csv += "\n\n";
