@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "catalogue/file_catalogue.h"
 #include "console/tty_terminal.h"
 #include "program/exits.h"
 #include "program/known_files.h"
@@ -18,17 +19,28 @@ namespace velk {
 
 namespace {
 
-// A settings file that a save may replace: its bytes are remembered for a
-// later merge with what another program makes of it meanwhile.
-void ReadKnownSettingsFile(Program& p, const char* name, SettingsReader read) {
-  if (EntryExists(p.gameDir, name)) ReadKnownFile(p, name, [&](RecordReader& in) { read(in, p.settings); });
-}
-
-// A settings file only read: the game may be rewriting it all the same.
-void ReadSettingsFileSteadily(Program& p, const char* name, SettingsReader read) {
-  if (!EntryExists(p.gameDir, name)) return;
-  ReadSteady([&] { return ReadFileBytes(p.gameDir, name); },
-             [&](const std::string& bytes) { read(*ReaderOver(p, name, bytes), p.settings); }, p.platform.patience);
+// Reads one file at start, as its row says: one that a save may replace
+// is remembered for a later merge with what another program makes of it
+// meanwhile; one only read is read steadily, as the game may be rewriting
+// it all the same.
+void ReadAtStart(Program& p, const GameFile& file) {
+  switch (file.Start) {
+    case StartRead::Later:
+      return;
+    case StartRead::CreateMissing:
+      if (!FileExists(p.gameDir, file.Name)) CreateEmptyPlayerFile(p);
+      return;
+    case StartRead::Known:
+      if (EntryExists(p.gameDir, file.Name))
+        ReadKnownFile(p, file.Name, [&](RecordReader& in) { file.Read(in, TablesOf(p)); });
+      return;
+    case StartRead::Steadily:
+      if (!EntryExists(p.gameDir, file.Name)) return;
+      ReadSteady([&] { return ReadFileBytes(p.gameDir, file.Name); },
+                 [&](const std::string& bytes) { file.Read(*ReaderOver(p, file.Name, bytes), TablesOf(p)); },
+                 p.platform.patience);
+      return;
+  }
 }
 
 // A line on a screen of its own, and a key.
@@ -75,16 +87,11 @@ std::string EndReason(const TerminalHangUp& h) {
 
 }  // namespace
 
-// In the order of the start-up sequence: the player file is created (when
-// missing) between the time file and the locked baud file.
+// In the order of the start-up sequence (the player file is created, when
+// missing, between the time file and the locked baud file).
 void LoadSettings(Program& p) {
-  Settings& s = p.settings;
-  SetDefaultSettings(s);
-  ReadKnownSettingsFile(p, "fights.dat", ReadFightsFile);
-  ReadSettingsFileSteadily(p, "time.dat", ReadTimeFile);
-  if (!FileExists(p.gameDir, "player.dat")) CreateEmptyPlayerFile(p);
-  ReadKnownSettingsFile(p, "locked.dat", ReadLockedFile);
-  ReadSettingsFileSteadily(p, "compplay.dat", ReadCompPlayFile);
+  SetDefaultSettings(p.settings);
+  for (const GameFile* file : StartFiles()) ReadAtStart(p, *file);
 }
 
 void RunProgram(Program& p) {
