@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "base/data_file_names.h"
 #include "base/number_text.h"
 #include "commands/commands.h"
 #include "commands/csv.h"
@@ -103,7 +104,7 @@ int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataForma
   switch (what) {
     case ExportedData::Players: {
       PlayerRoster r;
-      RecordReader in(dir, "player.dat");
+      RecordReader in(dir, PlayerFileName);
       ReadRoster(in, r);
       if (json) {
         WritePlayersJson(r, out);
@@ -114,7 +115,7 @@ int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataForma
     }
     case ExportedData::Monsters: {
       MonsterTable t;
-      RecordReader in(dir, "monster.dat");
+      RecordReader in(dir, MonsterFileName);
       ReadMonsterFile(in, t);
       out << (json ? MonstersToJson(t) : MonstersToCsv(t));
       break;
@@ -133,10 +134,10 @@ int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataForma
 int BulletinCommand(const std::filesystem::path& dir, BulletinStyle style, int top, const BulletinField& by,
                     std::ostream& out) {
   PlayerRoster r;
-  RecordReader in(dir, "player.dat");
+  RecordReader in(dir, PlayerFileName);
   ReadRoster(in, r);
   Settings s;
-  ReadSettingsFileIfThere(dir, "compplay.dat", ReadCompPlayFile, s);
+  ReadSettingsFileIfThere(dir, CompPlayFileName, ReadCompPlayFile, s);
   out << PlayerBulletin(r, s, style, top, by);
   out.flush();
   return out ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "base/data_file_names.h"
 #include "changelog/file_changes.h"
 #include "changelog/run_user.h"
 #include "monsters/monster_file.h"
@@ -55,17 +56,17 @@ std::string DiskBytes(const Program& p, const std::string& name, bool& exists) {
 void TakeIn(Program& p, const UnsavedFile& f) {
   const auto reader = ReaderOver(p, f.name, f.edited);
   RecordReader& in = *reader;
-  if (f.name == "player.dat") {
+  if (f.name == PlayerFileName) {
     ReadRoster(in, p.roster);
     if (f.fileRows.size() == p.roster.fileRow.size()) p.roster.fileRow = f.fileRows;
     for (const auto& [row, alias] : f.deleted) p.roster.deleted.push_back(PlayerDeletion{row, alias});
     p.flags.playersDirty = true;
-  } else if (f.name == "monster.dat") {
+  } else if (f.name == MonsterFileName) {
     MonsterTable read;
     ReadMonsterFile(in, read);
     p.monsters = std::move(read);
     p.flags.monstersDirty = true;
-  } else if (f.name == "fights.dat") {
+  } else if (f.name == FightsFileName) {
     ReadFightsFile(in, p.settings);
     p.flags.fightsDirty = true;
   } else {
@@ -75,9 +76,9 @@ void TakeIn(Program& p, const UnsavedFile& f) {
 }
 
 MergeReport Merge(Program& p, const UnsavedFile& f, const std::string& disk, const AskKeepOurs& ask) {
-  if (f.name == "player.dat") return MergeRosterFile(p, disk, ask);
-  if (f.name == "monster.dat") return MergeMonsterFile(p, disk, ask);
-  if (f.name == "fights.dat") return MergeFightsFile(p, disk, ask);
+  if (f.name == PlayerFileName) return MergeRosterFile(p, disk, ask);
+  if (f.name == MonsterFileName) return MergeMonsterFile(p, disk, ask);
+  if (f.name == FightsFileName) return MergeFightsFile(p, disk, ask);
   return MergeLockedFile(p, disk, ask);
 }
 
@@ -91,16 +92,16 @@ UnsavedChanges CaptureUnsaved(Program& p, const std::string& reason) {
   u.endedAt = EndedAt(p);
   u.reason = reason;
   if (!p.flags.changesPending) return u;
-  if (LockedFileDue(p)) AddIfChanged(p, u, "locked.dat", Formatted(p.settings, FormatLockedFile));
+  if (LockedFileDue(p)) AddIfChanged(p, u, LockedFileName, Formatted(p.settings, FormatLockedFile));
   if (p.flags.playersDirty) {
-    AddIfChanged(p, u, "player.dat", Formatted(p.roster, WriteRoster));
-    if (!u.files.empty() && u.files.back().name == "player.dat") {
+    AddIfChanged(p, u, PlayerFileName, Formatted(p.roster, WriteRoster));
+    if (!u.files.empty() && u.files.back().name == PlayerFileName) {
       u.files.back().fileRows = p.roster.fileRow;
       for (const PlayerDeletion& d : p.roster.deleted) u.files.back().deleted.emplace_back(d.fileRow, d.alias);
     }
   }
-  if (p.flags.monstersDirty) AddIfChanged(p, u, "monster.dat", Formatted(p.monsters, WriteMonsters));
-  if (p.flags.fightsDirty) AddIfChanged(p, u, "fights.dat", Formatted(p.settings, FormatFightsFile));
+  if (p.flags.monstersDirty) AddIfChanged(p, u, MonsterFileName, Formatted(p.monsters, WriteMonsters));
+  if (p.flags.fightsDirty) AddIfChanged(p, u, FightsFileName, Formatted(p.settings, FormatFightsFile));
   return u;
 }
 

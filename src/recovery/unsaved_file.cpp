@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "backup/backup_run.h"
+#include "base/data_file_names.h"
 #include "console/terminal_text.h"
 
 namespace velk {
@@ -69,7 +70,7 @@ T Number(std::istringstream& in, const Cursor& c) {
   return value;
 }
 
-const char* const KnownNames[] = {"player.dat", "monster.dat", "fights.dat", "locked.dat"};
+const char* const KnownNames[] = {PlayerFileName, MonsterFileName, FightsFileName, LockedFileName};
 
 UnsavedFile ParseFile(Cursor& c, const std::string& header) {
   std::istringstream in(header);

@@ -1,5 +1,6 @@
 #include "settings/settings_files.h"
 
+#include "base/data_file_names.h"
 #include "base/number_text.h"
 #include "recordfile/file_system.h"
 
@@ -35,10 +36,10 @@ void ReadSettingsFileIfThere(const std::filesystem::path& dir, const char* name,
 
 void ReadAllSettings(const std::filesystem::path& dir, Settings& s) {
   SetDefaultSettings(s);
-  ReadSettingsFileIfThere(dir, "fights.dat", ReadFightsFile, s);
-  ReadSettingsFileIfThere(dir, "time.dat", ReadTimeFile, s);
-  ReadSettingsFileIfThere(dir, "locked.dat", ReadLockedFile, s);
-  ReadSettingsFileIfThere(dir, "compplay.dat", ReadCompPlayFile, s);
+  ReadSettingsFileIfThere(dir, FightsFileName, ReadFightsFile, s);
+  ReadSettingsFileIfThere(dir, TimeFileName, ReadTimeFile, s);
+  ReadSettingsFileIfThere(dir, LockedFileName, ReadLockedFile, s);
+  ReadSettingsFileIfThere(dir, CompPlayFileName, ReadCompPlayFile, s);
 }
 
 }  // namespace velk

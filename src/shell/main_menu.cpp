@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/data_file_names.h"
 #include "base/number_text.h"
 #include "console/help_page.h"
 #include "door/batch_wizard.h"
@@ -49,8 +50,7 @@ std::string Padded(std::string text, size_t width) {
 }
 
 // Both scans of who holds what, as the watch and a question make them.
-HolderWatch::Found ScanAll(const std::filesystem::path& dir, const HolderScan& holders,
-                           const ReplacedScan& replaced) {
+HolderWatch::Found ScanAll(const std::filesystem::path& dir, const HolderScan& holders, const ReplacedScan& replaced) {
   return {HoldersOf(dir, GameDataFiles(), holders), replaced ? replaced(dir) : std::vector<ReplacedHolding>{}};
 }
 
@@ -237,7 +237,7 @@ void RunMenuCommand(Program& p, const std::string& key) {
   } else if (key == "R") {
     RunCompleteReset(p);
   } else if (key == "P") {
-    if (FileExists(p.gameDir, "player.dat")) {
+    if (FileExists(p.gameDir, PlayerFileName)) {
       p.roster.currentPlayer = 1;
       ShowMaintenanceWarning(p);
       RunPlayerEditor(p);
@@ -259,7 +259,8 @@ void RunMenuCommand(Program& p, const std::string& key) {
 // what reaches here changed no file.
 void DispatchMainMenu(Program& p) {
   const std::string key = p.console.WaitKey();
-  RunOrReport(p, [&] { RunMenuCommand(p, key); }, AfterFailedCommand);
+  RunOrReport(
+      p, [&] { RunMenuCommand(p, key); }, AfterFailedCommand);
 }
 
 }  // namespace velk
