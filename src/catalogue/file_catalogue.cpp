@@ -83,6 +83,12 @@ const std::array<GameFile, 6> Rows = {{
         .Merge = MergeRosterFile,
         .LateMerge = MergeRosterLate,
         .Kind = "a player file",
+        .Format = [](const Program& p, RecordWriter& out) { WriteRoster(p.roster, out); },
+        .TakeIn =
+            [](Program& p, RecordReader& in) {
+              ReadRoster(in, p.roster);
+              p.flags.playersDirty = true;
+            },
         .Values = nullptr,
     },
     {
@@ -101,6 +107,14 @@ const std::array<GameFile, 6> Rows = {{
         .Merge = MergeMonsterFile,
         .LateMerge = nullptr,
         .Kind = "a monster file",
+        .Format = [](const Program& p, RecordWriter& out) { WriteMonsters(p.monsters, out); },
+        .TakeIn =
+            [](Program& p, RecordReader& in) {
+              MonsterTable read;  // nothing of the table before stays
+              ReadMonsterFile(in, read);
+              p.monsters = std::move(read);
+              p.flags.monstersDirty = true;
+            },
         .Values = MonsterValues,
     },
     {
@@ -119,6 +133,12 @@ const std::array<GameFile, 6> Rows = {{
         .Merge = MergeFightsFile,
         .LateMerge = nullptr,
         .Kind = "a fights file",
+        .Format = [](const Program& p, RecordWriter& out) { FormatFightsFile(p.settings, out); },
+        .TakeIn =
+            [](Program& p, RecordReader& in) {
+              ReadFightsFile(in, p.settings);
+              p.flags.fightsDirty = true;
+            },
         .Values = FightsValues,
     },
     {
@@ -142,6 +162,8 @@ const std::array<GameFile, 6> Rows = {{
         .Merge = nullptr,
         .LateMerge = nullptr,
         .Kind = nullptr,
+        .Format = nullptr,
+        .TakeIn = nullptr,
         .Values = nullptr,
     },
     {
@@ -160,6 +182,8 @@ const std::array<GameFile, 6> Rows = {{
         .Merge = MergeLockedFile,
         .LateMerge = nullptr,
         .Kind = "a locked file",
+        .Format = [](const Program& p, RecordWriter& out) { FormatLockedFile(p.settings, out); },
+        .TakeIn = [](Program& p, RecordReader& in) { ReadLockedFile(in, p.settings); },
         .Values = LockedValues,
     },
     {
@@ -178,6 +202,8 @@ const std::array<GameFile, 6> Rows = {{
         .Merge = nullptr,
         .LateMerge = nullptr,
         .Kind = nullptr,
+        .Format = nullptr,
+        .TakeIn = nullptr,
         .Values = nullptr,
     },
 }};

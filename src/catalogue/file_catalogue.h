@@ -13,6 +13,7 @@
 
 #include "program/program.h"
 #include "recordfile/record_reader.h"
+#include "recordfile/record_writer.h"
 
 namespace velk {
 
@@ -75,6 +76,10 @@ struct GameFile {
   MergeReport (*Merge)(Program& p, const std::string& disk, const AskKeepOurs& ask);
   MergeReport (*LateMerge)(Program& p, const KnownFile& was, const std::string& now, const AskKeepOurs& ask);
   const char* Kind;
+  // What the file's writer writes of memory, and the bytes of an unsaved
+  // session's file read back into memory, the file marked to be saved.
+  void (*Format)(const Program& p, RecordWriter& out);
+  void (*TakeIn)(Program& p, RecordReader& in);
 
   // The values the change log names one by one; null for a file it names
   // as a whole, and for player.dat, whose roster it compares player by

@@ -11,6 +11,7 @@
 #include "base/data_file_names.h"
 #include "commands/commands.h"
 #include "program/game_files.h"
+#include "recordfile/record_writer.h"
 #include "recordfile/size_limit.h"
 #include "support/test_support.h"
 
@@ -63,16 +64,24 @@ TEST(FileCatalogue, EveryRowIsADataFileWithItsLimit) {
     EXPECT_GT(SizeLimitOf(Upper(file.Name)).value_or(0), 0);
     EXPECT_EQ(GameFileNamed(Upper(file.Name)), &file);
     if (file.SaveStep > 0) {
-      EXPECT_TRUE(file.Due && file.Write && file.Merge && file.Kind);
+      EXPECT_TRUE(file.Due && file.Write && file.Merge && file.Kind && file.Format && file.TakeIn);
     }
   }
   EXPECT_EQ(GameFileNamed(MessagesFileName), nullptr);  // streamed, purged: no row
   EXPECT_FALSE(SizeLimitOf(MessagesFileName).has_value());
 }
 
+std::string Formatted(const GameFile& file, const Program& p) {
+  std::string bytes;
+  RecordWriter out(RecordWriter::InMemory{}, &bytes);
+  file.Format(p, out);
+  return bytes;
+}
+
 // Each file the save writes comes out as the game writes it, byte for
-// byte, from what its own reader read; the change log's values of those
-// bytes are the values in memory.
+// byte, from what its own reader read, whether written or formatted for
+// the unsaved changes, and so does what those take in again; the change
+// log's values of those bytes are the values in memory.
 TEST(FileCatalogue, EachSavedFileReadsBackAsWritten) {
   for (const GameFile* file : SavedFiles()) {
     SCOPED_TRACE(file->Name);
@@ -82,6 +91,11 @@ TEST(FileCatalogue, EachSavedFileReadsBackAsWritten) {
     file->Read(in, TablesOf(h.program));
     file->Write(h.program);
     EXPECT_EQ(ReadBytes(h.File(file->Name)), bytes);
+    EXPECT_EQ(Formatted(*file, h.program), bytes);
+    Harness again;
+    RecordReader unsaved(RecordReader::InMemory{}, bytes, again.File(file->Name));
+    file->TakeIn(again.program, unsaved);
+    EXPECT_EQ(Formatted(*file, again.program), bytes);
     if (file->Values) {
       FileContents read;
       ParseAs(*file, h.File(file->Name), bytes, read);
