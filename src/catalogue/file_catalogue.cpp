@@ -90,6 +90,7 @@ const std::array<GameFile, 6> Rows = {{
               p.flags.playersDirty = true;
             },
         .Values = nullptr,
+        .ExportedIn = ExportedData::Players,
     },
     {
         .Name = MonsterFileName,
@@ -116,6 +117,7 @@ const std::array<GameFile, 6> Rows = {{
               p.flags.monstersDirty = true;
             },
         .Values = MonsterValues,
+        .ExportedIn = ExportedData::Monsters,
     },
     {
         .Name = FightsFileName,
@@ -140,6 +142,7 @@ const std::array<GameFile, 6> Rows = {{
               p.flags.fightsDirty = true;
             },
         .Values = FightsValues,
+        .ExportedIn = ExportedData::Settings,
     },
     {
         .Name = TimeFileName,
@@ -165,6 +168,7 @@ const std::array<GameFile, 6> Rows = {{
         .Format = nullptr,
         .TakeIn = nullptr,
         .Values = nullptr,
+        .ExportedIn = ExportedData::Settings,
     },
     {
         .Name = LockedFileName,
@@ -185,6 +189,7 @@ const std::array<GameFile, 6> Rows = {{
         .Format = [](const Program& p, RecordWriter& out) { FormatLockedFile(p.settings, out); },
         .TakeIn = [](Program& p, RecordReader& in) { ReadLockedFile(in, p.settings); },
         .Values = LockedValues,
+        .ExportedIn = ExportedData::Settings,
     },
     {
         .Name = CompPlayFileName,
@@ -205,6 +210,7 @@ const std::array<GameFile, 6> Rows = {{
         .Format = nullptr,
         .TakeIn = nullptr,
         .Values = nullptr,
+        .ExportedIn = ExportedData::Settings,
     },
 }};
 

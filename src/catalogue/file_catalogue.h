@@ -42,6 +42,9 @@ struct ValueHolder {
 };
 using FileValues = std::vector<ValueHolder>;
 
+// The export that carries a file's values (export players|monsters|settings).
+enum class ExportedData { Players, Monsters, Settings };
+
 // How start-up reads the file.
 enum class StartRead {
   Later,          // not at start: its own screen or LoadRoster reads it
@@ -85,6 +88,8 @@ struct GameFile {
   // as a whole, and for player.dat, whose roster it compares player by
   // player.
   FileValues (*Values)(const MonsterTable& monsters, const Settings& settings);
+
+  ExportedData ExportedIn;
 };
 
 // Every row, in the order check reads them.

@@ -1,6 +1,5 @@
 #include "settings/settings_files.h"
 
-#include "base/data_file_names.h"
 #include "base/number_text.h"
 #include "recordfile/file_system.h"
 
@@ -32,14 +31,6 @@ void ReadSettingsFileIfThere(const std::filesystem::path& dir, const char* name,
   if (!EntryExists(dir, name)) return;
   RecordReader in(dir, name);
   read(in, s);
-}
-
-void ReadAllSettings(const std::filesystem::path& dir, Settings& s) {
-  SetDefaultSettings(s);
-  ReadSettingsFileIfThere(dir, FightsFileName, ReadFightsFile, s);
-  ReadSettingsFileIfThere(dir, TimeFileName, ReadTimeFile, s);
-  ReadSettingsFileIfThere(dir, LockedFileName, ReadLockedFile, s);
-  ReadSettingsFileIfThere(dir, CompPlayFileName, ReadCompPlayFile, s);
 }
 
 }  // namespace velk

@@ -9,6 +9,7 @@
 
 #include "../monsters/monster_fixture.h"
 #include "base/data_file_names.h"
+#include "base/fatal_error.h"
 #include "commands/commands.h"
 #include "program/game_files.h"
 #include "recordfile/record_writer.h"
@@ -34,7 +35,7 @@ std::string PlayerLines(const std::string& name, int first) {
 const std::map<std::string, std::string> GameForm = {
     {"player.dat", " 2 \r\n" + PlayerLines("Ann", 0) + PlayerLines("Bob", 40)},
     {"monster.dat", NormalMonsterFile({2, 1, 0, 0, 0, 0, 0, 0, 0, 3})},
-    {"fights.dat", " 15           -1 \r\n"},
+    {"fights.dat", " 20            3 \r\n"},
     {"time.dat", "12-22-2026\r\n"},
     {"locked.dat", " 19200 \r\n 1 \r\n"},
     {"compplay.dat", CrLf({"Bog", "Hag", "Crook"})},
@@ -120,6 +121,31 @@ TEST(FileCatalogue, CheckReadsEveryRow) {
     EXPECT_EQ(CheckCommand(dir.path(), out), 1);
     EXPECT_EQ(out.str().rfind(std::string(file.Name) + ":", 0), 0u) << out.str();
     EXPECT_NE(out.str().find(file.WhatIsMissing(FileContents{})), std::string::npos) << out.str();
+    WriteBytes(dir.path() / file.Name, GameFormOf(file));
+  }
+}
+
+// What `what`'s export writes of `dir`, or the error that stops it.
+std::string Exported(const fs::path& dir, ExportedData what) {
+  std::ostringstream out;
+  try {
+    ExportCommand(dir, what, DataFormat::Json, out);
+  } catch (const FatalError& e) {
+    return "Error " + std::to_string(e.number);
+  }
+  return out.str();
+}
+
+// Every row's file is carried by the export its row names: without the
+// file, that export says something else.
+TEST(FileCatalogue, TheExportCarriesEveryRow) {
+  TempDir dir;
+  for (const GameFile& file : GameFiles()) WriteBytes(dir.path() / file.Name, GameFormOf(file));
+  for (const GameFile& file : GameFiles()) {
+    SCOPED_TRACE(file.Name);
+    const std::string whole = Exported(dir.path(), file.ExportedIn);
+    fs::remove(dir.path() / file.Name);
+    EXPECT_NE(Exported(dir.path(), file.ExportedIn), whole);
     WriteBytes(dir.path() / file.Name, GameFormOf(file));
   }
 }
