@@ -7,6 +7,9 @@
 #include "base/data_file_names.h"
 #include "base/number_text.h"
 #include "monsters/monster_file.h"
+#include "program/known_files.h"
+#include "program/steady_read.h"
+#include "recordfile/file_system.h"
 #include "roster/player_file.h"
 #include "settings/fights_file.h"
 #include "settings/locked_file.h"
@@ -75,7 +78,7 @@ const std::array<GameFile, 6> Rows = {{
               return "all " + std::to_string(c.roster.playerCount) + " players its count promises are read";
             },
         .Doubt = NoDoubt,
-        .Start = StartRead::CreateMissing,
+        .Start = CreateMissingAtStart,
         .StartStep = 3,
         .SaveStep = 2,
         .Due = [](const Program& p) { return p.flags.playersDirty; },
@@ -100,7 +103,7 @@ const std::array<GameFile, 6> Rows = {{
         .WhenMissing = "the monster editor stops with Error 53 when it is opened",
         .WhatIsMissing = [](const FileContents&) { return std::string("all ten levels its counts promise are read"); },
         .Doubt = NoDoubt,
-        .Start = StartRead::Later,
+        .Start = nullptr,
         .StartStep = 0,
         .SaveStep = 3,
         .Due = [](const Program& p) { return p.flags.monstersDirty; },
@@ -127,7 +130,7 @@ const std::array<GameFile, 6> Rows = {{
         .WhenMissing = nullptr,
         .WhatIsMissing = [](const FileContents&) { return std::string("its two numbers are read"); },
         .Doubt = NoDoubt,
-        .Start = StartRead::Known,
+        .Start = ReadKnownAtStart,
         .StartStep = 1,
         .SaveStep = 4,
         .Due = [](const Program& p) { return p.flags.fightsDirty; },
@@ -157,7 +160,7 @@ const std::array<GameFile, 6> Rows = {{
               if (IsDate(date)) return std::string();
               return "\"" + date + "\" is no date of the form MM-DD-YYYY; the player editor warns every time";
             },
-        .Start = StartRead::Steadily,
+        .Start = ReadSteadilyAtStart,
         .StartStep = 2,
         .SaveStep = 0,
         .Due = nullptr,
@@ -178,7 +181,7 @@ const std::array<GameFile, 6> Rows = {{
         .WhenMissing = nullptr,
         .WhatIsMissing = [](const FileContents&) { return std::string("its baud rate is read"); },
         .Doubt = NoDoubt,
-        .Start = StartRead::Known,
+        .Start = ReadKnownAtStart,
         .StartStep = 4,
         .SaveStep = 1,
         .Due = LockedFileDue,
@@ -199,7 +202,7 @@ const std::array<GameFile, 6> Rows = {{
         .WhenMissing = nullptr,
         .WhatIsMissing = [](const FileContents&) { return std::string("its three names are read"); },
         .Doubt = NoDoubt,
-        .Start = StartRead::Steadily,
+        .Start = ReadSteadilyAtStart,
         .StartStep = 5,
         .SaveStep = 0,
         .Due = nullptr,
@@ -238,6 +241,22 @@ const GameFile* GameFileNamed(std::string_view name) {
 
 std::vector<const GameFile*> SavedFiles() { return InOrder(&GameFile::SaveStep); }
 std::vector<const GameFile*> StartFiles() { return InOrder(&GameFile::StartStep); }
+
+void ReadKnownAtStart(Program& p, const GameFile& file) {
+  if (EntryExists(p.gameDir, file.Name))
+    ReadKnownFile(p, file.Name, [&](RecordReader& in) { file.Read(in, TablesOf(p)); });
+}
+
+void ReadSteadilyAtStart(Program& p, const GameFile& file) {
+  if (!EntryExists(p.gameDir, file.Name)) return;
+  ReadSteady([&] { return ReadFileBytes(p.gameDir, file.Name); },
+             [&](const std::string& bytes) { file.Read(*ReaderOver(p, file.Name, bytes), TablesOf(p)); },
+             p.platform.patience);
+}
+
+void CreateMissingAtStart(Program& p, const GameFile& file) {
+  if (!FileExists(p.gameDir, file.Name)) CreateEmptyPlayerFile(p);
+}
 
 void ParseAs(const GameFile& file, const std::filesystem::path& path, const std::string& bytes, FileContents& into) {
   RecordReader in(RecordReader::InMemory{}, bytes, path);

@@ -45,14 +45,6 @@ using FileValues = std::vector<ValueHolder>;
 // The export that carries a file's values (export players|monsters|settings).
 enum class ExportedData { Players, Monsters, Settings };
 
-// How start-up reads the file.
-enum class StartRead {
-  Later,          // not at start: its own screen or LoadRoster reads it
-  Known,          // remembered as read, for the merge of a later save
-  Steadily,       // only read, again while a node rewrites it
-  CreateMissing,  // created empty when missing (read later)
-};
-
 struct GameFile {
   const char* Name;
   void (*Read)(RecordReader& in, FileTables into);
@@ -66,8 +58,10 @@ struct GameFile {
   std::string (*WhatIsMissing)(const FileContents& read);
   std::string (*Doubt)(const FileContents& read);
 
-  StartRead Start;
-  int StartStep;  // the order of the game's start-up sequence
+  // What start-up does with the file (null: nothing; its own screen or
+  // LoadRoster reads it), in the order of the game's start-up sequence.
+  void (*Start)(Program& p, const GameFile& file);
+  int StartStep;
 
   // The save: its place in the save's order (0: never written), when it is
   // due, its writer, its merge with the disk's bytes, its merge of the
@@ -100,6 +94,14 @@ const GameFile* GameFileNamed(std::string_view name);
 // The rows the save writes, in its order; those start-up reads, in its.
 std::vector<const GameFile*> SavedFiles();
 std::vector<const GameFile*> StartFiles();
+
+// The ways start-up takes a file: one that a save may replace is read and
+// remembered for a later merge with what another program makes of it
+// meanwhile; one only read is read again while a node rewrites it; the
+// player file is created empty when missing (and read later).
+void ReadKnownAtStart(Program& p, const GameFile& file);
+void ReadSteadilyAtStart(Program& p, const GameFile& file);
+void CreateMissingAtStart(Program& p, const GameFile& file);
 
 // Reads `bytes` as `file` into fresh tables; throws what the reader throws.
 void ParseAs(const GameFile& file, const std::filesystem::path& path, const std::string& bytes, FileContents& into);

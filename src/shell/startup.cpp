@@ -5,10 +5,6 @@
 #include "catalogue/file_catalogue.h"
 #include "console/tty_terminal.h"
 #include "program/exits.h"
-#include "program/known_files.h"
-#include "program/steady_read.h"
-#include "recordfile/file_system.h"
-#include "recordfile/record_reader.h"
 #include "recovery/unsaved_changes.h"
 #include "roster/player_file.h"
 #include "save/save_dialogue.h"
@@ -18,30 +14,6 @@
 namespace velk {
 
 namespace {
-
-// Reads one file at start, as its row says: one that a save may replace
-// is remembered for a later merge with what another program makes of it
-// meanwhile; one only read is read steadily, as the game may be rewriting
-// it all the same.
-void ReadAtStart(Program& p, const GameFile& file) {
-  switch (file.Start) {
-    case StartRead::Later:
-      return;
-    case StartRead::CreateMissing:
-      if (!FileExists(p.gameDir, file.Name)) CreateEmptyPlayerFile(p);
-      return;
-    case StartRead::Known:
-      if (EntryExists(p.gameDir, file.Name))
-        ReadKnownFile(p, file.Name, [&](RecordReader& in) { file.Read(in, TablesOf(p)); });
-      return;
-    case StartRead::Steadily:
-      if (!EntryExists(p.gameDir, file.Name)) return;
-      ReadSteady([&] { return ReadFileBytes(p.gameDir, file.Name); },
-                 [&](const std::string& bytes) { file.Read(*ReaderOver(p, file.Name, bytes), TablesOf(p)); },
-                 p.platform.patience);
-      return;
-  }
-}
 
 // A line on a screen of its own, and a key.
 std::string AskAlone(Console& c, const std::string& text) {
@@ -91,7 +63,7 @@ std::string EndReason(const TerminalHangUp& h) {
 // missing, between the time file and the locked baud file).
 void LoadSettings(Program& p) {
   SetDefaultSettings(p.settings);
-  for (const GameFile* file : StartFiles()) ReadAtStart(p, *file);
+  for (const GameFile* file : StartFiles()) file->Start(p, *file);
 }
 
 void RunProgram(Program& p) {
