@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "backup/scoped_fd.h"
+#include "base/data_file_names.h"
 #include "changelog/run_user.h"
 #include "console/cp437.h"
 #include "recordfile/data_file.h"
@@ -29,7 +30,7 @@ FileState StateOfKnown(const std::string& name, const KnownFile& known) {
 // The permission classes that may not read messages.dat.
 mode_t ClosedLikeMessages(const std::filesystem::path& dir) {
   struct stat st {};
-  if (!FileExists(dir, "messages.dat") || sys::Stat(ResolveName(dir, "messages.dat").c_str(), &st) != 0) return 0;
+  if (!FileExists(dir, MessagesFileName) || sys::Stat(ResolveName(dir, MessagesFileName).c_str(), &st) != 0) return 0;
   mode_t closed = 0;
   if ((st.st_mode & S_IRGRP) == 0) closed |= S_IRWXG;
   if ((st.st_mode & S_IROTH) == 0) closed |= S_IRWXO;
@@ -177,7 +178,7 @@ void ChangeLog::BeforeMerge(const Program& p, const std::string& name) {
   const auto known = p.knownFiles.find(name);
   Read& read = read_[name];
   read.base = known == p.knownFiles.end() ? KnownFile{} : known->second;
-  read.edited = name == "player.dat" ? StateOfRoster(p.roster) : FileState{true, 0, ValuesInMemory(p, name), nullptr};
+  read.edited = name == PlayerFileName ? StateOfRoster(p.roster) : FileState{true, 0, ValuesInMemory(p, name), nullptr};
 }
 
 void ChangeLog::Save(Program& p, const std::string& name, void (*write)(Program&)) {
@@ -204,7 +205,7 @@ void ChangeLog::NotePurge(std::uintmax_t before, std::uintmax_t after, long line
   const auto bytes = [](std::uintmax_t size) { return std::to_string(size) + (size == 1 ? " byte" : " bytes"); };
   const std::string taken = std::to_string(lines) + (lines == 1 ? " line" : " lines") + " taken out";
   changes_.push_back(
-      {action_, "messages.dat", "", "", "changed", "contents (" + taken + ")", bytes(before), bytes(after)});
+      {action_, MessagesFileName, "", "", "changed", "contents (" + taken + ")", bytes(before), bytes(after)});
 }
 
 std::optional<std::string> ChangeLog::Write(const std::filesystem::path& dir, const Platform& platform) const {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/data_file_names.h"
 #include "base/fatal_error.h"
 #include "program/player_fields.h"
 #include "recordfile/file_system.h"
@@ -50,7 +51,7 @@ void HolderChanges(const std::string& action, const std::string& name, const Fil
 }
 
 Change PlayerRecord(const std::string& action, const PlayerRoster& r, int row, const char* kind) {
-  return {action, "player.dat", r.playerText[row][RealName], r.playerText[row][Alias], kind, "", "", ""};
+  return {action, PlayerFileName, r.playerText[row][RealName], r.playerText[row][Alias], kind, "", "", ""};
 }
 
 // Each player matched is compared whole first: only one that differs is

@@ -8,21 +8,12 @@
 // as the file holds them (code page 437).
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "catalogue/file_catalogue.h"
 #include "program/program.h"
 
 namespace velk {
 
-struct ValueHolder {
-  // Tells the holders of one file apart: a monster's place, or empty for
-  // the file's own settings.
-  std::string key;
-  std::string who;                                          // as the log shows it: the monster, or empty
-  std::vector<std::pair<std::string, std::string>> fields;  // name and value, in file order
-};
-using FileValues = std::vector<ValueHolder>;
 
 // The roster the bytes of player.dat hold; none when they do not read.
 std::optional<PlayerRoster> RosterOfBytes(const std::string& bytes);

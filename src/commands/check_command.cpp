@@ -1,34 +1,23 @@
 // check: every data file read with the editor's own readers, strictly: what
 // stops the editor, and what it reads without a word although the file is
 // not in the game's form, each with its file and line.
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "catalogue/file_catalogue.h"
 #include "commands/commands.h"
 #include "console/terminal_text.h"
-#include "monsters/monster_file.h"
 #include "recordfile/file_system.h"
-#include "roster/player_file.h"
-#include "settings/settings_files.h"
 
 namespace velk {
 
 namespace {
 
 using Oddity = RecordReader::Oddity;
-
-struct CheckedFile {
-  const char* name;
-  const char* whenMissing;  // why a missing file is a problem; null: it may be missing
-  std::function<void(RecordReader&)> read;
-  std::function<std::string()> whatIsMissing;  // for a file that ends too early
-  bool restMatters;                            // more after what is read is a problem
-  bool twoValuesFirstLine;                     // the first line holds two numbers by design
-};
 
 class Report {
  public:
@@ -88,18 +77,27 @@ void CheckRest(RecordReader& in, const std::string& file, Report& report) {
   }
 }
 
-void CheckFile(const std::filesystem::path& dir, const CheckedFile& f, Report& report) {
+struct Doubt {
+  std::string file;
+  int line;
+  std::string text;
+};
+
+// Reads one file as check does; a value the file reads but that is not
+// the game's (GameFile::Doubt) is added to `doubts` with its line, to be
+// told after every file.
+void CheckFile(const std::filesystem::path& dir, const GameFile& f, Report& report, std::vector<Doubt>& doubts) {
   // Whatever stands at the name counts, as for the editor: a FIFO or a
   // dangling link there is reported as the reader refuses it, not as missing.
-  if (!EntryExists(dir, f.name)) {
-    if (f.whenMissing) report.Add(f.name, 0, std::string("not found: ") + f.whenMissing);
+  if (!EntryExists(dir, f.Name)) {
+    if (f.WhenMissing) report.Add(f.Name, 0, std::string("not found: ") + f.WhenMissing);
     return;
   }
   std::optional<RecordReader> opened;
   try {
-    opened.emplace(dir, f.name);
+    opened.emplace(dir, f.Name);
   } catch (const FatalError& e) {
-    report.Add(f.name, 0, FatalErrorText(e));
+    report.Add(f.Name, 0, FatalErrorText(e));
     return;
   }
   RecordReader& in = *opened;
@@ -107,29 +105,31 @@ void CheckFile(const std::filesystem::path& dir, const CheckedFile& f, Report& r
   std::vector<RecordReader::Note> notes;
   in.KeepNotes(&notes);
   std::optional<FatalError> stop;
+  FileContents read;
   try {
-    f.read(in);
+    f.Read(in, read.Tables());
+    if (std::string doubt = f.Doubt(read); !doubt.empty()) doubts.push_back({file, in.FieldLine(), std::move(doubt)});
   } catch (const FatalError& e) {
     stop = e;
   }
   bool firstShared = false;
   for (const auto& note : notes) {
-    if (f.twoValuesFirstLine && note.oddity == Oddity::SharesLine && note.line == 1 && !firstShared) {
+    if (f.TwoValuesFirstLine && note.oddity == Oddity::SharesLine && note.line == 1 && !firstShared) {
       firstShared = true;
       continue;
     }
     // One cause, one line: what follows from a shift is not repeated.
     if (Shifts(note.oddity)) {
-      report.Add(file, note.line, OddityText(note.oddity) + "; " + ShiftedOutcome(stop, in, f.restMatters));
+      report.Add(file, note.line, OddityText(note.oddity) + "; " + ShiftedOutcome(stop, in, f.RestMatters));
       return;
     }
     report.Add(file, note.line, OddityText(note.oddity));
   }
   if (!stop) {
-    if (f.restMatters) CheckRest(in, file, report);
+    if (f.RestMatters) CheckRest(in, file, report);
   } else if (stop->number == InputPastEnd) {
     const std::string where = in.AtEndMark() ? "a Ctrl-Z ends the file here, before " : "the file ends before ";
-    report.Add(file, stop->line, where + f.whatIsMissing() + " (Error 62)");
+    report.Add(file, stop->line, where + f.WhatIsMissing(read) + " (Error 62)");
   } else if (stop->number == SubscriptOutOfRange) {
     report.Add(file, stop->line, "a player count outside 0-908 (Error 9)");
   } else {
@@ -137,48 +137,13 @@ void CheckFile(const std::filesystem::path& dir, const CheckedFile& f, Report& r
   }
 }
 
-bool IsDate(const std::string& text) {
-  if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
-  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 int CheckCommand(const std::filesystem::path& dir, std::ostream& out) {
   Report report(out);
-  PlayerRoster roster;
-  MonsterTable monsters;
-  Settings settings;
-  int dateLine = 0;  // the line of time.dat's date, once read
-  const CheckedFile files[] = {
-      {"player.dat", "the editor starts without players and creates it; is this the game directory?",
-       [&](RecordReader& in) { ReadRoster(in, roster); },
-       [&] { return "all " + std::to_string(roster.playerCount) + " players its count promises are read"; }, true,
-       false},
-      {"monster.dat", "the monster editor stops with Error 53 when it is opened",
-       [&](RecordReader& in) { ReadMonsterFile(in, monsters); },
-       [] { return std::string("all ten levels its counts promise are read"); }, true, false},
-      {"fights.dat", nullptr, [&](RecordReader& in) { ReadFightsFile(in, settings); },
-       [] { return std::string("its two numbers are read"); }, true, true},
-      {"time.dat", nullptr,
-       [&](RecordReader& in) {
-         ReadTimeFile(in, settings);
-         dateLine = in.FieldLine();
-       },
-       [] { return std::string("its date is read"); }, false, false},
-      {"locked.dat", nullptr, [&](RecordReader& in) { ReadLockedFile(in, settings); },
-       [] { return std::string("its baud rate is read"); }, true, false},
-      {"compplay.dat", nullptr, [&](RecordReader& in) { ReadCompPlayFile(in, settings); },
-       [] { return std::string("its three names are read"); }, false, false},
-  };
-  for (const CheckedFile& f : files) CheckFile(dir, f, report);
-  if (dateLine > 0 && !IsDate(settings.maintenanceDate)) {
-    report.Add(
-        ResolveName(dir, "time.dat").filename().string(), dateLine,
-        "\"" + settings.maintenanceDate + "\" is no date of the form MM-DD-YYYY; the player editor warns every time");
-  }
+  std::vector<Doubt> doubts;
+  for (const GameFile& f : GameFiles()) CheckFile(dir, f, report, doubts);
+  for (const Doubt& d : doubts) report.Add(d.file, d.line, d.text);
   if (report.Count() == 0) {
     out << "No problems found.\n";
     return 0;

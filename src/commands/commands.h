@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/file_catalogue.h"  // ExportedData
 #include "commands/import_base.h"
 #include "commands/player_bulletin.h"
 #include "program/program.h"
@@ -17,7 +18,6 @@ namespace velk {
 class BackupRun;
 
 enum class DataFormat { Json, Csv };
-enum class ExportedData { Players, Monsters, Settings };
 
 // export players|monsters|settings: the data as the editor reads it.
 int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataFormat format, std::ostream& out);

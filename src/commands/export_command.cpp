@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 
+#include "base/data_file_names.h"
 #include "base/number_text.h"
 #include "commands/commands.h"
 #include "commands/csv.h"
@@ -13,6 +15,7 @@
 #include "commands/player_json.h"
 #include "console/cp437.h"
 #include "monsters/monster_file.h"
+#include "recordfile/file_system.h"
 #include "roster/player_file.h"
 #include "settings/setting_fields.h"
 #include "settings/settings_files.h"
@@ -101,35 +104,40 @@ std::string SettingsToCsv(const Settings& s) {
   return CsvRecord(header) + CsvRecord(values);
 }
 
+// The files the export `what` carries, in the catalogue's order, over the
+// default settings: one that check calls a problem when missing (player.dat,
+// monster.dat) stops the export then, as the editor stops (Error 53).
+std::unique_ptr<FileContents> ReadExported(const std::filesystem::path& dir, ExportedData what) {
+  auto read = std::make_unique<FileContents>();
+  SetDefaultSettings(read->settings);
+  for (const GameFile& file : GameFiles()) {
+    if (file.ExportedIn != what || (!file.WhenMissing && !EntryExists(dir, file.Name))) continue;
+    RecordReader in(dir, file.Name);
+    file.Read(in, read->Tables());
+  }
+  return read;
+}
+
 }  // namespace
 
 int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataFormat format, std::ostream& out) {
   const bool json = format == DataFormat::Json;
+  const std::unique_ptr<FileContents> contents = ReadExported(dir, what);
+  const FileContents& read = *contents;
   switch (what) {
-    case ExportedData::Players: {
-      PlayerRoster r;
-      RecordReader in(dir, "player.dat");
-      ReadRoster(in, r);
+    case ExportedData::Players:
       if (json) {
-        WritePlayersJson(r, out);
+        WritePlayersJson(read.roster, out);
       } else {
-        out << PlayersToCsv(r);
+        out << PlayersToCsv(read.roster);
       }
       break;
-    }
-    case ExportedData::Monsters: {
-      MonsterTable t;
-      RecordReader in(dir, "monster.dat");
-      ReadMonsterFile(in, t);
-      out << (json ? MonstersToJson(t) : MonstersToCsv(t));
+    case ExportedData::Monsters:
+      out << (json ? MonstersToJson(read.monsters) : MonstersToCsv(read.monsters));
       break;
-    }
-    case ExportedData::Settings: {
-      Settings s;
-      ReadAllSettings(dir, s);
-      out << (json ? SettingsToJson(s) : SettingsToCsv(s));
+    case ExportedData::Settings:
+      out << (json ? SettingsToJson(read.settings) : SettingsToCsv(read.settings));
       break;
-    }
   }
   out.flush();
   return out ? 0 : 1;
@@ -138,10 +146,10 @@ int ExportCommand(const std::filesystem::path& dir, ExportedData what, DataForma
 int BulletinCommand(const std::filesystem::path& dir, BulletinStyle style, int top, const BulletinField& by,
                     std::ostream& out) {
   PlayerRoster r;
-  RecordReader in(dir, "player.dat");
+  RecordReader in(dir, PlayerFileName);
   ReadRoster(in, r);
   Settings s;
-  ReadSettingsFileIfThere(dir, "compplay.dat", ReadCompPlayFile, s);
+  ReadSettingsFileIfThere(dir, CompPlayFileName, ReadCompPlayFile, s);
   out << PlayerBulletin(r, s, style, top, by);
   out.flush();
   return out ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <utility>
 
+#include "base/data_file_names.h"
 #include "base/fatal_error.h"
 #include "commands/command_program.h"
 #include "commands/commands.h"
@@ -92,7 +93,7 @@ std::optional<std::vector<PlayerRow>> ReadPlayers(const std::filesystem::path& f
 // A node holding player.dat open would go on writing into the old file.
 bool HeldOpen(const std::filesystem::path& dir, const Platform& platform, std::ostream& err) {
   const std::vector<std::string> lines =
-      HolderLines(HoldersOf(dir, std::vector<std::string>{"player.dat"}, platform.holders));
+      HolderLines(HoldersOf(dir, std::vector<std::string>{PlayerFileName}, platform.holders));
   for (const std::string& line : lines) err << "velkedit import: " << EscapedForTerminal(line) << '\n';
   if (!lines.empty())
     err << "velkedit import: their writes after the import would go to the old file; nothing was written"
@@ -163,12 +164,12 @@ int ImportPlayersCommand(const std::filesystem::path& dir, const std::filesystem
   if (!withBase) {
     err << "velkedit import: without --base every field of every player is set from the file;"
            " what the game changed since the export is overwritten\n";
-    if (FileExists(dir, "player.dat")) ReadReplacedRoster(command.program, err);
+    if (FileExists(dir, PlayerFileName)) ReadReplacedRoster(command.program, err);
     return SaveImportedPlayers(command.program, *rows, out, err);
   }
   // The three-way merge needs player.dat as the game left it: one that
   // does not load stops the import (without --base it is replaced whole).
-  if (FileExists(dir, "player.dat")) LoadRoster(command.program);
+  if (FileExists(dir, PlayerFileName)) LoadRoster(command.program);
   return SaveWithBase(command.program, *base, *rows, choices, SourceName(file), out, err);
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "backup/scoped_fd.h"
+#include "base/data_file_names.h"
 #include "base/fatal_error.h"
 #include "changelog/change_log.h"
 #include "commands/commands.h"
@@ -61,7 +62,7 @@ bool Renames(const Json& record) {
   static const std::string alias = TextField(Alias).label, realName = TextField(RealName).label;
   const std::string field = Text(record, "field");
   return (field == alias || field == realName) && Text(record, "change") == "changed" &&
-         Text(record, "file") == "player.dat";
+         Text(record, "file") == PlayerFileName;
 }
 
 // The names, in lower case, that one player has had.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/data_file_names.h"
 #include "base/fatal_error.h"
 #include "base/number_text.h"
 #include "program/known_files.h"
@@ -12,7 +13,7 @@ namespace velk {
 
 namespace {
 
-constexpr const char* MonsterFile = "monster.dat";
+constexpr const char* MonsterFile = MonsterFileName;
 
 // Monster m is listed while m is not above the count (a float, as read).
 bool Listed(long m, float count) { return static_cast<double>(m) <= count; }

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
+#include "base/data_file_names.h"
 #include "base/fatal_error.h"
 #include "recordfile/data_file.h"
 #include "recordfile/file_system.h"
@@ -14,30 +16,17 @@ namespace velk {
 
 namespace {
 
-constexpr std::array<const char*, 20> DataFiles = {
-    "daily.dis",
-    "ydaily.dis",
-    "wexchat.dis",
-    "player.dat",
-    "dragon.dat",
-    "time.dat",
-    "fights.dat",
-    "flowers.dat",
-    "messages.dat",
-    "fort.dat",
-    "dirt.dis",
-    "dragtime.dat",
-    "titem.dat",
-    "fortknow.dat",
-    "fcarry.dat",
-    "bimtalk.dis",
-    "garden.dat",
-    // kept by the reset
-    "monster.dat",
-    "locked.dat",
-    "compplay.dat",
-};
-constexpr size_t ResetCount = 17;
+// The names the reset deletes first, in its order, then the ones it keeps.
+constexpr std::array<const char*, DataFileNames.size()> DataFiles = [] {
+  std::array<const char*, DataFileNames.size()> names{};
+  size_t n = 0;
+  for (const bool kept : {false, true})
+    for (const DataFileName& file : DataFileNames)
+      if (file.KeptByReset == kept) names[n++] = file.Name;
+  return names;
+}();
+constexpr size_t ResetCount = static_cast<size_t>(
+    std::count_if(DataFileNames.begin(), DataFileNames.end(), [](const DataFileName& f) { return !f.KeptByReset; }));
 
 }  // namespace
 

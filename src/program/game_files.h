@@ -1,6 +1,7 @@
 #pragma once
-// The game's data files by name, and who else holds them open: the nodes in
-// the game, whose writes after a save replaces a file go to the old one.
+// The game's data files (base/data_file_names.h) as the reset and the holder
+// scan take them, and who else holds them open: the nodes in the game, whose
+// writes after a save replaces a file go to the old one.
 #include <filesystem>
 #include <span>
 #include <string>

@@ -7,25 +7,11 @@
 
 namespace velk {
 
-namespace {
-
-struct Limit {
-  const char* name;
-  off_t bytes;
-};
-
-constexpr Limit Limits[] = {
-    {"player.dat", 16 * MiB}, {"monster.dat", 4 * MiB}, {"fights.dat", 1 * MiB},
-    {"locked.dat", 1 * MiB},  {"time.dat", 1 * MiB},    {"compplay.dat", 1 * MiB},
-};
-
-}  // namespace
-
 std::optional<off_t> SizeLimitOf(std::string_view name) {
   std::string lower(name);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const Limit& limit : Limits)
-    if (lower == limit.name) return limit.bytes;
+  for (const DataFileName& file : DataFileNames)
+    if (lower == file.Name && file.SizeLimit > 0) return file.SizeLimit;
   return std::nullopt;
 }
 

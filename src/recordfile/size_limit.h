@@ -12,17 +12,18 @@
 #include <string>
 #include <string_view>
 
+#include "base/data_file_names.h"
+
 namespace velk {
 
-constexpr off_t MiB = 1024 * 1024;
 // A file given to the import: twice the largest player.dat, room for the
 // keys and for texts beyond ASCII. The JSON parser keeps the brackets and
 // commas between two texts or numbers, so a file of nothing else costs its
 // size in memory: the limit bounds that too.
 constexpr off_t ImportFileLimit = 32 * MiB;
 
-// The limit of the data file `name` (any case); none for the files that
-// are streamed (the message file).
+// The limit of the data file `name` (any case), as data_file_names.h gives
+// it; none for the files that are streamed (the message file).
 std::optional<off_t> SizeLimitOf(std::string_view name);
 
 // "16 MiB".

@@ -2,30 +2,32 @@
 
 #include <unistd.h>
 
+#include <string_view>
+
+#include "base/data_file_names.h"
+#include "catalogue/file_catalogue.h"
 #include "changelog/file_changes.h"
 #include "changelog/run_user.h"
-#include "monsters/monster_file.h"
 #include "program/known_files.h"
 #include "recordfile/file_system.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
-#include "roster/player_file.h"
-#include "settings/fights_file.h"
-#include "settings/locked_file.h"
-#include "settings/settings_files.h"
 
 namespace velk {
 
 namespace {
 
 // Memory as the save would write it, formatted without a file.
-template <class Table>
-std::string Formatted(const Table& table, void (*format)(const Table&, RecordWriter&)) {
+std::string Formatted(const Program& p, const GameFile& file) {
   std::string bytes;
   RecordWriter out(RecordWriter::InMemory{}, &bytes);
-  format(table, out);
+  file.Format(p, out);
   return bytes;
 }
+
+// The row of a file of the unsaved changes: ReadUnsaved takes only files
+// a save writes.
+const GameFile& SavedFileNamed(const std::string& name) { return *GameFileNamed(name); }
 
 void AddIfChanged(Program& p, UnsavedChanges& u, const char* name, std::string edited) {
   const KnownFile& known = p.knownFiles[name];
@@ -54,31 +56,12 @@ std::string DiskBytes(const Program& p, const std::string& name, bool& exists) {
 // The edited bytes read into memory, and the file marked to be saved.
 void TakeIn(Program& p, const UnsavedFile& f) {
   const auto reader = ReaderOver(p, f.name, f.edited);
-  RecordReader& in = *reader;
-  if (f.name == "player.dat") {
-    ReadRoster(in, p.roster);
+  SavedFileNamed(f.name).TakeIn(p, *reader);
+  if (f.name == PlayerFileName) {
     if (f.fileRows.size() == p.roster.fileRow.size()) p.roster.fileRow = f.fileRows;
     for (const auto& [row, alias] : f.deleted) p.roster.deleted.push_back(PlayerDeletion{row, alias});
-    p.flags.playersDirty = true;
-  } else if (f.name == "monster.dat") {
-    MonsterTable read;
-    ReadMonsterFile(in, read);
-    p.monsters = std::move(read);
-    p.flags.monstersDirty = true;
-  } else if (f.name == "fights.dat") {
-    ReadFightsFile(in, p.settings);
-    p.flags.fightsDirty = true;
-  } else {
-    ReadLockedFile(in, p.settings);
   }
   p.flags.changesPending = true;
-}
-
-MergeReport Merge(Program& p, const UnsavedFile& f, const std::string& disk, const AskKeepOurs& ask) {
-  if (f.name == "player.dat") return MergeRosterFile(p, disk, ask);
-  if (f.name == "monster.dat") return MergeMonsterFile(p, disk, ask);
-  if (f.name == "fights.dat") return MergeFightsFile(p, disk, ask);
-  return MergeLockedFile(p, disk, ask);
 }
 
 }  // namespace
@@ -91,16 +74,16 @@ UnsavedChanges CaptureUnsaved(Program& p, const std::string& reason) {
   u.endedAt = EndedAt(p);
   u.reason = reason;
   if (!p.flags.changesPending) return u;
-  if (LockedFileDue(p)) AddIfChanged(p, u, "locked.dat", Formatted(p.settings, FormatLockedFile));
-  if (p.flags.playersDirty) {
-    AddIfChanged(p, u, "player.dat", Formatted(p.roster, WriteRoster));
-    if (!u.files.empty() && u.files.back().name == "player.dat") {
+  for (const GameFile* file : SavedFiles()) {
+    if (!file->Due(p)) continue;
+    const size_t before = u.files.size();
+    AddIfChanged(p, u, file->Name, Formatted(p, *file));
+    // The player rows and deletions the merge of a later recovery needs.
+    if (u.files.size() > before && file->Name == std::string_view(PlayerFileName)) {
       u.files.back().fileRows = p.roster.fileRow;
       for (const PlayerDeletion& d : p.roster.deleted) u.files.back().deleted.emplace_back(d.fileRow, d.alias);
     }
   }
-  if (p.flags.monstersDirty) AddIfChanged(p, u, "monster.dat", Formatted(p.monsters, WriteMonsters));
-  if (p.flags.fightsDirty) AddIfChanged(p, u, "fights.dat", Formatted(p.settings, FormatFightsFile));
   return u;
 }
 
@@ -121,7 +104,7 @@ MergeReport ApplyUnsaved(Program& p, const UnsavedChanges& u, const AskKeepOurs&
     p.knownFiles[f.name] = KnownFile{f.baseExisted, f.base};
     TakeIn(p, f);
     if (onDisk && (!f.baseExisted || disk != f.base)) {
-      const MergeReport merged = Merge(p, f, disk, ask);
+      const MergeReport merged = SavedFileNamed(f.name).Merge(p, disk, ask);
       report.changedThere += merged.changedThere;
       report.added += merged.added;
       report.gone += merged.gone;

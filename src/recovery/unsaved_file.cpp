@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "backup/backup_run.h"
+#include "catalogue/file_catalogue.h"
 #include "console/terminal_text.h"
 
 namespace velk {
@@ -69,15 +70,17 @@ T Number(std::istringstream& in, const Cursor& c) {
   return value;
 }
 
-const char* const KnownNames[] = {"player.dat", "monster.dat", "fights.dat", "locked.dat"};
+// Only the files a save writes have unsaved changes, under their own names.
+bool SavedByName(const std::string& name) {
+  const GameFile* file = GameFileNamed(name);
+  return file && name == file->Name && file->SaveStep > 0;
+}
 
 UnsavedFile ParseFile(Cursor& c, const std::string& header) {
   std::istringstream in(header);
   UnsavedFile f;
   in >> f.name;
-  bool known = false;
-  for (const char* name : KnownNames) known = known || f.name == name;
-  if (!known) c.Damaged();
+  if (!SavedByName(f.name)) c.Damaged();
   f.baseExisted = Number<int>(in, c) != 0;
   const size_t baseSize = Number<size_t>(in, c), editedSize = Number<size_t>(in, c);
   std::istringstream rows(c.Field("rows"));

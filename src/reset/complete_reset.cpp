@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "backup/backup_run.h"
+#include "base/data_file_names.h"
 #include "changelog/change_log.h"
 #include "program/exits.h"
 #include "program/game_files.h"
@@ -55,14 +56,14 @@ std::optional<std::string> DeleteGameState(
       int deleted = 0;
       for (; FileExists(p.gameDir, name); ++deleted) {
         KeepBackup(p, name);
-        if (name == std::string_view("player.dat") && !playerFile) playerFile = StatusOf(p, name);
+        if (name == std::string_view(PlayerFileName) && !playerFile) playerFile = StatusOf(p, name);
         log.Around(p.gameDir, name, [&] { DeleteFile(p.gameDir, name); });
       }
       done(name, deleted, LeftStanding(p, name));
     }
     // The loop above left no player.dat that counts as one. The new one is
     // the old one's: the game's account must still be able to write it.
-    log.Around(p.gameDir, "player.dat", [&] { CreateEmptyPlayerFile(p, playerFile ? &*playerFile : nullptr); });
+    log.Around(p.gameDir, PlayerFileName, [&] { CreateEmptyPlayerFile(p, playerFile ? &*playerFile : nullptr); });
   } catch (...) {
     // The files deleted before the failure are gone: logged all the same.
     log.Write(p.gameDir, p.platform);

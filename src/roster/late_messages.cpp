@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "backup/backup_run.h"
+#include "base/data_file_names.h"
 #include "base/fatal_error.h"
 #include "recordfile/record_reader.h"
 #include "recordfile/record_writer.h"
@@ -13,7 +14,7 @@ namespace velk {
 
 namespace {
 
-constexpr const char* MessageFile = "messages.dat";
+constexpr const char* MessageFile = MessagesFileName;
 // A node that goes on appending: after this many looks in one go, the rest
 // waits in the held file for the next save, and that is said.
 constexpr int LateLooks = 4;

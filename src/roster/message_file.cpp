@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "backup/backup_run.h"
+#include "base/data_file_names.h"
 #include "base/fatal_error.h"
 #include "program/progress.h"
 #include "recordfile/file_system.h"
@@ -16,7 +17,7 @@
 namespace velk {
 namespace {
 
-constexpr const char* MessageFile = "messages.dat";
+constexpr const char* MessageFile = MessagesFileName;
 constexpr const char* MessageWorkFile = "me010101.dat";
 // A message file replaced again and again: the last attempt replaces it
 // with what it has.

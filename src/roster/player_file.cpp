@@ -1,5 +1,6 @@
 #include "roster/player_file.h"
 
+#include "base/data_file_names.h"
 #include "base/fatal_error.h"
 #include "base/number_text.h"
 #include "program/known_files.h"
@@ -10,7 +11,7 @@
 namespace velk {
 
 namespace {
-constexpr const char* PlayerFile = "player.dat";
+constexpr const char* PlayerFile = PlayerFileName;
 }  // namespace
 
 void CreateEmptyPlayerFile(Program& p, const struct stat* like) {

@@ -8,14 +8,12 @@
 #include <cctype>
 
 #include "base/fatal_error.h"
+#include "catalogue/file_catalogue.h"
 #include "recordfile/file_system.h"
 
 namespace velk {
 
 namespace {
-
-// The files a save writes, by which their replaced versions are held.
-constexpr const char* SavedNames[] = {"player.dat", "monster.dat", "locked.dat", "fights.dat"};
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
@@ -54,7 +52,9 @@ std::vector<FileHolder> HoldFilesReplacedEarlier(Program& p, const std::vector<R
   for (const ReplacedHolding& r : found) {
     holders.push_back(r.holder);
     const std::string name = Lower(r.holder.file);
-    if (std::find(std::begin(SavedNames), std::end(SavedNames), name) == std::end(SavedNames)) continue;
+    // Only the files a save writes have their replaced versions held.
+    const GameFile* saved = GameFileNamed(name);
+    if (!saved || saved->SaveStep == 0) continue;
     // A file that still has this name is no replaced one, whatever its link
     // says.
     struct stat there {};

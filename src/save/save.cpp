@@ -7,9 +7,10 @@
 #include <utility>
 
 #include "backup/backup_run.h"
+#include "base/data_file_names.h"
 #include "base/fatal_error.h"
+#include "catalogue/file_catalogue.h"
 #include "changelog/change_log.h"
-#include "monsters/monster_file.h"
 #include "program/game_files.h"
 #include "program/known_files.h"
 #include "program/steady_read.h"
@@ -23,11 +24,7 @@
 #include "recordfile/size_limit.h"
 #include "recordfile/syscalls.h"
 #include "roster/message_file.h"
-#include "roster/player_file.h"
 #include "save/save_dialogue.h"
-#include "settings/fights_file.h"
-#include "settings/locked_file.h"
-#include "settings/settings_files.h"
 
 namespace velk {
 
@@ -44,73 +41,33 @@ constexpr int WriteRounds = 4;
 // taken in); past this many, the oldest is left in the backup and said so.
 constexpr size_t HeldPerName = 256;
 
-using LateMerge = MergeReport (*)(Program&, const KnownFile& was, const std::string& now, const AskKeepOurs&);
-
-// A data file the save writes: its writer, its merge, a parse that throws
-// when bytes cannot be read, one that tells whether they are in the game's
-// form, what it is called in a report, and its merge of writes into a
-// replaced file (none: the merge with the replaced file's bytes as what was
-// read).
-struct SavedFile {
-  const char* name;
-  void (*write)(Program&);
-  MergeReport (*merge)(Program&, const std::string&, const AskKeepOurs&);
-  void (*parse)(Program&, const std::string&);
-  bool (*inGameForm)(Program&, const std::string&);
-  const char* kind;
-  LateMerge late = nullptr;
-};
-
-template <class Table, void (*Read)(RecordReader&, Table&)>
-void Parse(Program& p, const char* name, const std::string& bytes) {
-  Table t;
-  Read(*ReaderOver(p, name, bytes), t);
+// Throws when `bytes` cannot be read as `file`.
+void Parse(const Program& p, const GameFile& file, const std::string& bytes) {
+  FileContents read;
+  ParseAs(file, ResolveName(p.gameDir, file.Name), bytes, read);
 }
 
 // True when `bytes` read as the game writes the file, as check reads it:
-// without an error, without an oddity (but for the two values fights.dat's
-// first line holds by design), with nothing after what is read but a Ctrl-Z.
-// Garbage reads as a file of zeros; this tells it from one.
-template <class Table, void (*Read)(RecordReader&, Table&), bool TwoValuesFirstLine = false>
-bool InGameForm(Program& p, const char* name, const std::string& bytes) {
-  Table t;
-  std::unique_ptr<RecordReader> in = ReaderOver(p, name, bytes);
+// without an error, without an oddity (but for the two values a file's
+// first line may hold by design), with nothing after what is read but a
+// Ctrl-Z. Garbage reads as a file of zeros; this tells it from one.
+bool InGameForm(const Program& p, const GameFile& file, const std::string& bytes) {
+  FileContents read;
+  std::unique_ptr<RecordReader> in = ReaderOver(p, file.Name, bytes);
   std::vector<RecordReader::Note> notes;
   in->KeepNotes(&notes);
   try {
-    Read(*in, t);
+    file.Read(*in, read.Tables());
   } catch (const FatalError&) {
     return false;
   }
   const bool sharedFirst = !notes.empty() && notes[0].line == 1 && notes[0].oddity == RecordReader::Oddity::SharesLine;
-  if (notes.size() > (TwoValuesFirstLine && sharedFirst ? 1u : 0u)) return false;
+  if (notes.size() > (file.TwoValuesFirstLine && sharedFirst ? 1u : 0u)) return false;
   if (!in->AtEndMark()) return in->AtEndOfFile();
   size_t after = 0;
   for (std::string_view block; !(block = in->Unread()).empty(); in->Consume(block.size())) after += block.size();
   return after <= 1;
 }
-
-void ParseRoster(Program& p, const std::string& b) { Parse<PlayerRoster, ReadRoster>(p, "player.dat", b); }
-void ParseLocked(Program& p, const std::string& b) { Parse<Settings, ReadLockedFile>(p, "locked.dat", b); }
-void ParseMonsters(Program& p, const std::string& b) { Parse<MonsterTable, ReadMonsterFile>(p, "monster.dat", b); }
-void ParseFights(Program& p, const std::string& b) { Parse<Settings, ReadFightsFile>(p, "fights.dat", b); }
-bool RosterForm(Program& p, const std::string& b) { return InGameForm<PlayerRoster, ReadRoster>(p, "player.dat", b); }
-bool LockedForm(Program& p, const std::string& b) { return InGameForm<Settings, ReadLockedFile>(p, "locked.dat", b); }
-bool MonsterForm(Program& p, const std::string& b) {
-  return InGameForm<MonsterTable, ReadMonsterFile>(p, "monster.dat", b);
-}
-bool FightsForm(Program& p, const std::string& b) {
-  return InGameForm<Settings, ReadFightsFile, true>(p, "fights.dat", b);
-}
-
-constexpr SavedFile PlayerFile{"player.dat", SaveRoster,      MergeRosterFile, ParseRoster,
-                               RosterForm,   "a player file", MergeRosterLate};
-constexpr SavedFile LockedFile{"locked.dat", WriteLockedFile, MergeLockedFile,
-                               ParseLocked,  LockedForm,      "a locked file"};
-constexpr SavedFile MonsterFile{"monster.dat", SaveMonsterFile, MergeMonsterFile,
-                                ParseMonsters, MonsterForm,     "a monster file"};
-constexpr SavedFile FightsFile{"fights.dat", WriteFightsFile, MergeFightsFile,
-                               ParseFights,  FightsForm,      "a fights file"};
 
 void Add(MergeReport& into, const MergeReport& more) {
   into.changedThere += more.changedThere;
@@ -121,11 +78,11 @@ void Add(MergeReport& into, const MergeReport& more) {
 
 // The file's bytes once they can be read (steady_read.h), through `held`;
 // `last` gets every read, also one that cannot be parsed.
-std::string SteadyBytes(Program& p, const SavedFile& file, const HeldFile& held, std::string& last,
+std::string SteadyBytes(Program& p, const GameFile& file, const HeldFile& held, std::string& last,
                         const std::string* known) {
   return ReadSteady([&] { return last = held.Bytes(); },
                     [&](const std::string& bytes) {
-                      if (!known || bytes != *known) file.parse(p, bytes);
+                      if (!known || bytes != *known) Parse(p, file, bytes);
                     },
                     p.platform.patience);
 }
@@ -158,39 +115,39 @@ void ClearRefusedEntry(Program& p, const char* name) {
 // or wrote it into memory. Returns the file it read last, held open, with
 // what memory took in of it; none when there is no file. `overwriting`
 // tells that the sysop chose to write over a file that cannot be read.
-std::optional<ReplacedFile> MergeWithDisk(Program& p, const SavedFile& file, SaveDialogue& dialogue,
-                                          FileReport& report, bool& overwriting) {
+std::optional<ReplacedFile> MergeWithDisk(Program& p, const GameFile& file, SaveDialogue& dialogue, FileReport& report,
+                                          bool& overwriting) {
   overwriting = false;
   std::optional<ReplacedFile> last;
   for (int round = 0; round < MergeRounds; ++round) {
-    KnownFile& known = p.knownFiles[file.name];
-    if (!FileExists(p.gameDir, file.name) && !EntryExists(p.gameDir, file.name)) {
-      if (known.exists) report.merged.notes.push_back(std::string(file.name) + " was gone from disk: written anew.");
+    KnownFile& known = p.knownFiles[file.Name];
+    if (!FileExists(p.gameDir, file.Name) && !EntryExists(p.gameDir, file.Name)) {
+      if (known.exists) report.merged.notes.push_back(std::string(file.Name) + " was gone from disk: written anew.");
       return std::nullopt;
     }
     std::optional<HeldFile> disk;
     std::string read;
     std::string bytes;
     try {
-      disk.emplace(p.gameDir, file.name);
+      disk.emplace(p.gameDir, file.Name);
       bytes = SteadyBytes(p, file, *disk, read, known.exists ? &known.bytes : nullptr);
     } catch (const FatalError& e) {
       // Nothing to merge with: the sysop decides, whenever a retry would
       // only meet the same.
       if (!RefusedForWhatItIs(e)) throw;
-      if (!dialogue.Overwrite(file.name, e)) throw SaveCancelled{};
+      if (!dialogue.Overwrite(file.Name, e)) throw SaveCancelled{};
       overwriting = true;
-      report.merged.notes.push_back(std::string(file.name) + " on disk could not be read (Error " +
+      report.merged.notes.push_back(std::string(file.Name) + " on disk could not be read (Error " +
                                     std::to_string(e.number) + "): yours written over it.");
       // Writes the game makes into a file it can read later still count,
       // from what memory was made of; one past its limit is kept as it is.
       if (disk && e.number != OutOfMemory) return ReplacedFile{std::move(*disk), read, known, {}};
-      ClearRefusedEntry(p, file.name);
+      ClearRefusedEntry(p, file.Name);
       return std::nullopt;
     }
     if (known.exists && bytes == known.bytes) return ReplacedFile{std::move(*disk), bytes, known, {}};
     report.fromDisk = true;
-    Add(report.merged, file.merge(p, bytes, [&](const Conflict& c) { return dialogue.KeepOurs(c); }));
+    Add(report.merged, file.Merge(p, bytes, [&](const Conflict& c) { return dialogue.KeepOurs(c); }));
     // Memory now holds the merge; the disk's version is what it was made from.
     known = KnownFile{true, bytes};
     last = ReplacedFile{std::move(*disk), bytes, known, {}};
@@ -200,12 +157,12 @@ std::optional<ReplacedFile> MergeWithDisk(Program& p, const SavedFile& file, Sav
 
 // The merge of `now` with `was` as what memory was made from; memory stays
 // made from the file as known.
-MergeReport MergeFromBase(Program& p, const SavedFile& file, const KnownFile& was, const std::string& now,
+MergeReport MergeFromBase(Program& p, const GameFile& file, const KnownFile& was, const std::string& now,
                           const AskKeepOurs& ask) {
-  KnownFile& known = p.knownFiles[file.name];
+  KnownFile& known = p.knownFiles[file.Name];
   const KnownFile live = std::exchange(known, was);
   try {
-    MergeReport report = file.merge(p, now, ask);
+    MergeReport report = file.Merge(p, now, ask);
     known = live;
     return report;
   } catch (...) {
@@ -216,31 +173,31 @@ MergeReport MergeFromBase(Program& p, const SavedFile& file, const KnownFile& wa
 
 // Keeps a replaced file whose later writes memory did not take in, and says
 // why and where it is.
-void LeaveInBackup(Program& p, const SavedFile& file, const ReplacedFile& r, const std::string& why,
+void LeaveInBackup(Program& p, const GameFile& file, const ReplacedFile& r, const std::string& why,
                    FileReport& report) {
-  report.late.notes.push_back(std::string(file.name) + ": " + why + ";");
+  report.late.notes.push_back(std::string(file.Name) + ": " + why + ";");
   if (!p.platform.backups) {
     report.late.notes.push_back("no backup is kept of them.");
     return;
   }
-  const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, file.name, r.file.Fd());
+  const std::string where = p.platform.backups->KeepOpenFile(p.gameDir, file.Name, r.file.Fd());
   report.late.notes.push_back("those writes are kept in " + where + ".");
 }
 
 // Keeps a replaced file that is not merged, once for each state it is met
 // in, and says why and in which run: "player.dat, written to after it was
 // replaced: WHY," and "kept in velkbak/RUN.".
-void LeaveUnmerged(Program& p, const SavedFile& file, ReplacedFile& r, const std::string& why, const std::string& state,
+void LeaveUnmerged(Program& p, const GameFile& file, ReplacedFile& r, const std::string& why, const std::string& state,
                    FileReport& report) {
   if (r.leftAs == state) return;
   r.leftAs = state;
-  report.late.notes.push_back(std::string(file.name) + ", written to after it was replaced: " + why + ",");
+  report.late.notes.push_back(std::string(file.Name) + ", written to after it was replaced: " + why + ",");
   struct stat st {};
   if (!p.platform.backups || sys::Fstat(r.file.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
     report.late.notes.push_back("not merged, and nothing of it is kept.");
     return;
   }
-  const fs::path where = p.platform.backups->KeepOpenFile(p.gameDir, file.name, r.file.Fd());
+  const fs::path where = p.platform.backups->KeepOpenFile(p.gameDir, file.Name, r.file.Fd());
   report.late.notes.push_back("kept in " + where.parent_path().string() + ".");
 }
 
@@ -248,9 +205,9 @@ std::string PastLimit(off_t limit) { return "past its size limit of " + LimitTex
 
 // Why the replaced file, as its status says, cannot be the game's: no
 // longer a regular file, or past its size limit; empty when it may be.
-std::string NotAGameFile(const SavedFile& file, const struct stat& st) {
+std::string NotAGameFile(const GameFile& file, const struct stat& st) {
   if (!S_ISREG(st.st_mode)) return "no longer a regular file";
-  const std::optional<off_t> limit = SizeLimitOf(file.name);
+  const std::optional<off_t> limit = SizeLimitOf(file.Name);
   if (limit && st.st_size > *limit) return PastLimit(*limit);
   return "";
 }
@@ -265,9 +222,9 @@ std::string StateOf(const struct stat& st) {
 // reads as the game's is merged; another is kept in the run as it is and
 // said so. True when memory took something in, so the file is to be written
 // again.
-bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialogue& dialogue, FileReport& report) {
+bool TakeLateWrites(Program& p, const GameFile& file, bool lastRound, SaveDialogue& dialogue, FileReport& report) {
   bool took = false;
-  for (ReplacedFile& r : p.replacedFiles[file.name]) {
+  for (ReplacedFile& r : p.replacedFiles[file.Name]) {
     struct stat st {};
     if (sys::Fstat(r.file.Fd(), &st) != 0) detail::ThrowErrno(errno, "read", r.file.Path());
     std::string why = NotAGameFile(file, st);
@@ -277,7 +234,7 @@ bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialo
     } catch (const FatalError& e) {
       // Grown past the limit while it was read.
       if (e.number != OutOfMemory || sys::Fstat(r.file.Fd(), &st) != 0) throw;
-      why = PastLimit(SizeLimitOf(file.name).value_or(0));
+      why = PastLimit(SizeLimitOf(file.Name).value_or(0));
     }
     if (!why.empty()) {
       LeaveUnmerged(p, file, r, why, StateOf(st), report);
@@ -294,7 +251,7 @@ bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialo
       now = SteadyBytes(p, file, r.file, read, nullptr);
     } catch (const FatalError& e) {
       if (!IsPassingState(e.number)) {
-        LeaveUnmerged(p, file, r, std::string("not readable as ") + file.kind, StateOf(st), report);
+        LeaveUnmerged(p, file, r, std::string("not readable as ") + file.Kind, StateOf(st), report);
         r.seen = read;
         continue;
       }
@@ -303,13 +260,13 @@ bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialo
       r.seen = read;
       continue;
     }
-    if (!file.inGameForm(p, now)) {
-      LeaveUnmerged(p, file, r, std::string("not readable as ") + file.kind, StateOf(st), report);
+    if (!InGameForm(p, file, now)) {
+      LeaveUnmerged(p, file, r, std::string("not readable as ") + file.Kind, StateOf(st), report);
       r.seen = now;
       continue;
     }
     const AskKeepOurs ask = [&](const Conflict& c) { return dialogue.KeepOurs(c); };
-    Add(report.late, file.late ? file.late(p, r.base, now, ask) : MergeFromBase(p, file, r.base, now, ask));
+    Add(report.late, file.LateMerge ? file.LateMerge(p, r.base, now, ask) : MergeFromBase(p, file, r.base, now, ask));
     report.fromLate = true;
     r.seen = now;
     r.base = KnownFile{true, now};
@@ -318,8 +275,8 @@ bool TakeLateWrites(Program& p, const SavedFile& file, bool lastRound, SaveDialo
   return took;
 }
 
-void Hold(Program& p, const SavedFile& file, ReplacedFile replaced, FileReport& report) {
-  std::vector<ReplacedFile>& held = p.replacedFiles[file.name];
+void Hold(Program& p, const GameFile& file, ReplacedFile replaced, FileReport& report) {
+  std::vector<ReplacedFile>& held = p.replacedFiles[file.Name];
   held.push_back(std::move(replaced));
   if (held.size() <= HeldPerName) return;
   LeaveInBackup(p, file, held.front(),
@@ -330,9 +287,8 @@ void Hold(Program& p, const SavedFile& file, ReplacedFile replaced, FileReport& 
 // The name still leads to the very file `read` holds, and it holds what
 // was read: nothing changed since the file was merged. A file the sysop
 // chose to write over, as it could not be read, need only be the same file.
-bool StillAsRead(const Program& p, const SavedFile& file, const std::optional<ReplacedFile>& read,
-                 bool overwriting) {
-  const std::filesystem::path path = ResolveName(p.gameDir, file.name);
+bool StillAsRead(const Program& p, const GameFile& file, const std::optional<ReplacedFile>& read, bool overwriting) {
+  const std::filesystem::path path = ResolveName(p.gameDir, file.Name);
   struct stat st {};
   // One that could not even be opened is written over as it stands.
   if (!read) return overwriting || (stat(path.c_str(), &st) != 0 && errno == ENOENT);
@@ -348,7 +304,7 @@ bool StillAsRead(const Program& p, const SavedFile& file, const std::optional<Re
 // read, or another one renamed in at its name, is merged first and written
 // again (so often at most, then written as it stands). Returns the file
 // replaced, as MergeWithDisk does.
-std::optional<ReplacedFile> MergeAndWrite(Program& p, const SavedFile& file, SaveDialogue& dialogue, FileReport& report,
+std::optional<ReplacedFile> MergeAndWrite(Program& p, const GameFile& file, SaveDialogue& dialogue, FileReport& report,
                                           ChangeLog& log, bool& logged) {
   struct LastLook {
     Program& p;
@@ -357,16 +313,16 @@ std::optional<ReplacedFile> MergeAndWrite(Program& p, const SavedFile& file, Sav
   for (int attempt = 1;; ++attempt) {
     bool overwriting = false;
     std::optional<ReplacedFile> replaced = MergeWithDisk(p, file, dialogue, report, overwriting);
-    KeepBackup(p, file.name);
+    KeepBackup(p, file.Name);
     p.lastLook = nullptr;
     if (attempt < MergeRounds) p.lastLook = [&] { return StillAsRead(p, file, replaced, overwriting); };
     try {
       // What a later round writes again is the game's, taken in from the
       // file replaced: only the first write is the save's change to log.
       if (logged) {
-        file.write(p);
+        file.Write(p);
       } else {
-        log.Save(p, file.name, file.write);
+        log.Save(p, file.Name, file.Write);
         logged = true;
       }
       return replaced;
@@ -379,15 +335,15 @@ std::optional<ReplacedFile> MergeAndWrite(Program& p, const SavedFile& file, Sav
 // right after a rename: one that opened the file just replaced (when
 // `replaced`) after the save looked for holders (`before`) is named. The files no one holds any
 // more are marked to be let go once what is in them is taken in.
-void LookForHoldersAgain(Program& p, const SavedFile& file, const std::vector<FileHolder>& before, bool replaced,
+void LookForHoldersAgain(Program& p, const GameFile& file, const std::vector<FileHolder>& before, bool replaced,
                          FileReport& report) {
-  std::vector<ReplacedFile>& held = p.replacedFiles[file.name];
+  std::vector<ReplacedFile>& held = p.replacedFiles[file.Name];
   if (!p.platform.holders || held.empty()) return;
   std::vector<WatchedFile> watched;
   for (size_t i = 0; i < held.size(); ++i)
     watched.push_back({std::to_string(i), held[i].file.Device(), held[i].file.Inode()});
   const std::vector<FileHolder> holders = p.platform.holders(watched);
-  const std::string name = ResolveName(p.gameDir, file.name).filename().string();  // as the scan names it
+  const std::string name = ResolveName(p.gameDir, file.Name).filename().string();  // as the scan names it
   std::vector<std::string> late;
   for (size_t i = 0; i < held.size(); ++i) {
     held[i].holders = 0;
@@ -405,9 +361,9 @@ void LookForHoldersAgain(Program& p, const SavedFile& file, const std::vector<Fi
 
 // Lets go of the replaced files no process holds any more whose writes
 // were all taken in: nothing more can come into them.
-void LetGoOfUnheld(Program& p, const SavedFile& file) {
+void LetGoOfUnheld(Program& p, const GameFile& file) {
   if (!p.platform.holders) return;
-  std::vector<ReplacedFile>& held = p.replacedFiles[file.name];
+  std::vector<ReplacedFile>& held = p.replacedFiles[file.Name];
   std::erase_if(held, [](const ReplacedFile& r) {
     if (r.holders > 0) return false;
     try {
@@ -421,11 +377,11 @@ void LetGoOfUnheld(Program& p, const SavedFile& file) {
 // Merges, keeps the backup, writes; then takes in what landed in the file
 // replaced (and in those replaced before), and writes again while there is
 // some.
-void SaveFile(Program& p, const SavedFile& file, SaveDialogue& dialogue, std::vector<FileReport>& reports,
+void SaveFile(Program& p, const GameFile& file, SaveDialogue& dialogue, std::vector<FileReport>& reports,
               ChangeLog& log, const std::vector<FileHolder>& before) {
   FileReport report;
-  report.file = file.name;
-  log.BeforeMerge(p, file.name);
+  report.file = file.Name;
+  log.BeforeMerge(p, file.Name);
   bool logged = false;
   for (int round = 1;; ++round) {
     std::optional<ReplacedFile> replaced = MergeAndWrite(p, file, dialogue, report, log, logged);
@@ -443,14 +399,12 @@ void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& repo
                const std::vector<FileHolder>& before) {
   // Every writer commits before it returns, so no file stays open between
   // the steps but the replaced ones held for the writes that land in them.
-  if (LockedFileDue(p)) SaveFile(p, LockedFile, dialogue, reports, log, before);
-  if (p.flags.playersDirty) SaveFile(p, PlayerFile, dialogue, reports, log, before);
-  if (p.flags.monstersDirty) SaveFile(p, MonsterFile, dialogue, reports, log, before);
-  if (p.flags.fightsDirty) SaveFile(p, FightsFile, dialogue, reports, log, before);
+  for (const GameFile* file : SavedFiles())
+    if (file->Due(p)) SaveFile(p, *file, dialogue, reports, log, before);
   // The players deleted are gone from player.dat now: their messages go
   // last, so a message file that cannot be purged loses no other change.
   FileReport messages;
-  messages.file = "messages.dat";
+  messages.file = MessagesFileName;
   MessagesPurged purged;
   messages.late.notes = PurgeDeletedPlayers(p, &purged);
   if (purged.done && purged.linesTaken > 0) log.NotePurge(purged.sizeBefore, purged.sizeAfter, purged.linesTaken);
@@ -460,11 +414,9 @@ void SaveFiles(Program& p, SaveDialogue& dialogue, std::vector<FileReport>& repo
 // The files this save replaces, in its order.
 std::vector<std::string> FilesToReplace(const Program& p) {
   std::vector<std::string> names;
-  if (LockedFileDue(p)) names.push_back(LockedFile.name);
-  if (p.flags.playersDirty) names.push_back(PlayerFile.name);
-  if (p.flags.monstersDirty) names.push_back(MonsterFile.name);
-  if (p.flags.fightsDirty) names.push_back(FightsFile.name);
-  if (!p.roster.deleted.empty() || !p.messagesToPurge.empty()) names.push_back("messages.dat");
+  for (const GameFile* file : SavedFiles())
+    if (file->Due(p)) names.push_back(file->Name);
+  if (!p.roster.deleted.empty() || !p.messagesToPurge.empty()) names.push_back(MessagesFileName);
   return names;
 }
 
@@ -483,9 +435,10 @@ std::vector<std::string> SavePlayerFile(Program& p, const std::string& action) {
   SaveDialogue dialogue(p.console);
   std::vector<FileReport> reports;
   ChangeLog log(action);
+  const GameFile& players = *GameFileNamed(PlayerFileName);
   const std::vector<FileHolder> before =
-      HoldersOf(p.gameDir, std::vector<std::string>{PlayerFile.name}, p.platform.holders);
-  SaveFile(p, PlayerFile, dialogue, reports, log, before);
+      HoldersOf(p.gameDir, std::vector<std::string>{players.Name}, p.platform.holders);
+  SaveFile(p, players, dialogue, reports, log, before);
   std::vector<std::string> lines;
   for (const FileReport& r : reports) {
     for (const std::string& line : Headlines(r)) lines.push_back(line);
@@ -507,7 +460,7 @@ StillHeld KeepFilesStillHeld(Program& p) {
   };
   for (const auto& [name, held] : p.replacedFiles)
     for (const ReplacedFile& r : held) watch(name, r.file);
-  for (const ReplacedMessages& r : p.replacedMessages) watch("messages.dat", r.file);
+  for (const ReplacedMessages& r : p.replacedMessages) watch(MessagesFileName, r.file);
   if (watched.empty()) return still;
   still.holders = p.platform.holders(watched);
   std::vector<bool> held(files.size(), false);

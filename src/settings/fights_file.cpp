@@ -1,5 +1,6 @@
 #include "settings/fights_file.h"
 
+#include "base/data_file_names.h"
 #include "base/number_text.h"
 #include "program/known_files.h"
 #include "recordfile/record_reader.h"
@@ -10,7 +11,7 @@
 namespace velk {
 
 namespace {
-constexpr const char* FightsFile = "fights.dat";
+constexpr const char* FightsFile = FightsFileName;
 }  // namespace
 
 // One line, the values a print zone apart.

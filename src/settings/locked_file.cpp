@@ -1,5 +1,6 @@
 #include "settings/locked_file.h"
 
+#include "base/data_file_names.h"
 #include "base/number_text.h"
 #include "program/known_files.h"
 #include "recordfile/file_system.h"
@@ -12,7 +13,7 @@ namespace velk {
 
 namespace {
 
-constexpr const char* LockedFile = "locked.dat";
+constexpr const char* LockedFile = LockedFileName;
 
 }  // namespace
 

@@ -34,12 +34,4 @@ void ReadSettingsFileIfThere(const std::filesystem::path& dir, const char* name,
   read(in, s);
 }
 
-void ReadAllSettings(const std::filesystem::path& dir, Settings& s) {
-  SetDefaultSettings(s);
-  ReadSettingsFileIfThere(dir, "fights.dat", ReadFightsFile, s);
-  ReadSettingsFileIfThere(dir, "time.dat", ReadTimeFile, s);
-  ReadSettingsFileIfThere(dir, "locked.dat", ReadLockedFile, s);
-  ReadSettingsFileIfThere(dir, "compplay.dat", ReadCompPlayFile, s);
-}
-
 }  // namespace velk

@@ -18,8 +18,5 @@ void ReadCompPlayFile(RecordReader& in, Settings& s);  // compplay.dat
 
 // Reads `name` from `dir` with `read`, if the file is there.
 void ReadSettingsFileIfThere(const std::filesystem::path& dir, const char* name, SettingsReader read, Settings& s);
-// The settings as start-up takes them: the defaults, then every settings
-// file that is there. Writes nothing.
-void ReadAllSettings(const std::filesystem::path& dir, Settings& s);
 
 }  // namespace velk

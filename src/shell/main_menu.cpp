@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/data_file_names.h"
 #include "base/number_text.h"
 #include "console/help_page.h"
 #include "door/batch_wizard.h"
@@ -127,7 +128,7 @@ void Quit(Program& p) {
 }
 
 void RunPlayers(Program& p) {
-  if (!FileExists(p.gameDir, "player.dat")) return;
+  if (!FileExists(p.gameDir, PlayerFileName)) return;
   p.roster.currentPlayer = 1;
   ShowMaintenanceWarning(p);
   RunPlayerEditor(p);
@@ -225,7 +226,8 @@ void RunMenuCommand(Program& p, const std::string& key) {
 // what reaches here changed no file.
 void DispatchMainMenu(Program& p) {
   const std::string key = p.console.WaitKey();
-  RunOrReport(p, [&] { RunMenuCommand(p, key); }, AfterFailedCommand);
+  RunOrReport(
+      p, [&] { RunMenuCommand(p, key); }, AfterFailedCommand);
 }
 
 }  // namespace velk

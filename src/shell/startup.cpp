@@ -2,12 +2,9 @@
 
 #include <csignal>
 
+#include "catalogue/file_catalogue.h"
 #include "console/tty_terminal.h"
 #include "program/exits.h"
-#include "program/known_files.h"
-#include "program/steady_read.h"
-#include "recordfile/file_system.h"
-#include "recordfile/record_reader.h"
 #include "recovery/unsaved_changes.h"
 #include "roster/player_file.h"
 #include "save/save_dialogue.h"
@@ -17,19 +14,6 @@
 namespace velk {
 
 namespace {
-
-// A settings file that a save may replace: its bytes are remembered for a
-// later merge with what another program makes of it meanwhile.
-void ReadKnownSettingsFile(Program& p, const char* name, SettingsReader read) {
-  if (EntryExists(p.gameDir, name)) ReadKnownFile(p, name, [&](RecordReader& in) { read(in, p.settings); });
-}
-
-// A settings file only read: the game may be rewriting it all the same.
-void ReadSettingsFileSteadily(Program& p, const char* name, SettingsReader read) {
-  if (!EntryExists(p.gameDir, name)) return;
-  ReadSteady([&] { return ReadFileBytes(p.gameDir, name); },
-             [&](const std::string& bytes) { read(*ReaderOver(p, name, bytes), p.settings); }, p.platform.patience);
-}
 
 // A line on a screen of its own, and a key.
 std::string AskAlone(Console& c, const std::string& text) {
@@ -75,16 +59,11 @@ std::string EndReason(const TerminalHangUp& h) {
 
 }  // namespace
 
-// In the order of the start-up sequence: the player file is created (when
-// missing) between the time file and the locked baud file.
+// In the order of the start-up sequence (the player file is created, when
+// missing, between the time file and the locked baud file).
 void LoadSettings(Program& p) {
-  Settings& s = p.settings;
-  SetDefaultSettings(s);
-  ReadKnownSettingsFile(p, "fights.dat", ReadFightsFile);
-  ReadSettingsFileSteadily(p, "time.dat", ReadTimeFile);
-  if (!FileExists(p.gameDir, "player.dat")) CreateEmptyPlayerFile(p);
-  ReadKnownSettingsFile(p, "locked.dat", ReadLockedFile);
-  ReadSettingsFileSteadily(p, "compplay.dat", ReadCompPlayFile);
+  SetDefaultSettings(p.settings);
+  for (const GameFile* file : StartFiles()) file->Start(p, *file);
 }
 
 void RunProgram(Program& p) {
