@@ -2,10 +2,10 @@
 // The values of a data file as the change log names them, one holder at a
 // time: each level and monster of monster.dat, and the own settings of
 // fights.dat and locked.dat; and one player's values, looked at one by one
-// only where two versions of the player differ (program/player_fields.h). Values are text as the log
-// shows them: whole numbers in decimal, the settings' single-precision
-// numbers as the editor writes them, a StatusFlags bit as Yes or No, texts
-// as the file holds them (code page 437).
+// only where two versions of the player differ (program/player_fields.h).
+// Values are text as the log shows them: whole numbers in decimal, the
+// settings' single-precision numbers as the editor writes them, a
+// StatusFlags bit as Yes or No, texts as the file holds them (code page 437).
 #include <optional>
 #include <string>
 
@@ -13,7 +13,6 @@
 #include "program/program.h"
 
 namespace velk {
-
 
 // The roster the bytes of player.dat hold; none when they do not read.
 std::optional<PlayerRoster> RosterOfBytes(const std::string& bytes);

@@ -20,7 +20,8 @@ inline constexpr std::string_view AfterFailedSave =
 // that could not be written.
 inline constexpr std::string_view AfterFailedCommand = "Nothing is lost: nothing was changed, your edits are kept.";
 // The save went through; what came after it did not.
-inline constexpr std::string_view AfterSavedThenFailed = "Nothing is lost: your changes were saved; the game was not started.";
+inline constexpr std::string_view AfterSavedThenFailed =
+    "Nothing is lost: your changes were saved; the game was not started.";
 
 // Runs `step`; false, after the report (the error, then `afterwards`) and a
 // key, when it failed with a FatalError or ran out of memory, and false at

@@ -38,8 +38,7 @@ std::string Padded(std::string text, size_t width) {
 }
 
 // Both scans of who holds what, as the watch and a question make them.
-HolderWatch::Found ScanAll(const std::filesystem::path& dir, const HolderScan& holders,
-                           const ReplacedScan& replaced) {
+HolderWatch::Found ScanAll(const std::filesystem::path& dir, const HolderScan& holders, const ReplacedScan& replaced) {
   return {HoldersOf(dir, GameDataFiles(), holders), replaced ? replaced(dir) : std::vector<ReplacedHolding>{}};
 }
 

@@ -131,7 +131,9 @@ void BatchKeys(SaveHarness& a) {
 
 // The reset's work as the R key and the reset command both run it; the R
 // key's own report of a failure is the reset's tests' concern.
-void RunReset(SaveHarness& a) { DeleteGameState(a.program, [](const char*, int, const char*) {}); }
+void RunReset(SaveHarness& a) {
+  DeleteGameState(a.program, [](const char*, int, const char*) {});
+}
 
 }  // namespace
 
