@@ -243,6 +243,11 @@ const GameFile* GameFileNamed(std::string_view name) {
 std::vector<const GameFile*> SavedFiles() { return InOrder(&GameFile::SaveStep); }
 std::vector<const GameFile*> StartFiles() { return InOrder(&GameFile::StartStep); }
 
+void LoadSettings(Program& p) {
+  SetDefaultSettings(p.settings);
+  for (const GameFile* file : StartFiles()) file->Start(p, *file);
+}
+
 void ReadKnownAtStart(Program& p, const GameFile& file) {
   if (EntryExists(p.gameDir, file.Name))
     ReadKnownFile(p, file.Name, [&](RecordReader& in) { file.Read(in, TablesOf(p)); });

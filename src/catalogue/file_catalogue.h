@@ -95,6 +95,12 @@ const GameFile* GameFileNamed(std::string_view name);
 std::vector<const GameFile*> SavedFiles();
 std::vector<const GameFile*> StartFiles();
 
+// Start-up before the roster is read: the defaults, then the settings files
+// that exist (fights, time, locked baud, computer players) by their start
+// rows; creates an empty player file when there is none. The editor's
+// start-up and the commands that merge into the settings read them so.
+void LoadSettings(Program& p);
+
 // The ways start-up takes a file: one that a save may replace is read and
 // remembered for a later merge with what another program makes of it
 // meanwhile; one only read is read again while a node rewrites it; the

@@ -2,6 +2,7 @@
 // (merged with the files as they are now, then saved) or discarded.
 #include <ostream>
 
+#include "catalogue/file_catalogue.h"
 #include "changelog/file_changes.h"
 #include "commands/command_program.h"
 #include "commands/commands.h"
@@ -9,7 +10,6 @@
 #include "recovery/unsaved_changes.h"
 #include "roster/player_file.h"
 #include "save/save.h"
-#include "shell/startup.h"
 
 namespace velk {
 

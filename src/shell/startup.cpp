@@ -61,11 +61,6 @@ std::string EndReason(const TerminalHangUp& h) {
 
 // In the order of the start-up sequence (the player file is created, when
 // missing, between the time file and the locked baud file).
-void LoadSettings(Program& p) {
-  SetDefaultSettings(p.settings);
-  for (const GameFile* file : StartFiles()) file->Start(p, *file);
-}
-
 void RunProgram(Program& p) {
   LoadSettings(p);
   LoadRoster(p);

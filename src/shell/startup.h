@@ -3,14 +3,10 @@
 // Program at a time.
 #include <filesystem>
 
+#include "catalogue/file_catalogue.h"  // LoadSettings, the start-up before the roster
 #include "program/program.h"
 
 namespace velk {
-
-// Start-up before the roster is read: the defaults, then the settings files
-// that exist (fights, time, locked baud, computer players); creates an empty
-// player file when there is none.
-void LoadSettings(Program& p);
 
 // Start-up (LoadSettings, LoadRoster) and the main loop, for one Program.
 // Returns never; ends by throwing QuitRequest, RestartRequest,
