@@ -115,8 +115,11 @@ def save_window(calls):
         if name in ("write", "writev") and re.match(r"\w+\(1,", line):
             break
         # The main menu's scan thread is woken and waited for at the end:
-        # how many futex calls that takes differs from run to run.
-        if name == "futex":
+        # how many futex calls that takes differs from run to run. So does
+        # when the heap grows or shrinks, as that thread allocates from it
+        # too: a signal at the allocator's calls would land at another
+        # point in each run, or at none.
+        if name in ("futex", "brk", "mmap", "munmap", "madvise", "mprotect"):
             continue
         # The look for processes holding the files open, before the first
         # write, reads every process of /proc: a signal at its first call of
