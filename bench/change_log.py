@@ -10,20 +10,18 @@ on one log of 60 MiB.
 
 Usage: change_log.py VELKEDIT
 """
-import fcntl
 import json
 import os
-import pty
 import re
 import select
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
+
+from pty_editor import editor_in_pty, read_until
 
 TIME = "/usr/bin/time"
 LOG_LIMIT = 1024 * 1024
@@ -69,35 +67,19 @@ def game(dir, log_size):
         out.write(log_of(log_size))
 
 
-def read_until(fd, text, limit=20):
-    data = b""
-    deadline = time.monotonic() + limit
-    while text not in data:
-        ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
-        if not ready:
-            raise SystemExit(f"no {text!r} within {limit} s")
-        data += os.read(fd, 65536)
-    return data
-
-
 def one_field_save(argv, dir):
     """Seconds from Y to the end of the editor."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(dir)
-        os.environ["TERM"] = "xterm-256color"
-        os.execv(argv[0], argv)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    read_until(fd, b"Quit")
+    pid, fd = editor_in_pty(argv, dir)
+    read_until(fd, b"Quit", 20)
     os.write(fd, b"p")
-    read_until(fd, b"Weapon name")
+    read_until(fd, b"Weapon name", 20)
     os.write(fd, b"n")   # In the Inn: one value, redrawn
     select.select([fd], [], [], 20)
     os.read(fd, 65536)
     os.write(fd, b"q")
-    read_until(fd, b"Quit")
+    read_until(fd, b"Quit", 20)
     os.write(fd, b"q")
-    read_until(fd, b"Save changes?")
+    read_until(fd, b"Save changes?", 20)
     start = time.monotonic()
     os.write(fd, b"y")
     _, status = os.waitpid(pid, 0)

@@ -7,15 +7,12 @@ editor's start-up and save beside a sparse player.dat of 4 GiB.
 Usage: hostile_input.py VELKEDIT
 """
 import os
-import pty
-import select
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
-import fcntl
 import time
+
+from pty_editor import editor_in_pty, read_until
 
 GIB = 1 << 30
 
@@ -114,26 +111,9 @@ def big_files(binary, game):
     print(f"import of 300 MB through a pipe: {t:.3f} s, peak RSS {rss:.1f} MiB, status {status}: {err}")
 
 
-def read_until(fd, text, limit=10):
-    data = b""
-    deadline = time.monotonic() + limit
-    while text not in data:
-        ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
-        if not ready:
-            raise SystemExit(f"no {text!r} within {limit} s")
-        data += os.read(fd, 65536)
-    return data
-
-
 def editor(binary, game):
     """Starts the editor in an 80x25 pty; returns (pid, fd)."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(game)
-        os.environ["TERM"] = "xterm-256color"
-        os.execv(TIME, timed([binary], EDITOR_PEAK))
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    return pid, fd
+    return editor_in_pty(timed([binary], EDITOR_PEAK), game)
 
 
 def startup_beside_sparse(binary, game):
@@ -167,9 +147,9 @@ def save_beside_sparse(binary, game):
     read_until(fd, b"Save changes?")
     start = time.monotonic()
     os.write(fd, b"y")
-    read_until(fd, b"Nothing is lost")
+    read_until(fd, b"Write yours over it?")
     refused = time.monotonic() - start
-    os.write(fd, b"x")
+    os.write(fd, b"n")   # cancels the save, the edits stay: back at the menu
     time.sleep(0.2)
     os.truncate(player, len(roster(908)))
     os.write(fd, b"q")
@@ -179,7 +159,7 @@ def save_beside_sparse(binary, game):
     _, status = os.waitpid(pid, 0)
     saved = time.monotonic() - start
     os.close(fd)
-    print(f"save beside a 4 GiB sparse player.dat: refused in {refused:.3f} s, the session kept; "
+    print(f"save beside a 4 GiB sparse player.dat: asked about in {refused:.3f} s, N kept the session; "
           f"saved again once it was put right in {saved:.3f} s; peak RSS {peak_mib(EDITOR_PEAK):.1f} MiB, "
           f"status {os.waitstatus_to_exitcode(status)}")
 
