@@ -50,10 +50,11 @@ std::string TimeKey(std::string time) {
 }
 
 // The records' times are local, so the comparison is of their text, as far
-// as the bound goes: --until 2026-12-22 takes in the whole day.
+// as the bound goes: --until 2026-12-22 takes in the whole day. The bounds
+// are in the records' form already (TimeKey).
 bool InTime(const Json& record, const LogFilter& filter) {
   const std::string time = Text(record, "time").substr(0, 19);
-  const std::string since = TimeKey(filter.since), until = TimeKey(filter.until);
+  const std::string &since = filter.since, &until = filter.until;
   if (!since.empty() && time.substr(0, since.size()) < since) return false;
   return until.empty() || time.substr(0, until.size()) <= until;
 }
@@ -225,8 +226,10 @@ bool IsLogDate(const std::string& text) {
   return number(5) <= 23 && number(7) <= 59 && number(9) <= 59;
 }
 
-int LogCommand(const std::filesystem::path& dir, const LogFilter& filter, LogFormat format, std::ostream& out,
+int LogCommand(const std::filesystem::path& dir, const LogFilter& given, LogFormat format, std::ostream& out,
                std::ostream& err) {
+  // The bounds in the records' form once, not at every record.
+  const LogFilter filter{TimeKey(given.since), given.player, TimeKey(given.until)};
   LogCounts counts;
   const auto everyRecord = [&](const std::function<void(Json&)>& record) {
     for (int n = KeptOldLogs; n >= 1; --n) ReadLog(dir, OldLogName(n), counts, record);

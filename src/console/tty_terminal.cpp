@@ -91,8 +91,7 @@ void TtyTerminal::Show(const Screen& screen) {
   undrawn_ = true;
   // A key already here changes the screen again at once: the frame after
   // it is the one worth sending.
-  if (!parser_.KeyWaiting()) ReadWaitingInput();
-  if (!parser_.KeyWaiting()) DrawIfSent();
+  if (!KeyWaiting()) DrawIfSent();
 }
 
 bool TtyTerminal::KeyWaiting() {

@@ -29,7 +29,7 @@ HolderWatch::Found HolderWatch::Latest(bool mayScan) {
     started_ = true;
     StartScan();
     changed_.wait(lock, [this] { return haveResult_; });
-  } else if (mayScan && !due_ && !running_ && clock_() - lastStart_ >= ScanInterval) {
+  } else if (mayScan && !due_ && clock_() - lastStart_ >= ScanInterval) {
     StartScan();
   }
   return latest_;
@@ -37,7 +37,7 @@ HolderWatch::Found HolderWatch::Latest(bool mayScan) {
 
 void HolderWatch::Settle() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !due_ && !running_; });
+  changed_.wait(lock, [this] { return !due_; });
 }
 
 void HolderWatch::StartScan() {
@@ -51,7 +51,6 @@ void HolderWatch::Run() {
   for (;;) {
     changed_.wait(lock, [this] { return due_ || stop_; });
     if (stop_) return;
-    running_ = true;
     lock.unlock();
     Found found;
     bool ok = true;
@@ -64,7 +63,6 @@ void HolderWatch::Run() {
     if (ok) latest_ = std::move(found);
     haveResult_ = true;
     due_ = false;
-    running_ = false;
     changed_.notify_all();
   }
 }

@@ -48,8 +48,7 @@ class HolderWatch {
   Clock clock_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool due_ = false;      // a scan is asked for
-  bool running_ = false;  // ... and under way
+  bool due_ = false;  // a scan is asked for or under way, until it ends
   bool stop_ = false;
   bool haveResult_ = false;
   bool started_ = false;

@@ -32,7 +32,8 @@ void PlayAsCurrentPlayer(Program& p) {
   if (!RunOrReport(p, [&] { saved = SaveAll(p); }) || !saved) return;
   // Whatever stands at a drop file's name counts, so that a FIFO or a
   // dangling link there is refused by the writer instead of passed over.
-  if (!EntryExists(p.gameDir, DorinfoName) && !EntryExists(p.gameDir, DoorSysName)) {
+  const bool dorinfo = EntryExists(p.gameDir, DorinfoName);
+  if (!dorinfo && !EntryExists(p.gameDir, DoorSysName)) {
     c.PrintText("Error:  No dorinfo1.def or door.sys found.");
     c.NewLine();
     c.WaitKey();
@@ -43,7 +44,7 @@ void PlayAsCurrentPlayer(Program& p) {
   RunOrReport(
       p,
       [&] {
-        if (EntryExists(p.gameDir, DorinfoName)) {
+        if (dorinfo) {
           WriteDorinfoDropFile(p, realName);
         } else {
           WriteDoorSysDropFile(p, realName);

@@ -12,8 +12,9 @@ constexpr size_t NameWidth = 30;
 
 const char* YesNo(bool on) { return on ? "Yes" : "No"; }
 
-// Pairs each row of the base with the disk row of the same player, or 0.
-std::vector<int> MatchPlayers(const PlayerRoster& base, const PlayerRoster& disk) {
+// Pairs each row of the base with the disk row of the same real name, or 0
+// (the merge's own pairing; roster/player_match's pairs the log's records).
+std::vector<int> MatchByRealName(const PlayerRoster& base, const PlayerRoster& disk) {
   std::vector<int> match(base.playerCount + 1, 0);
   std::vector<bool> taken(disk.playerCount + 1, false);
   for (int row = 1; row <= base.playerCount; ++row) {
@@ -99,7 +100,7 @@ void MatchRows(PlayerRoster& r, const PlayerRoster& file, bool deletions) {
 MergeReport MergeRoster(const PlayerRoster& base, PlayerRoster& edited, const PlayerRoster& disk,
                         const AskKeepOurs& ask, GameValues& fromGame) {
   MergeReport report;
-  const std::vector<int> match = MatchPlayers(base, disk);
+  const std::vector<int> match = MatchByRealName(base, disk);
   std::vector<bool> matched(disk.playerCount + 1, false);
   for (int b = 1; b <= base.playerCount; ++b) {
     if (match[b] != 0) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/fatal_error.h"
 #include "catalogue/file_catalogue.h"
@@ -14,11 +13,6 @@
 namespace velk {
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  return text;
-}
 
 bool AlreadyHeld(const Program& p, const std::string& name, const ReplacedHolding& r) {
   const auto held = p.replacedFiles.find(name);
@@ -51,10 +45,11 @@ std::vector<FileHolder> HoldFilesReplacedEarlier(Program& p, const std::vector<R
   std::vector<FileHolder> holders;
   for (const ReplacedHolding& r : found) {
     holders.push_back(r.holder);
-    const std::string name = Lower(r.holder.file);
-    // Only the files a save writes have their replaced versions held.
-    const GameFile* saved = GameFileNamed(name);
+    // Only the files a save writes have their replaced versions held, under
+    // the catalogue's name as the save holds its own.
+    const GameFile* saved = GameFileNamed(r.holder.file);
     if (!saved || saved->SaveStep == 0) continue;
+    const std::string name = saved->Name;
     // A file that still has this name is no replaced one, whatever its link
     // says.
     struct stat there {};

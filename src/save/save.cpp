@@ -314,8 +314,9 @@ std::optional<ReplacedFile> MergeAndWrite(Program& p, const GameFile& file, Save
     bool overwriting = false;
     std::optional<ReplacedFile> replaced = MergeWithDisk(p, file, dialogue, report, overwriting);
     KeepBackup(p, file.Name);
-    p.lastLook = nullptr;
-    if (attempt < MergeRounds) p.lastLook = [&] { return StillAsRead(p, file, replaced, overwriting); };
+    p.lastLook = attempt < MergeRounds
+                     ? std::function<bool()>([&] { return StillAsRead(p, file, replaced, overwriting); })
+                     : nullptr;
     try {
       // What a later round writes again is the game's, taken in from the
       // file replaced: only the first write is the save's change to log.
@@ -333,8 +334,9 @@ std::optional<ReplacedFile> MergeAndWrite(Program& p, const GameFile& file, Save
 
 // The processes that hold the files replaced by this name open, found
 // right after a rename: one that opened the file just replaced (when
-// `replaced`) after the save looked for holders (`before`) is named. The files no one holds any
-// more are marked to be let go once what is in them is taken in.
+// `replaced`) after the save looked for holders (`before`) is named. The
+// files no one holds any more are marked to be let go once what is in them
+// is taken in.
 void LookForHoldersAgain(Program& p, const GameFile& file, const std::vector<FileHolder>& before, bool replaced,
                          FileReport& report) {
   std::vector<ReplacedFile>& held = p.replacedFiles[file.Name];
@@ -344,7 +346,6 @@ void LookForHoldersAgain(Program& p, const GameFile& file, const std::vector<Fil
     watched.push_back({std::to_string(i), held[i].file.Device(), held[i].file.Inode()});
   const std::vector<FileHolder> holders = p.platform.holders(watched);
   const std::string name = ResolveName(p.gameDir, file.Name).filename().string();  // as the scan names it
-  std::vector<std::string> late;
   for (size_t i = 0; i < held.size(); ++i) {
     held[i].holders = 0;
     for (const FileHolder& h : holders) {
@@ -352,11 +353,11 @@ void LookForHoldersAgain(Program& p, const GameFile& file, const std::vector<Fil
       ++held[i].holders;
       const bool known = std::any_of(before.begin(), before.end(),
                                      [&](const FileHolder& b) { return b.pid == h.pid && b.file == name; });
-      if (replaced && i + 1 == held.size() && !known) late.push_back(std::to_string(h.pid) + " " + h.program);
+      if (replaced && i + 1 == held.size() && !known)
+        report.late.notes.push_back(std::to_string(h.pid) + " " + h.program + " opened " + name +
+                                    " during the save: its writes there are taken in.");
     }
   }
-  for (const std::string& who : late)
-    report.late.notes.push_back(who + " opened " + name + " during the save: its writes there are taken in.");
 }
 
 // Lets go of the replaced files no process holds any more whose writes

@@ -388,7 +388,10 @@ void CheckValues(const Given& given, const CommandRow* command) {
     const std::string& value = values.front();
     if (!row->Allowed.empty() && std::find(row->Allowed.begin(), row->Allowed.end(), value) == row->Allowed.end())
       throw UsageMistake{name + " " + value + ": " + SayOneOf(row->Allowed)};
-    if (row->Check && !row->Check(value).empty()) throw UsageMistake{name + ": " + row->Check(value)};
+    if (row->Check) {
+      const std::string say = row->Check(value);
+      if (!say.empty()) throw UsageMistake{name + ": " + say};
+    }
   }
   if (!command) return;
   for (const OptionRow& word : command->Words) {

@@ -4,8 +4,6 @@
 #include <memory>
 
 #include "base/data_file_names.h"
-#include "base/number_text.h"
-#include "console/help_page.h"
 #include "door/batch_wizard.h"
 #include "monsters/monster_editor.h"
 #include "program/exits.h"
