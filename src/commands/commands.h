@@ -53,8 +53,6 @@ int SaveImportedPlayers(Program& p, const std::vector<PlayerRow>& rows, std::ost
 // The same step for the roster `p` holds already.
 int SaveImportedRoster(Program& p, std::ostream& out, std::ostream& err);
 
-// check: reads every data file as the editor does and reports each problem
-// with its file and line on `out`; 1 when there is any.
 // recover [list|show|apply|discard]: the user's unsaved changes of a session
 // that hung up (recovery/unsaved_file.h). apply merges them with the files
 // as they are and saves; a value the game changed too ends it with nothing
@@ -62,6 +60,8 @@ int SaveImportedRoster(Program& p, std::ostream& out, std::ostream& err);
 int RecoverCommand(const std::filesystem::path& dir, const std::string& action, const Platform& platform,
                    std::ostream& out, std::ostream& err);
 
+// check: reads every data file as the editor does and reports each problem
+// with its file and line on `out`; 1 when there is any.
 int CheckCommand(const std::filesystem::path& dir, std::ostream& out);
 
 // reset: the complete reset, only when `yes` (else 2, and nothing deleted);

@@ -59,8 +59,8 @@ std::string EndReason(const TerminalHangUp& h) {
 
 }  // namespace
 
-// In the order of the start-up sequence (the player file is created, when
-// missing, between the time file and the locked baud file).
+// The settings files and the roster in the start-up order (LoadSettings),
+// then the offer of a hung-up session's unsaved changes.
 void RunProgram(Program& p) {
   LoadSettings(p);
   LoadRoster(p);
