@@ -227,6 +227,15 @@ TEST(Import, CsvAsSpreadsheetsWriteIt) {
   EXPECT_EQ(r.playerStats[1][3], 3);
 }
 
+// An import of player 2 of `read` alone, its experience set to 7.
+std::vector<PlayerRow> PlayerTwoWithExperience7(const PlayerRoster& read) {
+  std::vector<PlayerRow> rows(1);
+  rows[0].text = read.playerText[2];
+  rows[0].stats = read.playerStats[2];
+  rows[0].stats[Experience] = 7;
+  return rows;
+}
+
 // Another program changes player.dat between the import's read and its
 // save: the import merges with it as the editor's save does, players matched
 // by place and identity. A value both changed cannot be asked about without a
@@ -240,10 +249,7 @@ TEST(Import, ChangedOnDiskSinceReadIsMergedOrWritesNothing) {
     LoadRoster(command.program);
     const PlayerRoster read = command.program.roster;
     // The import: player 2 only, with new experience.
-    std::vector<PlayerRow> rows(1);
-    rows[0].text = read.playerText[2];
-    rows[0].stats = read.playerStats[2];
-    rows[0].stats[Experience] = 7;
+    const std::vector<PlayerRow> rows = PlayerTwoWithExperience7(read);
     // Meanwhile the game changes player 2 and rewrites the file.
     PlayerRoster& game = h.program.roster;
     game = read;
@@ -279,10 +285,7 @@ TEST(Import, ANamesakeImportedAloneIsItself) {
   CommandProgram command(h.base, h.platform);
   LoadRoster(command.program);
   const PlayerRoster read = command.program.roster;
-  std::vector<PlayerRow> rows(1);
-  rows[0].text = read.playerText[2];
-  rows[0].stats = read.playerStats[2];
-  rows[0].stats[Experience] = 7;
+  const std::vector<PlayerRow> rows = PlayerTwoWithExperience7(read);
   h.program.roster.playerStats[2][Strength] = 9;
   SaveRoster(h.program);
 

@@ -113,6 +113,17 @@ class Door:
         self.wait_for(b"Zo\x89", start=mark)
         return mark
 
+    def recover_and_save(self):
+        """The start's offer of unsaved changes taken, then quit and save;
+        returns the exit status."""
+        self.wait_for(b"Recover them? (y/N)")
+        self.send(b"y")
+        self.wait_for(b"Use Batch File Wizard")
+        self.send(b"q")
+        self.wait_for(b"Save changes?")
+        self.send(b"y")
+        return self.finish()
+
     def finish(self, timeout=5.0):
         end = time.monotonic() + timeout
         while time.monotonic() < end:
@@ -260,14 +271,7 @@ def hang_ups(binary, source, work):
             if b"1 values in player.dat" not in listed.stdout or b"Player's alias: Th\\x82" not in shown.stdout:
                 fail("recover list/show: %r %r" % (listed.stdout, shown.stdout))
         else:
-            door = Door(binary, game, env, log)
-            door.wait_for(b"Recover them? (y/N)")
-            door.send(b"y")
-            door.wait_for(b"Use Batch File Wizard")
-            door.send(b"q")
-            door.wait_for(b"Save changes?")
-            door.send(b"y")
-            status = door.finish()
+            status = Door(binary, game, env, log).recover_and_save()
         with open(os.path.join(game, "player.dat"), "rb") as f:
             if status != 0 or b"\r\nZo\x89\r\n" not in f.read():
                 fail("%s: the recovered alias was not saved (status %d)" % (how, status))
@@ -312,14 +316,7 @@ def door_account(binary, source, work):
     if door.finish() != 0 or recovery_file(game, nobody) != kept or os.stat(kept).st_uid != nobody:
         fail("root's run changed the door account's recovery file")
 
-    door = Door(binary, game, env, log, uid=nobody)
-    door.wait_for(b"Recover them? (y/N)")
-    door.send(b"y")
-    door.wait_for(b"Use Batch File Wizard")
-    door.send(b"q")
-    door.wait_for(b"Save changes?")
-    door.send(b"y")
-    status = door.finish()
+    status = Door(binary, game, env, log, uid=nobody).recover_and_save()
     player = os.path.join(game, "player.dat")
     with open(player, "rb") as f:
         if status != 0 or b"\r\nZo\x89\r\n" not in f.read():
